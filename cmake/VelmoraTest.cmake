@@ -1,0 +1,23 @@
+# velmora_test(NAME <name> SOURCES <files...> LIBS <libs...> [DB])
+# Declares a QtTest executable and registers it with ctest. With DB the test is
+# registered once per database engine: <name>-sqlite and <name>-postgresql; the
+# engine reaches the test through VELMORA_TEST_ENGINE. The PostgreSQL variant
+# needs VELMORA_TEST_PG (a postgresql:// URI), which ./test provides.
+function(velmora_test)
+  cmake_parse_arguments(T "DB" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test velmora_testsupport ${T_LIBS})
+  set(env "QT_QPA_PLATFORM=offscreen" "VELMORA_SCHEMA_DIR=${VELMORA_SCHEMA_DIR}"
+          "ASAN_OPTIONS=detect_leaks=0")
+  if(T_DB)
+    add_test(NAME ${T_NAME}-sqlite COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME}-sqlite PROPERTIES ENVIRONMENT "${env};VELMORA_TEST_ENGINE=sqlite")
+    add_test(NAME ${T_NAME}-postgresql COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME}-postgresql PROPERTIES
+      ENVIRONMENT "${env};VELMORA_TEST_ENGINE=postgresql"
+      SKIP_RETURN_CODE 77)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()

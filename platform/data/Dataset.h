@@ -1,0 +1,205 @@
+#pragma once
+// Datasets: a current row over a set of rows, with browse/edit/insert states,
+// post and cancel, events, calculated and lookup fields, filters and bookmarks.
+// Moving off a changed row posts it. Subclasses load and persist rows.
+#include "platform/data/Field.h"
+
+#include <QObject>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace data {
+
+// Thrown by an event handler to stop an operation without a message.
+struct Abort : std::exception {
+    const char *what() const noexcept override { return "Operation aborted"; }
+};
+
+enum class DsState { Inactive, Browse, Edit, Insert, CalcFields };
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;  // text fields: the row's value starts with the given text
+};
+
+using Bookmark = quint64;  // 0: none
+
+struct FieldDef {
+    QString name;
+    ColType type = ColType::Text;
+    int size = 0;
+    FieldKind kind = FieldKind::Data;
+};
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    explicit Dataset(QObject *parent = nullptr);
+    ~Dataset() override;
+
+    // Fields. Persistent fields may be declared before opening (they survive
+    // close); otherwise they are made from the data at open.
+    int fieldCount() const { return int(fields_.size()); }
+    Field &field(int i) const { return *fields_[size_t(i)]; }
+    Field *findField(const QString &name) const;
+    Field &fieldByName(const QString &name) const;  // throws UnknownName
+    Field &operator[](const QString &name) const { return fieldByName(name); }
+    QList<Field *> fields() const;
+    Field &addField(const FieldDef &def);
+    Field &addCalculatedField(const QString &name, ColType type, int size = 0);
+    Field &addLookupField(const QString &name, ColType type, const QString &keyFields, Dataset *lookupDataset,
+                          const QString &lookupKeyFields, const QString &lookupResultField, int size = 0);
+
+    // State and position.
+    bool active() const { return state_ != DsState::Inactive; }
+    DsState state() const { return state_; }
+    bool inWriteState() const { return state_ == DsState::Edit || state_ == DsState::Insert; }
+    bool modified() const { return modified_; }
+    bool isEmpty() const { return view_.empty(); }
+    int recordCount() const { return int(view_.size()); }
+    int recNo() const { return cur_ + 1; }  // 1-based, 0 when empty
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+
+    void open();
+    void close();
+    void setActive(bool on) { on ? open() : close(); }
+    void refresh();  // reload, keeping the position on the same row when it still exists
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int n);
+    void setRecNo(int n);
+
+    bool locate(const QStringList &fieldNames, const QVariantList &values, LocateOptions opts = {});
+    bool locate(const QString &fieldName, const QVariant &value, LocateOptions opts = {});
+    QVariant lookup(const QStringList &keyFields, const QVariantList &keyValues, const QString &resultField) const;
+
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark b) const;
+    void gotoBookmark(Bookmark b);
+
+    // Predicate filter over rows; the predicate reads the dataset's fields.
+    void setFilter(std::function<bool(Dataset &)> predicate);
+    void setFiltered(bool on);
+    bool filtered() const { return filtered_; }
+
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void remove();  // delete the current row
+    void checkBrowseMode();  // post when modified, else cancel
+
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return disableCount_ > 0; }
+
+    // Access to any visible row without moving (grids).
+    QVariant valueAt(int row, int fieldIndex) const;
+    QString displayTextAt(int row, int fieldIndex) const;
+
+    using Handler = std::function<void(Dataset &)>;
+    Handler beforeOpen, afterOpen, beforeClose, afterClose;
+    Handler beforeInsert, afterInsert, onNewRecord;
+    Handler beforeEdit, afterEdit, beforePost, afterPost;
+    Handler beforeCancel, afterCancel, beforeDelete, afterDelete;
+    Handler beforeScroll, afterScroll, beforeRefresh, afterRefresh;
+    Handler onCalcFields;
+
+signals:
+    void stateChanged();
+    void dataChanged();      // rows reset or a row changed
+    void currentChanged();   // the current row moved
+    void fieldChanged(data::Field *field);
+
+protected:
+    struct Row {
+        Bookmark id = 0;
+        QVector<QVariant> values;  // data fields, then calculated fields (cache)
+        QVector<QVariant> orig;    // data values as read or last posted
+        bool calcValid = false;
+    };
+
+    // Loads fields and rows. Subclasses add fields with addField (when none
+    // are declared) and append rows with addRow.
+    virtual void doOpen() = 0;
+    virtual void doClose() {}
+    // Persistence of a posted row; the default keeps it in memory only.
+    virtual void doInsert(Row &) {}
+    virtual void doUpdate(Row &) {}
+    virtual void doDelete(const Row &) {}
+
+    // Column set of the loaded data: makes the data fields when none are
+    // declared, else maps columns onto the declared fields by name (a declared
+    // data field with no column is an error).
+    void defineColumns(const std::vector<FieldDef> &columns);
+    // Adds a row from column values as the driver gives them.
+    void addColumnRow(const QVector<QVariant> &columnValues);
+    // Adds a row of normalized values in field order.
+    void addRow(const QVector<QVariant> &fieldValues);
+    bool declaredFields() const { return declared_; }
+    // Field index of each loaded column (-1: not used).
+    const std::vector<int> &columnMap() const { return colToField_; }
+    std::vector<Row> &rows() { return rows_; }
+    QVariant readValue(int fieldIndex) const;
+    QVariant oldValueOf(int fieldIndex) const;
+    void writeValue(int fieldIndex, const QVariant &v);  // from Field::setValue
+
+    friend class Field;
+
+private:
+    std::vector<std::unique_ptr<Field>> fields_;
+    bool declared_ = false;
+    std::vector<int> colToField_;
+    std::vector<bool> autoField_;
+    mutable std::vector<Row> rows_;
+    std::vector<int> view_;     // indices of visible rows
+    int cur_ = -1;              // index into view_
+    bool bof_ = true, eof_ = true;
+    DsState state_ = DsState::Inactive;
+    bool modified_ = false;
+    Row editBuffer_;            // the row being edited or inserted
+    int insertAt_ = -1;         // view position of an inserted row
+    Bookmark nextId_ = 1;
+    std::function<bool(Dataset &)> filter_;
+    bool filtered_ = false;
+    int disableCount_ = 0;
+    bool pendingNotify_ = false;
+    mutable const Row *calcRow_ = nullptr;  // row being read by valueAt or a filter
+    mutable Row *calcTarget_ = nullptr;     // row whose calculated fields are being set
+    mutable DsState savedState_ = DsState::Inactive;
+
+    void setState(DsState s);
+    void rebuildView(Bookmark keep = 0);
+    void moveTo(int viewIndex);
+    const Row *currentRow() const;
+    Row *currentRowMut();
+    void calcFields(Row &row) const;
+    const Row *rowForRead() const;
+    void renumberFields();
+    void removeAutoFields();
+    bool passes(const Row &row);
+    void notifyData();
+    void notifyCurrent();
+    void call(const Handler &h) { if (h) h(*this); }
+    int rowIndexOf(Bookmark b) const;
+    friend class QueryDataset;
+};
+
+// An in-memory dataset (pick lists, inputs, copies). Declare fields, then open.
+class MemDataset : public Dataset {
+    Q_OBJECT
+public:
+    explicit MemDataset(QObject *parent = nullptr) : Dataset(parent) {}
+    void emptyTable();  // remove all rows, stay open
+protected:
+    void doOpen() override {}
+};
+
+}  // namespace data

@@ -1,0 +1,171 @@
+#pragma once
+// The one database connection of a program, on SQLite (embedded) or PostgreSQL
+// (shared server). Values reach SQL only as bound parameters; identifiers that
+// come from settings or files are checked against the live catalogue first.
+//
+// SQL rule of the house: identifiers are written unquoted (both engines then
+// match them without regard to case); the catalogue reports names as declared
+// on SQLite and in lower case on PostgreSQL, so code compares names
+// case-insensitively.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QHash>
+#include <QMap>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace data {
+
+enum class Engine { SQLite, PostgreSQL };
+
+enum class ErrorKind {
+    Other,
+    Connection,       // cannot reach or open the database
+    Locked,           // a row or table lock held elsewhere (55P03, SQLITE_BUSY/LOCKED)
+    UniqueViolation,  // 23505, SQLITE_CONSTRAINT_UNIQUE
+    TooLong,          // value longer than the column allows
+    Conversion,       // a text that is no value of the column's type
+    Changed,          // optimistic edit: the row changed or vanished meanwhile
+    UnknownName,      // table or column not in the schema
+};
+
+class DbError : public std::runtime_error {
+public:
+    DbError(ErrorKind kind, const QString &message, const QString &nativeCode = {});
+    ErrorKind kind() const { return kind_; }
+    QString message() const { return message_; }
+    QString nativeCode() const { return native_; }
+private:
+    ErrorKind kind_;
+    QString message_;
+    QString native_;
+};
+
+// Named parameters as used in the statement text (":LabNo" -> key "LabNo").
+using Params = QVariantMap;
+
+// Column type as the data layer sees it (from the declared type of the column).
+enum class ColType { Text, Memo, Integer, BigInt, Money, Float, Boolean, Date, DateTime, Blob };
+
+struct ColumnInfo {
+    QString name;          // as the catalogue reports it
+    ColType type = ColType::Text;
+    int width = 0;         // declared text width, 0 when unbounded
+    bool notNull = false;
+    bool primaryKey = false;
+    bool autoKey = false;  // generated surrogate key
+};
+
+struct TableInfo {
+    QString name;
+    std::vector<ColumnInfo> columns;
+    const ColumnInfo *column(const QString &name) const;  // case-insensitive
+    QStringList keyColumns() const;
+    QString autoKeyColumn() const;
+};
+
+class Transaction;
+
+class Db {
+public:
+    // dataSetting: a file path (SQLite) or a postgresql:// URI. The PostgreSQL
+    // password never comes from here: libpq reads its password or service file.
+    // applicationName is shown to other programs (census); for PostgreSQL it is
+    // the operator's name.
+    enum class OpenMode { Existing, Create };  // Create: a new SQLite file may be made
+    static std::unique_ptr<Db> open(const QString &dataSetting, const QString &applicationName = {},
+                                    OpenMode mode = OpenMode::Existing);
+    ~Db();
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    Engine engine() const { return engine_; }
+    bool isPostgres() const { return engine_ == Engine::PostgreSQL; }
+    QSqlDatabase &qdb() { return db_; }
+    QString connectionName() const { return db_.connectionName(); }
+    // The database path or URI without any password, fit to show.
+    QString displayName() const { return display_; }
+    // The database user name (SQLite: the operating-system user).
+    QString userName() const;
+    // For PostgreSQL the schema the connection works in (search_path), else empty.
+    QString schemaName() const { return schema_; }
+
+    void close();
+    bool isOpen() const;
+
+    // Statements. Every value is bound; the text holds only placeholders.
+    QSqlQuery exec(const QString &sql, const Params &params = {});
+    QVariant scalar(const QString &sql, const Params &params = {});
+    int rowCount(const QString &sql, const Params &params = {});
+    // Statements made of several ';'-separated parts (schema scripts); no parameters.
+    void execScript(const QString &script);
+
+    // Catalogue (cached; call refreshCatalogue() after DDL).
+    QStringList tables();
+    bool tableExists(const QString &table);
+    const TableInfo &table(const QString &table);  // throws UnknownName
+    bool hasColumn(const QString &table, const QString &column);
+    // Returns the identifier when the table (and column) exist, else throws UnknownName.
+    QString checkTable(const QString &table);
+    QString checkColumn(const QString &table, const QString &column);
+    void refreshCatalogue();
+
+    // Dialect.
+    QString nowExpr() const;                               // current time stamp
+    QString lowerExpr(const QString &expr) const;          // case-free comparison
+    QString limitClause(int n) const;                      // " LIMIT n"
+    bool supportsReturning() const { return true; }        // SQLite >= 3.35 and PostgreSQL
+
+    // Maps a driver error to a DbError with its kind.
+    DbError translate(const QSqlError &error, const QString &context = {}) const;
+
+    // Converts a value for binding (dates as ISO text on SQLite, Money as integer).
+    QVariant bindable(const QVariant &v) const;
+
+    // Application name given at open (PostgreSQL: application_name).
+    QString applicationName() const { return appName_; }
+
+    // The data setting this connection was made from.
+    QString dataSetting() const { return setting_; }
+
+    int transactionDepth() const { return txDepth_; }
+
+private:
+    friend class Transaction;
+    Db() = default;
+    Engine engine_ = Engine::SQLite;
+    QSqlDatabase db_;
+    QString display_, schema_, appName_, setting_;
+    QHash<QString, TableInfo> catalogue_;  // key: lower-case table name
+    bool catalogueLoaded_ = false;
+    QStringList tableNames_;
+    int txDepth_ = 0;
+    void loadTableNames();
+    TableInfo readTable(const QString &name);
+};
+
+// RAII transaction: commits on commit(), rolls back when destroyed uncommitted.
+// Nested use joins the outer transaction.
+class Transaction {
+public:
+    enum class Mode { Deferred, Immediate };  // Immediate: SQLite takes the write lock at once
+    explicit Transaction(Db &db, Mode mode = Mode::Deferred);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+private:
+    Db &db_;
+    bool outer_ = false;
+    bool done_ = false;
+};
+
+// Parses a declared column type ("VARCHAR(35)", "money4", "BOOLEAN", ...).
+ColType colTypeFromDecl(const QString &decl, int *width = nullptr);
+
+}  // namespace data

@@ -1,0 +1,332 @@
+#include "platform/data/Field.h"
+#include "platform/data/Dataset.h"
+#include "platform/data/Dates.h"
+
+#include <QLocale>
+
+namespace data {
+
+namespace {
+
+QString typeText(ColType t)
+{
+    switch (t) {
+    case ColType::Integer:
+    case ColType::BigInt: return QStringLiteral("integer");
+    case ColType::Money: return QStringLiteral("currency");
+    case ColType::Float: return QStringLiteral("floating point");
+    case ColType::Boolean: return QStringLiteral("Boolean");
+    case ColType::Date: return QStringLiteral("date");
+    case ColType::DateTime: return QStringLiteral("date and time");
+    default: return QStringLiteral("text");
+    }
+}
+
+bool isNumericVariant(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<QDateTime> parseIsoDateTime(const QString &s)
+{
+    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
+                                          "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"};
+    for (const char *f : formats) {
+        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid()) return dt;
+    }
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (dt.isValid()) return dt.toLocalTime();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<bool> parseBoolean(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("yes") || t == QLatin1String("y")
+        || t == QLatin1String("-1") || t == QLatin1String("1"))
+        return true;
+    if (t == QLatin1String("false") || t == QLatin1String("f") || t == QLatin1String("no") || t == QLatin1String("n")
+        || t == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+bool textIsTrue(const QString &text)
+{
+    return parseBoolean(text).value_or(false);
+}
+
+Field::Field(Dataset *ds, int index, const QString &name, ColType type, int size, FieldKind kind)
+    : ds_(ds), index_(index), name_(name), type_(type), size_(size), kind_(kind)
+{
+}
+
+QVariant Field::value() const
+{
+    return ds_->readValue(index_);
+}
+
+void Field::setValue(const QVariant &v)
+{
+    if (readOnly && ds_->state() != DsState::CalcFields)
+        throw DbError(ErrorKind::Other, QStringLiteral("Field '%1' cannot be modified").arg(label()));
+    ds_->writeValue(index_, normalize(v));
+    if (onChange && ds_->state() != DsState::CalcFields) onChange(*this);
+}
+
+QVariant Field::oldValue() const
+{
+    return ds_->oldValueOf(index_);
+}
+
+bool Field::isNull() const
+{
+    const QVariant v = value();
+    return !v.isValid() || v.isNull();
+}
+
+QVariant Field::normalize(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull()) return QVariant();
+    const QString asText = v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>().toString()
+                           : v.metaType().id() == QMetaType::QDate   ? formatDate(v.toDate())
+                           : v.metaType().id() == QMetaType::QDateTime ? formatDateTime(v.toDateTime())
+                                                                       : v.toString();
+    auto conversionError = [&]() {
+        return DbError(ErrorKind::Conversion,
+                       QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(asText, typeText(type_), label()));
+    };
+    switch (type_) {
+    case ColType::Text:
+    case ColType::Memo: {
+        QString s = asText;
+        if (size_ > 0 && s.size() > size_) {
+            if (!truncate)
+                throw DbError(ErrorKind::TooLong, QStringLiteral("The value for field '%1' is longer than %2 characters")
+                                                      .arg(label())
+                                                      .arg(size_));
+            s.truncate(size_);
+        }
+        return s;
+    }
+    case ColType::Integer:
+    case ColType::BigInt: {
+        qint64 n = 0;
+        if (isNumericVariant(v)) {
+            n = v.toLongLong();
+        } else if (v.metaType().id() == QMetaType::Bool) {
+            n = v.toBool() ? 1 : 0;
+        } else if (v.metaType().id() == QMetaType::Double) {
+            const double d = v.toDouble();
+            if (d != double(qint64(d))) throw conversionError();
+            n = qint64(d);
+        } else {
+            const QString s = asText.trimmed();
+            if (s.isEmpty()) return QVariant();
+            bool ok = false;
+            n = s.toLongLong(&ok);
+            if (!ok) throw conversionError();
+        }
+        if (type_ == ColType::Integer) {
+            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) throw conversionError();
+            return QVariant(int(n));
+        }
+        return QVariant(qlonglong(n));
+    }
+    case ColType::Money: {
+        if (v.metaType() == QMetaType::fromType<Money>()) return v;
+        if (isNumericVariant(v)) return QVariant::fromValue(Money::fromUnits(v.toLongLong()));
+        if (v.metaType().id() == QMetaType::Double) throw conversionError();
+        if (asText.trimmed().isEmpty()) return QVariant();
+        const auto m = Money::parse(asText);
+        if (!m) throw conversionError();
+        return QVariant::fromValue(*m);
+    }
+    case ColType::Float: {
+        if (v.metaType().id() == QMetaType::Double || isNumericVariant(v)) return QVariant(v.toDouble());
+        const QString s = asText.trimmed();
+        if (s.isEmpty()) return QVariant();
+        bool ok = false;
+        const double d = QLocale::c().toDouble(s, &ok);
+        if (!ok) throw conversionError();
+        return QVariant(d);
+    }
+    case ColType::Boolean: {
+        if (v.metaType().id() == QMetaType::Bool) return v;
+        if (isNumericVariant(v)) return QVariant(v.toLongLong() != 0);
+        if (asText.trimmed().isEmpty()) return QVariant();
+        const auto b = parseBoolean(asText);
+        if (!b) throw conversionError();
+        return QVariant(*b);
+    }
+    case ColType::Date: {
+        if (v.metaType().id() == QMetaType::QDate) return v;
+        if (v.metaType().id() == QMetaType::QDateTime) return QVariant(v.toDateTime().date());
+        const QString s = asText.trimmed();
+        if (s.isEmpty()) return QVariant();
+        if (auto d = parseDate(s)) return QVariant(*d);
+        if (auto dt = parseIsoDateTime(s)) return QVariant(dt->date());
+        throw conversionError();
+    }
+    case ColType::DateTime: {
+        if (v.metaType().id() == QMetaType::QDateTime) return v;
+        if (v.metaType().id() == QMetaType::QDate) return QVariant(v.toDate().startOfDay());
+        const QString s = asText.trimmed();
+        if (s.isEmpty()) return QVariant();
+        if (auto dt = parseDateTime(s)) return QVariant(*dt);
+        if (auto dt = parseIsoDateTime(s)) return QVariant(*dt);
+        throw conversionError();
+    }
+    case ColType::Blob:
+        return QVariant(v.toByteArray());
+    }
+    return v;
+}
+
+QVariant Field::fromDb(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull()) return QVariant();
+    switch (type_) {
+    case ColType::Money:
+        if (v.metaType() == QMetaType::fromType<Money>()) return v;
+        if (v.metaType().id() == QMetaType::QString) {
+            bool ok = false;
+            const qint64 raw = v.toString().toLongLong(&ok);
+            if (ok) return QVariant::fromValue(Money::fromRaw(raw));
+        }
+        return QVariant::fromValue(Money::fromRaw(v.toLongLong()));
+    case ColType::Text:
+    case ColType::Memo:
+        return QVariant(v.toString());
+    case ColType::Date:
+    case ColType::DateTime:
+        if (v.metaType().id() == QMetaType::QString) {
+            const auto dt = parseIsoDateTime(v.toString());
+            if (!dt) return QVariant();
+            return type_ == ColType::Date ? QVariant(dt->date()) : QVariant(*dt);
+        }
+        return normalize(v);
+    default:
+        return normalize(v);
+    }
+}
+
+QString Field::format(const QVariant &v, bool display) const
+{
+    if (!v.isValid() || v.isNull()) return QString();
+    switch (type_) {
+    case ColType::Money: {
+        const Money m = v.value<Money>();
+        return display && !displayFormat.isEmpty() ? m.format(displayFormat) : m.toString();
+    }
+    case ColType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case ColType::Date:
+        return display && !displayFormat.isEmpty() ? formatLegacy(displayFormat, v.toDate().startOfDay())
+                                                   : formatDate(v.toDate());
+    case ColType::DateTime:
+        return display && !displayFormat.isEmpty() ? formatLegacy(displayFormat, v.toDateTime())
+                                                   : formatDateTime(v.toDateTime());
+    case ColType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+QString Field::asString() const
+{
+    return format(value(), false);
+}
+
+QString Field::displayText() const
+{
+    return format(value(), true);
+}
+
+void Field::setAsString(const QString &text)
+{
+    if (onSetText) {
+        onSetText(*this, text);
+        return;
+    }
+    setValue(type_ == ColType::Text || type_ == ColType::Memo ? QVariant(text)
+             : text.trimmed().isEmpty()                       ? QVariant()
+                                                              : QVariant(text));
+}
+
+int Field::asInteger() const
+{
+    const QVariant v = value();
+    if (type_ == ColType::Money) return int(v.value<Money>().raw() / Money::Scale);
+    if (type_ == ColType::Text || type_ == ColType::Memo) return v.toString().trimmed().toInt();
+    return v.toInt();
+}
+
+qint64 Field::asLargeInt() const
+{
+    const QVariant v = value();
+    if (type_ == ColType::Money) return v.value<Money>().raw() / Money::Scale;
+    if (type_ == ColType::Text || type_ == ColType::Memo) return v.toString().trimmed().toLongLong();
+    return v.toLongLong();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (type_ == ColType::Text || type_ == ColType::Memo) return QLocale::c().toDouble(v.toString().trimmed());
+    return v.toDouble();
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.isNull()) return false;
+    if (type_ == ColType::Boolean) return v.toBool();
+    if (type_ == ColType::Text || type_ == ColType::Memo) return textIsTrue(v.toString());
+    return v.toLongLong() != 0;
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (type_ == ColType::Date) return v.toDate();
+    if (type_ == ColType::DateTime) return v.toDateTime().date();
+    if (type_ == ColType::Text || type_ == ColType::Memo) return parseDate(v.toString()).value_or(QDate());
+    return QDate();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (type_ == ColType::DateTime) return v.toDateTime();
+    if (type_ == ColType::Date) return v.toDate().startOfDay();
+    if (type_ == ColType::Text || type_ == ColType::Memo) return parseDateTime(v.toString()).value_or(QDateTime());
+    return QDateTime();
+}
+
+Money Field::asMoney() const
+{
+    const QVariant v = value();
+    if (v.isNull()) return Money();
+    if (type_ == ColType::Money) return v.value<Money>();
+    if (type_ == ColType::Integer || type_ == ColType::BigInt) return Money::fromUnits(v.toLongLong());
+    return Money::parse(v.toString()).value_or(Money());
+}
+
+}  // namespace data

@@ -1,0 +1,77 @@
+#pragma once
+// Money: a fixed-point amount in ten-thousandths (four decimals), the width of
+// the currency columns. No floating point anywhere on the path: typed text,
+// arithmetic, rounding and display all work on the integer.
+#include <QDebug>
+#include <QMetaType>
+#include <QString>
+#include <QtGlobal>
+#include <compare>
+#include <optional>
+
+namespace data {
+
+class Money {
+public:
+    static constexpr qint64 Scale = 10000;   // raw units per whole unit
+
+    constexpr Money() = default;
+    static constexpr Money fromRaw(qint64 raw) { Money m; m.raw_ = raw; return m; }
+    static Money fromUnits(qint64 whole);     // throws std::overflow_error
+
+    constexpr qint64 raw() const { return raw_; }
+    constexpr bool isZero() const { return raw_ == 0; }
+
+    // Typed text: "12", "12.5", "-12.3456", "+3", ".5", "1,234.50", "$1,234.50",
+    // "-$5", "(12.00)" (negative); blanks around the whole text. Refused (nullopt):
+    // more than four decimals, misplaced group separators, anything else that is
+    // not a plain amount, and amounts beyond the range.
+    static std::optional<Money> parse(const QString &text);
+
+    // Display with a number pattern of the original runtime:
+    //   '0' digit, always shown; '#' digit, shown when significant;
+    //   '.' the decimal point (the first one; later ones are ignored);
+    //   ',' anywhere: group the whole part by thousands;
+    //   'text' or "text" literal; any other character literal;
+    //   up to three sections "positive;negative;zero". The negative section
+    //   shows the magnitude (it carries its own sign or brackets); an absent or
+    //   empty section falls back to the first, with "-" in front for negatives.
+    //   A value that rounds to zero at the shown decimals counts as zero.
+    // Rounds half away from zero to the decimals shown. An empty pattern gives
+    // the plain amount without trailing zeros ("12.5", "-3").
+    // Exponent notation is not supported ("E+" is literal text).
+    QString format(const QString &pattern = QStringLiteral("0.00")) const;
+    QString toString() const { return format(); }
+
+    // Arithmetic is checked: a result outside the range throws std::overflow_error.
+    Money operator+(Money other) const;
+    Money operator-(Money other) const;
+    Money operator-() const;
+    Money operator*(qint64 factor) const;
+    Money &operator+=(Money other) { return *this = *this + other; }
+    Money &operator-=(Money other) { return *this = *this - other; }
+
+    // this × numerator / denominator at four decimals, half away from zero.
+    // Throws std::domain_error for a zero denominator.
+    Money scaled(qint64 numerator, qint64 denominator) const;
+    // this × rate, the rate being an amount itself (1.5 % = 0.015), four decimals,
+    // half away from zero.
+    Money mulRate(Money rate) const { return scaled(rate.raw_, Scale); }
+    // Rounded half away from zero to the given number of decimals (below 0
+    // counts as 0; 4 or more leaves the amount as it is).
+    Money roundedTo(int decimals) const;
+
+    friend constexpr bool operator==(const Money &, const Money &) = default;
+    friend constexpr std::strong_ordering operator<=>(const Money &, const Money &) = default;
+
+private:
+    qint64 raw_ = 0;
+};
+
+inline Money operator*(qint64 factor, Money m) { return m * factor; }
+
+QDebug operator<<(QDebug debug, Money m);
+
+} // namespace data
+
+Q_DECLARE_METATYPE(data::Money)

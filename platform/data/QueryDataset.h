@@ -1,0 +1,83 @@
+#pragma once
+// Datasets on the database: a query with named parameters (optionally live on
+// one update table), and a table with an order. A query whose master source is
+// set takes missing parameter values from the master's current row, by field
+// name, and follows it.
+#include "platform/data/Dataset.h"
+
+namespace data {
+
+class DataSource;
+
+class QueryDataset : public Dataset {
+    Q_OBJECT
+public:
+    explicit QueryDataset(Db *db = nullptr, QObject *parent = nullptr);
+    QueryDataset(Db *db, const QString &name, QObject *parent = nullptr);
+
+    void setDb(Db *db) { db_ = db; }
+    Db *db() const { return db_; }
+
+    // Changing the text closes the dataset.
+    void setSql(const QString &sql);
+    QString sql() const { return sql_; }
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return params_.value(name); }
+    void clearParams() { params_.clear(); }
+    const Params &params() const { return params_; }
+    QStringList paramNames() const;  // placeholders of the text, in order
+
+    // Executes the text as a statement that returns no rows; returns rows affected.
+    int execSql();
+
+    // Live result: posted rows are written to this table. With requestLive the
+    // table is taken from a query on one table ("SELECT ... FROM t ...").
+    void setUpdateTable(const QString &table);
+    QString updateTable() const { return updateTable_; }
+    void setRequestLive(bool on) { requestLive_ = on; }
+
+    void setMasterSource(DataSource *master);
+    DataSource *masterSource() const { return master_; }
+
+protected:
+    void doOpen() override;
+    void doInsert(Row &row) override;
+    void doUpdate(Row &row) override;
+    void doDelete(const Row &row) override;
+    Db &database() const;
+    QString liveTable() const;
+
+private:
+    Db *db_ = nullptr;
+    QString sql_;
+    Params params_;
+    QString updateTable_;
+    bool requestLive_ = false;
+    DataSource *master_ = nullptr;
+    Params lastMasterValues_;
+    Params boundParams() const;
+    void masterMoved();
+    QString detectTable() const;
+    void whereKey(const Row &row, QString &where, Params &p, const TableInfo &t) const;
+};
+
+class TableDataset : public QueryDataset {
+    Q_OBJECT
+public:
+    explicit TableDataset(Db *db = nullptr, QObject *parent = nullptr) : QueryDataset(db, parent) {}
+    TableDataset(Db *db, const QString &name, const QString &tableName, QObject *parent = nullptr);
+    void setTableName(const QString &table);
+    QString tableName() const { return table_; }
+    // Order of the rows: field names separated by ';'.
+    void setIndexFieldNames(const QString &fields);
+    QString indexFieldNames() const { return index_; }
+
+protected:
+    void doOpen() override;
+
+private:
+    QString table_;
+    QString index_;
+};
+
+}  // namespace data

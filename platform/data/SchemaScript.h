@@ -1,0 +1,33 @@
+#pragma once
+// Loads a schema script written once for both engines (see schema/README.md).
+// The script's own types are adapted per engine:
+//   PostgreSQL: VARCHAR(n) and TEXT get COLLATE "C" (bytewise order), BLOB becomes
+//               BYTEA, @AUTOKEY@ an identity primary key; MONEY4 is a domain over
+//               BIGINT, created when the current schema lacks it.
+//   SQLite:     @AUTOKEY@ becomes INTEGER PRIMARY KEY AUTOINCREMENT; the rest is
+//               kept, so the declared types (MONEY4 among them) stay visible.
+// Quoted names, string literals and comments are never rewritten; comments are
+// dropped from the adapted text.
+#include "platform/data/Db.h"
+#include <QString>
+
+namespace data {
+
+// The script text as the given engine takes it (no database needed).
+QString adaptSchemaScript(const QString &script, Engine engine);
+
+// Adapts the script to the connection's engine and runs it.
+void applySchemaScript(Db &db, const QString &script);
+
+// Creates the tables (velmora.sql) and the initial rows (defaults.sql) of the
+// folder in one transaction, then reloads the catalogue. Throws DbError when a
+// file cannot be read or a statement fails; nothing is left half made.
+void createSchema(Db &db, const QString &schemaDir);
+
+// The folder that holds the schema scripts: $VELMORA_SCHEMA_DIR when set, else
+// <program folder>/schema, else <program folder>/../share/velmora/schema, else
+// the source folder when the build defines VELMORA_SCHEMA_SOURCE_DIR.
+// Empty when none of them holds velmora.sql.
+QString findSchemaDir();
+
+}  // namespace data

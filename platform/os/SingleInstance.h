@@ -1,0 +1,45 @@
+#pragma once
+// One running instance per user: a lock file says who runs, a local server
+// receives the notice of a second start.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+namespace os {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString &name, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock and starts listening for notices; returns true.
+    // When another live instance holds the lock, sends it a notice and returns false.
+    // A lock left by a process that is no longer running is removed and taken.
+    // When the lock file cannot be made at all (no folder, no rights) the
+    // rule cannot be kept: this returns true without holding the lock.
+    bool tryLock();
+
+    bool holdsLock() const;
+    QString lockFilePath() const { return lockPath_; }
+    QString serverName() const { return serverName_; }
+
+signals:
+    // Another instance was started and ended itself.
+    void notified();
+
+private:
+    void startServer();
+    void sendNotice();
+
+    QString name_;
+    QString lockPath_;
+    QString serverName_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer *server_ = nullptr;
+};
+
+}  // namespace os

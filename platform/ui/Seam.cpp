@@ -1,0 +1,146 @@
+#include "platform/ui/Seam.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include <array>
+#include <utility>
+
+namespace ui {
+
+namespace {
+
+Seam *installed = nullptr;
+
+QtSeam &qtSeam()
+{
+    static QtSeam instance;
+    return instance;
+}
+
+const std::array<std::pair<Seam::Button, QMessageBox::StandardButton>, 7> kButtons{{
+    {Seam::Button::Ok, QMessageBox::Ok},
+    {Seam::Button::Cancel, QMessageBox::Cancel},
+    {Seam::Button::Yes, QMessageBox::Yes},
+    {Seam::Button::No, QMessageBox::No},
+    {Seam::Button::Abort, QMessageBox::Abort},
+    {Seam::Button::Retry, QMessageBox::Retry},
+    {Seam::Button::Ignore, QMessageBox::Ignore},
+}};
+
+QMessageBox::StandardButton toQt(Seam::Button button)
+{
+    for (const auto &[ours, qt] : kButtons)
+        if (ours == button)
+            return qt;
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::Icon toQt(Seam::Icon icon)
+{
+    switch (icon) {
+    case Seam::Icon::Information: return QMessageBox::Information;
+    case Seam::Icon::Warning: return QMessageBox::Warning;
+    case Seam::Icon::Error: return QMessageBox::Critical;
+    case Seam::Icon::Question: return QMessageBox::Question;
+    case Seam::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString title(const QString &caption)
+{
+    return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+}
+
+}  // namespace
+
+Seam::~Seam() = default;
+
+Seam &seam()
+{
+    return installed ? *installed : qtSeam();
+}
+
+void setSeam(Seam *s)
+{
+    installed = s;
+}
+
+BusyCursor::BusyCursor() : seam_(seam())
+{
+    seam_.busy(true);
+}
+
+BusyCursor::~BusyCursor()
+{
+    seam_.busy(false);
+}
+
+Seam::Button QtSeam::showMessage(const QString &text, Icon icon, int buttons, const QString &caption,
+                                 Button defaultButton)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(toQt(icon));
+    box.setWindowTitle(title(caption));
+    box.setTextFormat(Qt::PlainText);  // texts carry data; never read them as markup
+    box.setText(text);
+    QMessageBox::StandardButtons qtButtons;
+    for (const auto &[ours, qt] : kButtons)
+        if (hasButton(buttons, ours))
+            qtButtons |= qt;
+    box.setStandardButtons(qtButtons);
+    if (hasButton(buttons, defaultButton))
+        box.setDefaultButton(toQt(defaultButton));
+    box.exec();
+    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    for (const auto &[ours, qt] : kButtons)
+        if (qt == clicked)
+            return ours;
+    return Button::Cancel;
+}
+
+bool QtSeam::showInput(const QString &caption, const QString &prompt, QString &value)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title(caption));
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
+}
+
+QString QtSeam::chooseFile(FileChoice choice, const QString &caption, const QString &dir,
+                           const QString &filter)
+{
+    QWidget *parent = QApplication::activeWindow();
+    switch (choice) {
+    case FileChoice::Open: return QFileDialog::getOpenFileName(parent, title(caption), dir, filter);
+    case FileChoice::Save: return QFileDialog::getSaveFileName(parent, title(caption), dir, filter);
+    case FileChoice::Directory: return QFileDialog::getExistingDirectory(parent, title(caption), dir);
+    }
+    return {};
+}
+
+int QtSeam::showModal(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+void QtSeam::setBusy(bool on)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace ui

@@ -1,0 +1,175 @@
+#include "platform/os/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// One run of singleinstance_probe, its output kept line by line.
+class Probe {
+public:
+    Probe(const QString &name, int holdSeconds)
+    {
+        process_.setProgram(QStringLiteral(SINGLEINSTANCE_PROBE));
+        process_.setArguments({name, QString::number(holdSeconds)});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+    }
+    ~Probe()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    // True once the probe printed line (within ms).
+    bool waitForLine(const QByteArray &line, int ms = 10000)
+    {
+        QDeadlineTimer deadline(ms);
+        for (;;) {
+            output_ += process_.readAllStandardOutput();
+            if (output_.split('\n').contains(line))
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            if (!process_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))
+                && process_.state() == QProcess::NotRunning) {
+                output_ += process_.readAllStandardOutput();
+                return output_.split('\n').contains(line);
+            }
+        }
+    }
+    QProcess &process() { return process_; }
+    QByteArray output() { return output_ += process_.readAllStandardOutput(); }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+QString uniqueName()
+{
+    return QStringLiteral("velmora-test-%1-%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QString::fromLatin1(QTest::currentTestFunction()));
+}
+
+}  // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void secondInstanceInProcessNotifies();
+    void secondProcessNotifiesAndEnds();
+    void oldLockOfLiveProcessIsKept();
+    void lockOfKilledProcessIsTaken();
+    void lockReleasedOnExit();
+};
+
+void TestSingleInstance::cleanup()
+{
+    // Probes killed at the end of a test leave their files behind.
+    const os::SingleInstance files(uniqueName());
+    QFile::remove(files.lockFilePath());
+    QFile::remove(files.serverName());
+}
+
+void TestSingleInstance::secondInstanceInProcessNotifies()
+{
+    const QString name = uniqueName();
+    os::SingleInstance first(name);
+    QVERIFY(first.tryLock());
+    QVERIFY(first.holdsLock());
+    QSignalSpy spy(&first, &os::SingleInstance::notified);
+
+    os::SingleInstance second(name);
+    QVERIFY(!second.tryLock());
+    QVERIFY(!second.holdsLock());
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestSingleInstance::secondProcessNotifiesAndEnds()
+{
+    const QString name = uniqueName();
+    Probe holder(name, 30);
+    QVERIFY2(holder.waitForLine("held"), holder.output().constData());
+
+    QElapsedTimer clock;
+    clock.start();
+    Probe second(name, 30);
+    QVERIFY(second.process().waitForFinished(5000));
+    QVERIFY2(clock.elapsed() < 5000, "the second instance must end at once");
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(second.output().trimmed(), QByteArray("other"));
+
+    QVERIFY2(holder.waitForLine("notified"), holder.output().constData());
+    QCOMPARE(holder.process().state(), QProcess::Running);
+}
+
+void TestSingleInstance::oldLockOfLiveProcessIsKept()
+{
+    const QString name = uniqueName();
+    Probe holder(name, 30);
+    QVERIFY(holder.waitForLine("held"));
+
+    // A program that has run for hours still holds its lock.
+    QFile lock(os::SingleInstance(name).lockFilePath());
+    QVERIFY(lock.open(QIODevice::ReadOnly));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-6 * 3600), QFileDevice::FileModificationTime));
+    lock.close();
+
+    os::SingleInstance second(name);
+    QVERIFY(!second.tryLock());
+    QVERIFY(holder.waitForLine("notified"));
+}
+
+void TestSingleInstance::lockOfKilledProcessIsTaken()
+{
+    const QString name = uniqueName();
+    const QString lockPath = os::SingleInstance(name).lockFilePath();
+    {
+        Probe crashed(name, 30);
+        QVERIFY(crashed.waitForLine("held"));
+        crashed.process().kill();  // SIGKILL: no clean-up runs
+        QVERIFY(crashed.process().waitForFinished(5000));
+    }
+    QVERIFY2(QFileInfo::exists(lockPath), "a killed holder leaves its lock file behind");
+
+    Probe next(name, 30);
+    QVERIFY2(next.waitForLine("held"), next.output().constData());
+
+    // The new holder listens again despite the socket the killed one left.
+    Probe third(name, 30);
+    QVERIFY(third.process().waitForFinished(5000));
+    QCOMPARE(third.output().trimmed(), QByteArray("other"));
+    QVERIFY(next.waitForLine("notified"));
+}
+
+void TestSingleInstance::lockReleasedOnExit()
+{
+    const QString name = uniqueName();
+    const QString lockPath = os::SingleInstance(name).lockFilePath();
+    Probe brief(name, 0);
+    QVERIFY(brief.waitForLine("held"));
+    QVERIFY(brief.process().waitForFinished(5000));
+    QCOMPARE(brief.process().exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(lockPath));
+
+    os::SingleInstance after(name);
+    QVERIFY(after.tryLock());
+}
+
+QTEST_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"

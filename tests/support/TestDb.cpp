@@ -68,6 +68,7 @@ TestDb::~TestDb()
     if (!pgSchema_.isEmpty()) {
         try {
             auto admin = data::Db::open(qEnvironmentVariable("VELMORA_TEST_PG"), QStringLiteral("fixture"));
+            admin->exec(QStringLiteral("SET client_min_messages TO warning"));
             admin->exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(pgSchema_));
         } catch (...) {
         }

@@ -1,0 +1,58 @@
+#include "core/FirstStart.h"
+#include "platform/data/Db.h"
+#include "platform/data/SchemaScript.h"
+#include "platform/os/Os.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+
+namespace core {
+
+QString settingsFilePath()
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".INI");
+}
+
+bool ensureSettingsFile(const QString &iniPath)
+{
+    if (QFileInfo::exists(iniPath)) return false;
+    const QString db = QDir(os::dataDir()).filePath(QStringLiteral("velmora.sqlite"));
+    QSettings ini(iniPath, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("System"));
+    ini.setValue(QStringLiteral("Data"), db);
+    ini.setValue(QStringLiteral("PDFpreview"), QStringLiteral("True"));
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+bool ensureDatabase(const QString &dataSetting)
+{
+    const QString s = dataSetting.trimmed();
+    if (s.isEmpty() || s.startsWith(QLatin1String("postgres"))) return false;
+    if (QFileInfo::exists(s)) return false;
+    QDir().mkpath(QFileInfo(s).absolutePath());
+    // Build into a side file and move it in place, so a failed first start
+    // never leaves a half-made database behind.
+    const QString part = s + QStringLiteral(".new");
+    QFile::remove(part);
+    {
+        auto db = data::Db::open(part, QString(), data::Db::OpenMode::Create);
+        data::createSchema(*db, data::findSchemaDir());
+        db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).finish();
+        db->exec(QStringLiteral("PRAGMA journal_mode=DELETE")).finish();
+    }
+    QFile::remove(part + QStringLiteral("-wal"));
+    QFile::remove(part + QStringLiteral("-shm"));
+    if (!QFile::rename(part, s)) {
+        QFile::remove(part);
+        throw data::DbError(data::ErrorKind::Connection, QStringLiteral("Could not create the database %1").arg(s));
+    }
+    return true;
+}
+
+}  // namespace core

@@ -1,0 +1,19 @@
+#pragma once
+// First start: the settings file beside the program and the embedded database.
+#include <QString>
+
+namespace core {
+
+// The settings file beside the program: the program's name with ".INI".
+QString settingsFilePath();
+
+// Creates the settings file when it is missing, with System/Data naming an
+// embedded database in the user's data folder. Returns true when it made one.
+bool ensureSettingsFile(const QString &iniPath);
+
+// When dataSetting names an SQLite file that does not exist yet, creates it
+// with the program's tables and default rows. A server address is never
+// created here. Returns true when it made a database.
+bool ensureDatabase(const QString &dataSetting);
+
+}  // namespace core

@@ -1,0 +1,83 @@
+#pragma once
+// A data-aware grid: a table view over a DatasetModel with a column collection
+// (field, title, width in pixels, visible). The view's current row and the
+// dataset's current row follow each other. Widths changed by the operator are
+// reported through columnWidthChanged; widths set by code are not.
+#include "platform/data/DatasetModel.h"
+
+#include <QTableView>
+
+namespace data {
+
+class DbGrid;
+
+// The grid's columns; a thin handle on its model's column collection. Until
+// columns are added or changed the grid shows one column per visible field.
+class DbGridColumns {
+public:
+    int count() const;
+    bool isDefault() const;
+    ColumnSpec at(int column) const;
+    QString fieldName(int column) const { return at(column).fieldName; }
+    QString title(int column) const;  // the title shown
+    int indexOf(const QString &fieldName) const;  // -1 when none
+
+    int add(const ColumnSpec &spec = {});
+    void insert(int position, const ColumnSpec &spec);
+    void remove(int column);
+    void clear();
+    void restoreDefault();
+    void move(int from, int to);
+    void set(const QList<ColumnSpec> &columns);
+
+    void setFieldName(int column, const QString &fieldName);
+    void setTitle(int column, const QString &title);
+    void setWidth(int column, int width);  // pixels, 0 = auto; not reported as an operator change
+    void setVisible(int column, bool visible);
+
+private:
+    friend class DbGrid;
+    explicit DbGridColumns(DatasetModel *model) : m_(model) {}
+    DatasetModel *m_;
+};
+
+class DbGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DbGrid(QWidget *parent = nullptr);
+
+    void setDataSource(DataSource *source);
+    DataSource *dataSource() const { return model_->dataSource(); }
+    DatasetModel *datasetModel() const { return model_; }
+
+    DbGridColumns &columns() { return columns_; }
+    const DbGridColumns &columns() const { return columns_; }
+
+    // Width in pixels (0 = auto), kept in the column collection; no columnWidthChanged.
+    void setColumnWidth(int column, int width);
+
+    bool readOnly() const { return model_->readOnly(); }
+    void setReadOnly(bool on);
+
+signals:
+    // The operator dragged a column to a new width (pixels).
+    void columnWidthChanged(int column, int oldWidth, int newWidth);
+    // The operator dragged a column to a new position; the collection has moved it.
+    void columnMoved(int from, int to);
+
+private:
+    DatasetModel *model_;
+    DbGridColumns columns_;
+    bool applying_ = false;  // the grid itself changes the header
+    bool syncing_ = false;   // the grid itself moves the current index
+    QAbstractItemView::EditTriggers editTriggers_;
+
+    void applyColumns();
+    int autoWidth(int column) const;
+    void showDatasetRow();
+    void viewRowChanged(const QModelIndex &current);
+    void sectionResized(int column, int oldWidth, int newWidth);
+    void sectionMoved(int column, int oldVisual, int newVisual);
+};
+
+}  // namespace data

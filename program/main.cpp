@@ -1,11 +1,15 @@
-// The program's entry point.
+// The program's entry point: one instance per user, the global windows and
+// data modules in their order, the event loop.
 #include "core/FirstStart.h"
+#include "core/dmMain.h"
+#include "core/dmXAppl.h"
+#include "core/dmxLookup.h"
+#include "core/ktMain.h"
 #include "platform/data/Db.h"
+#include "platform/os/SingleInstance.h"
 #include "platform/ui/Seam.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 #include <QSettings>
 
 int main(int argc, char **argv)
@@ -13,25 +17,32 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
 
-    const QString ini = core::settingsFilePath();
-    std::unique_ptr<data::Db> db;
+    // A second start tells the running program and ends at once.
+    os::SingleInstance single(QStringLiteral("Pellora"));
+    if (!single.tryLock()) return 0;
+
+    // First start: the settings file and the embedded database.
     try {
+        const QString ini = core::settingsFilePath();
         core::ensureSettingsFile(ini);
-        const QString dataSetting = QSettings(ini, QSettings::IniFormat).value(QStringLiteral("System/Data")).toString();
-        if (dataSetting.isEmpty()) {
-            ui::seam().message(QStringLiteral("Configuration file unavailable or corrupted: ") + ini, ui::Seam::Icon::Error);
-            return 1;
-        }
-        core::ensureDatabase(dataSetting);
-        db = data::Db::open(dataSetting);
+        core::ensureDatabase(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("System/Data")).toString());
     } catch (const data::DbError &e) {
         ui::seam().message(e.message(), ui::Seam::Icon::Error);
-        return 1;
     }
 
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Velmora Laboratory Information Manager"));
-    w.setCentralWidget(new QLabel(QStringLiteral("Connected to ") + db->displayName()));
-    w.show();
+    // The global instances, in the program's creation order.
+    TfrmMain main(TfrmMain::Options{app.arguments().mid(1), {}, {}, {}});
+    TdmxMain mainModule;
+    TdmXAppl applModule;
+    TdmxLookup lookupModule;
+    dmxMain = &mainModule;
+    dmXAppl = &applModule;
+    dmxLookup = &lookupModule;
+    QObject::connect(&mainModule, &TdmxMain::connectionChanged, &app, [&](data::Db *db) {
+        applModule.setConnection(db);
+        lookupModule.setConnection(db);
+    });
+
+    main.show();
     return app.exec();
 }

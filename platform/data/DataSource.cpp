@@ -22,6 +22,7 @@ void DataSource::setDataset(Dataset *ds)
         links_ << connect(ds, &Dataset::stateChanged, this, [this] { if (enabled_) emit stateChanged(); });
         links_ << connect(ds, &Dataset::currentChanged, this, [this] { if (enabled_) emit currentChanged(); });
         links_ << connect(ds, &Dataset::fieldChanged, this, [this](Field *f) { if (enabled_) emit fieldChanged(f); });
+        links_ << connect(ds, &Dataset::updatingRecord, this, [this] { if (enabled_) emit updatingRecord(); });
     }
     emit datasetChanged();
 }

@@ -23,6 +23,7 @@ signals:
     void stateChanged();
     void currentChanged();
     void fieldChanged(data::Field *field);
+    void updatingRecord();
     void datasetChanged();
 
 private:

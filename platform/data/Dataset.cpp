@@ -668,6 +668,7 @@ void Dataset::checkBrowseMode()
 {
     if (!active()) throw DbError(ErrorKind::Other, QStringLiteral("Cannot perform this operation on a closed dataset"));
     if (inWriteState()) {
+        emit updatingRecord();
         if (modified_) post();
         else cancel();
     }
@@ -741,6 +742,7 @@ void Dataset::append()
 void Dataset::post()
 {
     if (!inWriteState()) return;
+    emit updatingRecord();
     call(beforePost);
     for (const auto &f : fields_) {
         if (f->isData() && f->required) {

@@ -117,6 +117,8 @@ signals:
     void dataChanged();      // rows reset or a row changed
     void currentChanged();   // the current row moved
     void fieldChanged(data::Field *field);
+    // Before a post or a move off an edited row: controls hand over typed text.
+    void updatingRecord();
 
 protected:
     struct Row {

@@ -1,6 +1,8 @@
 #include "platform/data/DatasetModel.h"
 #include "platform/ui/Seam.h"
 
+#include <algorithm>
+
 namespace data {
 
 namespace {
@@ -301,6 +303,18 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     }
 }
 
+void DatasetModel::moveDatasetTo(int row)
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->active()) return;
+    const int from = ds->recNo() - 1;
+    if (row == from) return;
+    const int before = ds->recordCount();
+    ds->checkBrowseMode();
+    if (ds->recordCount() == before - 1 && row > from) --row;
+    ds->setRecNo(row + 1);
+}
+
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rows_ || !isEditable(index.column())) return false;
@@ -311,8 +325,8 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         // An editor closing without a change leaves the row alone.
         if (text == f->format(ds.valueAt(index.row(), f->index()), false)) return true;
         if (ds.recNo() != index.row() + 1) {
-            ds.setRecNo(index.row() + 1);
-            if (ds.recNo() != index.row() + 1) return false;
+            moveDatasetTo(index.row());
+            if (f != fieldAt(index.column())) return false;  // the dataset changed underneath
         }
         ds.edit();
         f->setAsString(text);

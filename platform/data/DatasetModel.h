@@ -13,9 +13,9 @@
 namespace data {
 
 struct ColumnSpec {
-    QString fieldName;    // empty: a column without field (shows nothing)
-    QString title;        // empty: the field's label
-    int width = 0;        // pixels, 0 = auto
+    QString fieldName = {};  // empty: a column without field (shows nothing)
+    QString title = {};      // empty: the field's label
+    int width = 0;           // pixels, 0 = auto
     bool visible = true;
 };
 
@@ -58,6 +58,11 @@ public:
     int columnOf(const QString &fieldName) const;     // first column on the field, -1 when none
     Field *fieldAt(int column) const;                 // null when the column has no field of the dataset
     bool isEditable(int column) const;
+
+    // Puts the dataset on a row of the model. Leaving the current row posts it
+    // or, when it is an untouched new row, drops it; the row meant is then
+    // found where the drop moved it. Throws as Dataset::setRecNo.
+    void moveDatasetTo(int row);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

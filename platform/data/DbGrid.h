@@ -2,9 +2,13 @@
 // A data-aware grid: a table view over a DatasetModel with a column collection
 // (field, title, width in pixels, visible). The view's current row and the
 // dataset's current row follow each other. Widths changed by the operator are
-// reported through columnWidthChanged; widths set by code are not.
+// reported through columnWidthChanged (once per drag, when the mouse button is
+// released); widths set by code through the grid are not. Columns the operator
+// drags elsewhere move in the collection, so a column's index is always its
+// place in the grid.
 #include "platform/data/DatasetModel.h"
 
+#include <QMap>
 #include <QTableView>
 
 namespace data {
@@ -59,8 +63,13 @@ public:
     bool readOnly() const { return model_->readOnly(); }
     void setReadOnly(bool on);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
-    // The operator dragged a column to a new width (pixels).
+    // The operator changed a column's width (pixels): once per drag, when the
+    // button is released. A header resized by code other than the grid's own
+    // counts as the operator.
     void columnWidthChanged(int column, int oldWidth, int newWidth);
     // The operator dragged a column to a new position; the collection has moved it.
     void columnMoved(int from, int to);
@@ -70,14 +79,17 @@ private:
     DbGridColumns columns_;
     bool applying_ = false;  // the grid itself changes the header
     bool syncing_ = false;   // the grid itself moves the current index
-    QAbstractItemView::EditTriggers editTriggers_;
+    bool dragging_ = false;  // a mouse button is down on the header
+    QMap<int, QPair<int, int>> resized_;  // column -> width before the drag, width now
+    QMetaObject::Connection currentLink_;
 
     void applyColumns();
     int autoWidth(int column) const;
     void showDatasetRow();
     void viewRowChanged(const QModelIndex &current);
     void sectionResized(int column, int oldWidth, int newWidth);
-    void sectionMoved(int column, int oldVisual, int newVisual);
+    void sectionMoved(int column);
+    void reportResizes();
 };
 
 }  // namespace data

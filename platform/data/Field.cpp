@@ -180,6 +180,7 @@ QVariant Field::normalize(const QVariant &v) const
         const QString s = asText.trimmed();
         if (s.isEmpty()) return QVariant();
         if (auto d = parseDate(s)) return QVariant(*d);
+        if (auto dt = parseDateTime(s)) return QVariant(dt->date());
         if (auto dt = parseIsoDateTime(s)) return QVariant(dt->date());
         throw conversionError();
     }

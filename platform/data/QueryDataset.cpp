@@ -186,6 +186,10 @@ void QueryDataset::doOpen()
         defs.push_back(d);
     }
     defineColumns(defs);
+    // A generated key is the database's to set.
+    if (info)
+        if (const QString key = info->autoKeyColumn(); !key.isEmpty())
+            if (Field *f = findField(key)) f->readOnly = true;
     QVector<QVariant> vals(rec.count());
     while (q.next()) {
         for (int i = 0; i < rec.count(); ++i) vals[i] = q.value(i);
@@ -381,7 +385,7 @@ void TableDataset::doOpen()
         for (const QString &c : order) cols << quoted(db.checkColumn(real, c.trimmed()));
         sql += QLatin1String(" ORDER BY ") + cols.join(QLatin1String(", "));
     }
-    setSql(sql);
+    setSqlText(sql);
     setUpdateTable(real);
     QueryDataset::doOpen();
 }

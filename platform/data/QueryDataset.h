@@ -40,6 +40,7 @@ public:
     DataSource *masterSource() const { return master_; }
 
 protected:
+    void setSqlText(const QString &sql) { sql_ = sql; }  // no close: used while opening
     void doOpen() override;
     void doInsert(Row &row) override;
     void doUpdate(Row &row) override;

@@ -298,6 +298,18 @@ private slots:
         items.post();
         QCOMPARE(t->db().scalar("SELECT amount FROM item WHERE id = :i", {{"i", id}}).toLongLong(), 25000LL);
         QCOMPARE(items.fieldByName("amount").asMoney().raw(), 25000LL);
+        // The generated key is the database's; a refresh keeps the table open on its row.
+        QVERIFY(items.fieldByName("id").readOnly);
+        items.refresh();
+        QVERIFY(items.active());
+        QCOMPARE(items.fieldByName("id").asLargeInt(), id);
+        // A date field takes a date-and-time text and keeps the date.
+        auto q = custQuery(t->db());
+        q->open();
+        q->edit();
+        q->fieldByName("since").setAsString("03/04/2024 1:45:00 PM");
+        QCOMPARE(q->fieldByName("since").asDate(), QDate(2024, 3, 4));
+        q->cancel();
         // An unknown order column is refused before it reaches SQL.
         TableDataset bad(&t->db(), QStringLiteral("tblBad"), QStringLiteral("item"));
         bad.setIndexFieldNames(QStringLiteral("id; drop table item"));

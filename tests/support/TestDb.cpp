@@ -39,21 +39,27 @@ QString schemaDir()
     return d.isEmpty() ? data::findSchemaDir() : d;
 }
 
-TestDb::TestDb(bool withSchema, const QString &applicationName)
+TestDb::TestDb(bool withSchema, const QString &applicationName, bool ownDatabase)
 {
     if (engineUnderTest() == data::Engine::PostgreSQL) {
         const QString base = qEnvironmentVariable("VELMORA_TEST_PG");
-        pgSchema_ = QStringLiteral("t%1_%2")
-                        .arg(QCoreApplication::applicationPid())
-                        .arg(QRandomGenerator::global()->generate64() % 1000000000ULL);
+        const QString name = QStringLiteral("t%1_%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QRandomGenerator::global()->generate64() % 1000000000ULL);
+        QUrl url(base);
         {
             auto admin = data::Db::open(base, QStringLiteral("fixture"));
-            admin->exec(QStringLiteral("CREATE SCHEMA ") + pgSchema_);
+            admin->exec((ownDatabase ? QStringLiteral("CREATE DATABASE ") : QStringLiteral("CREATE SCHEMA ")) + name);
         }
-        QUrl url(base);
-        QUrlQuery q(url);
-        q.addQueryItem(QStringLiteral("schema"), pgSchema_);
-        url.setQuery(q);
+        if (ownDatabase) {
+            pgDatabase_ = name;
+            url.setPath(QLatin1Char('/') + name);
+        } else {
+            pgSchema_ = name;
+            QUrlQuery q(url);
+            q.addQueryItem(QStringLiteral("schema"), name);
+            url.setQuery(q);
+        }
         setting_ = url.toString();
     } else {
         setting_ = dir_.filePath(QStringLiteral("velmora.sqlite"));
@@ -65,13 +71,13 @@ TestDb::TestDb(bool withSchema, const QString &applicationName)
 TestDb::~TestDb()
 {
     db_.reset();
-    if (!pgSchema_.isEmpty()) {
-        try {
-            auto admin = data::Db::open(qEnvironmentVariable("VELMORA_TEST_PG"), QStringLiteral("fixture"));
-            admin->exec(QStringLiteral("SET client_min_messages TO warning"));
-            admin->exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(pgSchema_));
-        } catch (...) {
-        }
+    if (pgSchema_.isEmpty() && pgDatabase_.isEmpty()) return;
+    try {
+        auto admin = data::Db::open(qEnvironmentVariable("VELMORA_TEST_PG"), QStringLiteral("fixture"));
+        admin->exec(QStringLiteral("SET client_min_messages TO warning"));
+        if (!pgSchema_.isEmpty()) admin->exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(pgSchema_));
+        else admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(pgDatabase_));
+    } catch (...) {
     }
 }
 

@@ -24,7 +24,10 @@ QString schemaDir();
 class TestDb {
 public:
     // withSchema: create the program's tables and default rows.
-    explicit TestDb(bool withSchema = true, const QString &applicationName = QStringLiteral("tester"));
+    // ownDatabase: on PostgreSQL a database of its own instead of a schema in the
+    // shared test database (for tests that look at who else is connected).
+    explicit TestDb(bool withSchema = true, const QString &applicationName = QStringLiteral("tester"),
+                    bool ownDatabase = false);
     ~TestDb();
     data::Db &db() { return *db_; }
     // A data setting that opens this same database again (second connection, child process).
@@ -34,6 +37,7 @@ private:
     QTemporaryDir dir_;
     QString setting_;
     QString pgSchema_;
+    QString pgDatabase_;
     std::unique_ptr<data::Db> db_;
 };
 

@@ -1,0 +1,309 @@
+// bench_dataset: what the dataset layer costs over bare QSqlQuery.
+//   open + scroll: a 10,000-row QueryDataset opened and scrolled first to eof,
+//                  against the same rows read with a forward-only QSqlQuery;
+//   posted edits:  1,000 edit/set/post through a live dataset, against 1,000
+//                  executions of one prepared, bound UPDATE; once with every
+//                  statement committed on its own, once inside one transaction.
+// Runs on a temporary SQLite file filled by the generator, or, when
+// VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
+// database (dropped at the end). Prints the ratios dataset/bare at the end.
+#include "bench/Generator.h"
+#include "platform/data/Money.h"
+#include "platform/data/QueryDataset.h"
+#include "platform/data/SchemaScript.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLabs = 10000;
+constexpr int kCustomers = 1000;
+constexpr int kEdits = 1000;
+
+const QString kScrollSql = QStringLiteral("SELECT * FROM Labs ORDER BY LabNo");
+
+QString schemaDir()
+{
+    QString dir = data::findSchemaDir();
+#ifdef VELMORA_BENCH_SCHEMA_DIR
+    if (dir.isEmpty()) dir = QStringLiteral(VELMORA_BENCH_SCHEMA_DIR);
+#endif
+    return dir;
+}
+
+// The database under test: made and filled at start, removed at the end.
+class BenchDb {
+public:
+    BenchDb()
+    {
+        const QString pg = qEnvironmentVariable("VELMORA_BENCH_PG");
+        QString setting;
+        if (!pg.isEmpty()) {
+            QUrl base(pg);
+            QUrlQuery query(base);
+            query.removeAllQueryItems(QStringLiteral("schema"));
+            base.setQuery(query);
+            adminSetting_ = base.toString();
+            schema_ = QStringLiteral("velmora_bench_%1_%2")
+                          .arg(QCoreApplication::applicationPid())
+                          .arg(QRandomGenerator::global()->bounded(1000000));
+            auto admin = data::Db::open(adminSetting_, QStringLiteral("bench_dataset"));
+            admin->exec(QStringLiteral("CREATE SCHEMA ") + schema_);
+            query.addQueryItem(QStringLiteral("schema"), schema_);
+            base.setQuery(query);
+            setting = base.toString();
+        } else {
+            if (!dir_.isValid()) throw std::runtime_error("cannot make a temporary folder");
+            setting = dir_.filePath(QStringLiteral("bench.sqlite"));
+        }
+        db_ = data::Db::open(setting, QStringLiteral("bench_dataset"), data::Db::OpenMode::Create);
+        const QString schema = schemaDir();
+        if (schema.isEmpty()) throw std::runtime_error("schema folder not found; set VELMORA_SCHEMA_DIR");
+        data::createSchema(*db_, schema);
+        QElapsedTimer timer;
+        timer.start();
+        benchgen::Options options;
+        options.customers = kCustomers;
+        options.labs = kLabs;
+        counts_ = benchgen::generate(*db_, options);
+        generateSeconds_ = double(timer.nsecsElapsed()) / 1e9;
+        QSqlQuery q = db_->exec(kScrollSql);
+        while (q.next()) labNos_ << q.value(1).toString();
+    }
+
+    ~BenchDb()
+    {
+        db_.reset();
+        if (schema_.isEmpty()) return;
+        try {
+            auto admin = data::Db::open(adminSetting_, QStringLiteral("bench_dataset"));
+            admin->exec(QStringLiteral("SET client_min_messages TO warning"));  // no notice per dropped table
+            admin->exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema_));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "bench_dataset: could not drop schema %s: %s\n", qPrintable(schema_), e.what());
+        }
+    }
+
+    data::Db &db() { return *db_; }
+    const QStringList &labNos() const { return labNos_; }
+    const benchgen::Counts &counts() const { return counts_; }
+    double generateSeconds() const { return generateSeconds_; }
+
+private:
+    QTemporaryDir dir_;
+    QString adminSetting_, schema_;
+    std::unique_ptr<data::Db> db_;
+    QStringList labNos_;
+    benchgen::Counts counts_;
+    double generateSeconds_ = 0;
+};
+
+// A new comment text on every edit, so that every post writes.
+int editRound = 0;
+
+QString commentText(int round, int i)
+{
+    return QStringLiteral("Edited %1.%2").arg(round).arg(i);
+}
+
+template <typename Body>
+void guarded(benchmark::State &state, Body body)
+{
+    try {
+        body();
+    } catch (const data::DbError &e) {
+        state.SkipWithError(qPrintable(e.message()));
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void datasetOpenScroll(benchmark::State &state, BenchDb &b)
+{
+    qint64 checksum = 0;
+    guarded(state, [&] {
+        for (auto _ : state) {
+            data::QueryDataset ds(&b.db());
+            ds.setSql(kScrollSql);
+            ds.open();
+            for (ds.first(); !ds.eof(); ds.next()) {
+                const QString labNo = ds.fieldByName(QStringLiteral("LabNo")).asString();
+                const QString customer = ds.fieldByName(QStringLiteral("Customer_code")).asString();
+                const QDate received = ds.fieldByName(QStringLiteral("Date_received")).asDate();
+                const data::Money due = ds.fieldByName(QStringLiteral("Total_due")).asMoney();
+                checksum += labNo.size() + customer.size() + received.day() + due.raw() % 7;
+            }
+            ds.close();
+        }
+    });
+    benchmark::DoNotOptimize(checksum);
+    state.counters["rows"] = benchmark::Counter(b.labNos().size(), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void bareQueryScroll(benchmark::State &state, BenchDb &b)
+{
+    qint64 checksum = 0;
+    guarded(state, [&] {
+        for (auto _ : state) {
+            QSqlQuery q(b.db().qdb());
+            q.setForwardOnly(true);
+            if (!q.exec(kScrollSql)) throw b.db().translate(q.lastError());
+            const QSqlRecord rec = q.record();
+            const int iLab = rec.indexOf(QStringLiteral("LabNo")), iCustomer = rec.indexOf(QStringLiteral("Customer_code"));
+            const int iReceived = rec.indexOf(QStringLiteral("Date_received")), iDue = rec.indexOf(QStringLiteral("Total_due"));
+            while (q.next()) {
+                const QString labNo = q.value(iLab).toString();
+                const QString customer = q.value(iCustomer).toString();
+                const QVariant r = q.value(iReceived);  // ISO text on SQLite
+                const QDate received = r.metaType().id() == QMetaType::QString
+                                           ? QDate::fromString(r.toString(), Qt::ISODate)
+                                           : r.toDate();
+                const qint64 due = q.value(iDue).toLongLong();
+                checksum += labNo.size() + customer.size() + received.day() + due % 7;
+            }
+        }
+    });
+    benchmark::DoNotOptimize(checksum);
+    state.counters["rows"] = benchmark::Counter(b.labNos().size(), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Edits the first kEdits labs; the bare UPDATEs edit the next kEdits, so that
+// neither changes a row under the other's optimistic check.
+void datasetPostedEdits(benchmark::State &state, BenchDb &b, bool oneTransaction)
+{
+    guarded(state, [&] {
+        data::QueryDataset ds(&b.db());
+        ds.setSql(kScrollSql);
+        ds.setUpdateTable(QStringLiteral("Labs"));
+        ds.open();
+        for (auto _ : state) {
+            const int round = ++editRound;
+            std::optional<data::Transaction> tx;
+            if (oneTransaction) tx.emplace(b.db());
+            ds.first();
+            for (int i = 0; i < kEdits; ++i) {
+                ds.edit();
+                ds.fieldByName(QStringLiteral("Comments")).setValue(commentText(round, i));
+                ds.post();
+                ds.next();
+            }
+            if (tx) tx->commit();
+        }
+    });
+    state.counters["edits"] = benchmark::Counter(kEdits, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void bareUpdates(benchmark::State &state, BenchDb &b, bool oneTransaction)
+{
+    guarded(state, [&] {
+        QSqlQuery q(b.db().qdb());
+        if (!q.prepare(QStringLiteral("UPDATE Labs SET Comments = :comment WHERE LabNo = :labno")))
+            throw b.db().translate(q.lastError());
+        for (auto _ : state) {
+            const int round = ++editRound;
+            std::optional<data::Transaction> tx;
+            if (oneTransaction) tx.emplace(b.db());
+            for (int i = 0; i < kEdits; ++i) {
+                q.bindValue(QStringLiteral(":comment"), commentText(round, i));
+                q.bindValue(QStringLiteral(":labno"), b.labNos().at(kEdits + i));
+                if (!q.exec()) throw b.db().translate(q.lastError());
+                if (q.numRowsAffected() != 1) throw std::runtime_error("bare update missed its row");
+            }
+            if (tx) tx->commit();
+        }
+    });
+    state.counters["edits"] = benchmark::Counter(kEdits, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The console output, plus the mean real time of each benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Colour only on a terminal, so that logs stay plain.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            auto &t = times_[run.run_name.function_name];
+            t.first += run.GetAdjustedRealTime();
+            ++t.second;
+        }
+    }
+
+    void printRatio(const char *label, const std::string &dataset, const std::string &bare) const
+    {
+        const auto d = times_.find(dataset), q = times_.find(bare);
+        if (d == times_.end() || q == times_.end() || q->second.first <= 0) {
+            std::printf("ratio %s: n/a\n", label);
+            return;
+        }
+        const double ratio = (d->second.first / d->second.second) / (q->second.first / q->second.second);
+        std::printf("ratio %s: %.2f\n", label, ratio);
+    }
+
+private:
+    std::map<std::string, std::pair<double, int>> times_;  // sum of times, runs
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    QCoreApplication app(argc, argv);
+
+    try {
+        BenchDb b;
+        const benchgen::Counts &n = b.counts();
+        std::printf("Engine: %s; generated %lld labs (%lld LabsChem, %lld LabsH2o), %lld customers, "
+                    "%lld rows in %.2f s\n",
+                    b.db().isPostgres() ? "PostgreSQL" : "SQLite", n.labs, n.chemistryRows, n.microbiologyRows,
+                    n.customers, n.total(), b.generateSeconds());
+        std::fflush(stdout);
+
+        auto reg = [](const char *name, auto fn) {
+            benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+        };
+        reg("open_scroll_dataset", [&b](benchmark::State &s) { datasetOpenScroll(s, b); });
+        reg("open_scroll_bare", [&b](benchmark::State &s) { bareQueryScroll(s, b); });
+        reg("posted_edits_dataset", [&b](benchmark::State &s) { datasetPostedEdits(s, b, false); });
+        reg("posted_edits_bare", [&b](benchmark::State &s) { bareUpdates(s, b, false); });
+        reg("posted_edits_dataset_in_tx", [&b](benchmark::State &s) { datasetPostedEdits(s, b, true); });
+        reg("posted_edits_bare_in_tx", [&b](benchmark::State &s) { bareUpdates(s, b, true); });
+
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.printRatio("open+scroll", "open_scroll_dataset", "open_scroll_bare");
+        reporter.printRatio("posted edits", "posted_edits_dataset", "posted_edits_bare");
+        reporter.printRatio("posted edits in one transaction", "posted_edits_dataset_in_tx", "posted_edits_bare_in_tx");
+        benchmark::Shutdown();
+    } catch (const data::DbError &e) {
+        std::fprintf(stderr, "bench_dataset: %s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_dataset: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

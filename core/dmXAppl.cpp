@@ -1,0 +1,603 @@
+#include "core/dmXAppl.h"
+#include "core/ktUtil.h"
+
+#include "platform/data/Dates.h"
+#include "platform/ui/Seam.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QThread>
+
+TdmXAppl *dmXAppl = nullptr;
+
+namespace {
+
+constexpr int kLockWaitMs = 1000;  // busy/lock timeout of one attempt, and the pause after it
+constexpr int kLockAttempts = 3;
+
+QString quoted(const QString &ident)
+{
+    QString s = ident;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// The lines of a memo as a list box takes them: a final line break adds no line.
+QStringList memoLines(const QString &text)
+{
+    if (text.isEmpty()) return {};
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (t.endsWith(QLatin1Char('\n'))) lines.removeLast();
+    return lines;
+}
+
+// A value of a one-row-layout column as program text, or converted back.
+QString columnText(const data::ColumnInfo &column, const QVariant &raw)
+{
+    data::MemDataset scratch;
+    data::Field &f = scratch.addField({column.name, column.type, column.width});
+    return f.format(f.fromDb(raw), false);
+}
+
+QVariant columnValue(const data::ColumnInfo &column, const QString &text)
+{
+    data::MemDataset scratch;
+    data::Field &f = scratch.addField({column.name, column.type, column.width});
+    f.truncate = true;
+    return f.normalize(text);
+}
+
+// SQLite: the connection's busy timeout for a scope, restored afterwards.
+// PostgreSQL needs none (the counter connection has its lock timeout).
+class BusyTimeout {
+public:
+    BusyTimeout(data::Db &db, int ms) : db_(db)
+    {
+        if (db_.engine() != data::Engine::SQLite) return;
+        previous_ = db_.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt();
+        db_.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)).finish();
+        active_ = true;
+    }
+    ~BusyTimeout()
+    {
+        if (!active_) return;
+        try {
+            db_.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(previous_)).finish();
+        } catch (...) {
+        }
+    }
+    BusyTimeout(const BusyTimeout &) = delete;
+    BusyTimeout &operator=(const BusyTimeout &) = delete;
+
+private:
+    data::Db &db_;
+    int previous_ = 0;
+    bool active_ = false;
+};
+
+// Reads a table component again, keeping it open. (TableDataset::refresh()
+// can end with the table closed; it is opened again then.)
+void reread(data::Dataset &ds)
+{
+    ds.refresh();
+    if (!ds.active()) ds.open();
+}
+
+// The program file's date and time: short date and long time.
+QString programTimeStamp()
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    return data::formatLegacy(QStringLiteral("ddddd tt"), exe.lastModified());
+}
+
+const QString kTakeNumber = QStringLiteral(
+    "UPDATE Key SET KeyNextNumber = COALESCE(KeyNextNumber, 0) + 1, "
+    "KeyZRowUpdate = :stamp, "
+    "KeyZRowUpdateCnt = COALESCE(KeyZRowUpdateCnt, 0) + 1, "
+    "KeyZUserString = CASE WHEN KeyZUserString IS NULL OR KeyZUserString = '' THEN :user ELSE KeyZUserString END "
+    "WHERE lower(KeyFieldName) = lower(:name) "
+    "RETURNING KeyNextNumber - 1");
+
+}  // namespace
+
+// ---- module ------------------------------------------------------------------------
+
+TdmXAppl::TdmXAppl(data::Db *db, QObject *parent) : QObject(parent), db_(db)
+{
+    setObjectName(QStringLiteral("dmXAppl"));
+    auto table = [this, db](const char *name, const char *tableName, const char *index) {
+        auto *t = new data::TableDataset(db, QString::fromLatin1(name), QString::fromLatin1(tableName), this);
+        t->setIndexFieldNames(QString::fromLatin1(index));
+        return t;
+    };
+    tblAppl_ = table("tblAppl_", "Appl", "ApplControlGroup;ApplControlGroupSeq");
+    tblKey_ = table("tblKey_", "Key", "KeyID");
+    tblOwner_ = table("tblOwner_", "Owner", "OwnerID");
+    tblMessages_ = table("tblMessages_", "OwnInv", "OwnInvLocation");
+    tblApplDG_ = table("tblApplDG_", "ApplDG", "DGGrid;DGColumn");
+    tblPrintCtrl_ = table("tblPrintCtrl_", "printctrl", "PrintCtrlID");
+
+    qTemp = new data::QueryDataset(db, QStringLiteral("qTemp"), this);
+    const QString menus = QStringLiteral("SELECT * FROM uMUser WHERE uMUserName = :uMNamesName");
+    qUserMenus_ = new data::QueryDataset(db, QStringLiteral("qUserMenus_"), this);
+    qUserMenus_->setSql(menus);
+    qMenuSecurity_ = new data::QueryDataset(db, QStringLiteral("qMenuSecurity_"), this);
+    qMenuSecurity_->setSql(menus);
+
+    dsKey_ = new data::DataSource(tblKey_, QStringLiteral("dsKey_"), this);
+    dsAppl_ = new data::DataSource(tblAppl_, QStringLiteral("dsAppl_"), this);
+    dsOwner_ = new data::DataSource(tblOwner_, QStringLiteral("dsOwner_"), this);
+    dsMessages_ = new data::DataSource(tblMessages_, QStringLiteral("dsMessages_"), this);
+    dsApplDG_ = new data::DataSource(tblApplDG_, QStringLiteral("dsApplDG_"), this);
+    dsPrintCtrl_ = new data::DataSource(tblPrintCtrl_, QStringLiteral("dsPrintCtrl_"), this);
+
+    for (data::Dataset *ds : findChildren<data::Dataset *>(Qt::FindDirectChildrenOnly))
+        ds->beforeOpen = [this](data::Dataset &d) { dsBeforeOpen(d); };
+    // The one-row layout has no group columns to order by.
+    tblAppl_->beforeOpen = [this](data::Dataset &d) {
+        dsBeforeOpen(d);
+        tblAppl_->setIndexFieldNames(oneRowLayout() ? QString()
+                                                    : QStringLiteral("ApplControlGroup;ApplControlGroupSeq"));
+    };
+    tblKey_->afterClose = [this](data::Dataset &) { ReleaseKeyConnection(); };
+}
+
+TdmXAppl::~TdmXAppl()
+{
+    try {
+        if (db_ && db_->isOpen()) flushLog(true);
+    } catch (...) {
+    }
+    ReleaseKeyConnection();
+    if (dmXAppl == this) dmXAppl = nullptr;
+}
+
+void TdmXAppl::setConnection(data::Db *db)
+{
+    for (auto *q : findChildren<data::QueryDataset *>(Qt::FindDirectChildrenOnly)) {
+        q->close();
+        q->setDb(db);
+    }
+    ReleaseKeyConnection();
+    stampUser_.clear();
+    db_ = db;
+}
+
+void TdmXAppl::ReleaseKeyConnection()
+{
+    takeQuery_.reset();
+    takeOn_ = nullptr;
+    keyDb_.reset();
+}
+
+data::Db &TdmXAppl::database() const
+{
+    if (!db_ || !db_->isOpen())
+        throw data::DbError(data::ErrorKind::Connection, QStringLiteral("The database is not connected."));
+    return *db_;
+}
+
+void TdmXAppl::DoOnOpenTable(const QString &text)
+{
+    if (OnOpenTable) OnOpenTable(QStringLiteral("Opening ") + text);
+}
+
+void TdmXAppl::dsBeforeOpen(data::Dataset &dataSet)
+{
+    DoOnOpenTable(dataSet.objectName());
+}
+
+// ---- settings ------------------------------------------------------------------------
+
+bool TdmXAppl::oneRowLayout()
+{
+    return database().hasColumn(QStringLiteral("Appl"), QStringLiteral("ApplID"));
+}
+
+void TdmXAppl::prepareAppl()
+{
+    ktuCheckActive(*tblAppl_);
+    if (tblAppl_->filtered()) tblAppl_->setFiltered(false);
+}
+
+void TdmXAppl::showSettingRow(const QString &name)
+{
+    if (!tblAppl_->active() || oneRowLayout()) return;
+    data::LocateOptions opts;
+    opts.caseInsensitive = true;
+    tblAppl_->locate(QStringLiteral("ApplControlName"), name, opts);
+}
+
+void TdmXAppl::settingsChanged(const QString &name)
+{
+    if (!tblAppl_->active()) return;
+    reread(*tblAppl_);
+    showSettingRow(name);
+}
+
+QString TdmXAppl::fit(const QString &tableName, const QString &column, const QString &text)
+{
+    const data::ColumnInfo *c = database().table(tableName).column(column);
+    return c && c->width > 0 ? text.left(c->width) : text;
+}
+
+TdmXAppl::Setting TdmXAppl::readSetting(const QString &name, bool memo)
+{
+    data::Db &db = database();
+    Setting s;
+    if (oneRowLayout()) {
+        const data::TableInfo &t = db.table(QStringLiteral("Appl"));
+        const data::ColumnInfo *c = t.column(name);
+        if (!c) return s;
+        s.exists = true;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2").arg(quoted(c->name), quoted(t.name))
+                              + db.limitClause(1));
+        if (q.next()) s.value = columnText(*c, q.value(0));
+        q.finish();
+        return s;
+    }
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ApplControlType, ApplControlAsString, ApplControlMemo FROM Appl "
+                                         "WHERE lower(ApplControlName) = lower(:name)")
+                              + db.limitClause(1),
+                          {{QStringLiteral("name"), name}});
+    if (q.next()) {
+        s.exists = true;
+        const bool isMemo = memo || q.value(0).toString().toUpper() == QLatin1String("MEMO");
+        s.value = q.value(isMemo ? 2 : 1).toString();
+    }
+    q.finish();
+    return s;
+}
+
+bool TdmXAppl::createSetting(const QString &name, const QString &description, const QString &group,
+                             const QString &type, const QString *asString)
+{
+    data::Db &db = database();
+    const QString appl = QStringLiteral("Appl");
+    QSqlQuery q = db.exec(
+        QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, "
+                       "ApplControlType, ApplControlAsString) VALUES (:name, :description, :grp, :type, :value) "
+                       "ON CONFLICT DO NOTHING"),
+        {{QStringLiteral("name"), fit(appl, QStringLiteral("ApplControlName"), name)},
+         {QStringLiteral("description"), fit(appl, QStringLiteral("ApplControlDescription"), description)},
+         {QStringLiteral("grp"), group},
+         {QStringLiteral("type"), type},
+         {QStringLiteral("value"),
+          asString ? QVariant(fit(appl, QStringLiteral("ApplControlAsString"), *asString)) : QVariant()}});
+    const bool made = q.numRowsAffected() > 0;
+    q.finish();
+    if (made) settingsChanged(name);
+    return made;
+}
+
+QString TdmXAppl::withDefault(const QString &name, const QString &defaultText, const QString &type)
+{
+    prepareAppl();
+    Setting s = readSetting(name, false);
+    if (s.exists) showSettingRow(name);
+    if (!s.value.isEmpty()) return s.value;
+    if (s.exists || oneRowLayout()) return defaultText;
+    if (createSetting(name, QStringLiteral("** ") + SpreadUpper(name), QStringLiteral("Default"), type, &defaultText))
+        return defaultText;
+    // Another program made the row first: its value wins.
+    s = readSetting(name, false);
+    if (s.exists) showSettingRow(name);
+    return s.value.isEmpty() ? defaultText : s.value;
+}
+
+QString TdmXAppl::ApplVar(const QString &name)
+{
+    prepareAppl();
+    const Setting s = readSetting(name, false);
+    if (s.exists) showSettingRow(name);
+    return s.value;
+}
+
+QString TdmXAppl::ApplVarWithDefault(const QString &name, const QString &defaultValue)
+{
+    return withDefault(name, defaultValue, QStringLiteral("String"));
+}
+
+bool TdmXAppl::ApplVarWithDefaultB(const QString &name, bool defaultValue)
+{
+    const QString text = withDefault(name, defaultValue ? QStringLiteral("True") : QStringLiteral("False"),
+                                     QStringLiteral("Boolean"));
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    const double number = t.toDouble(&ok);
+    if (ok) return number != 0;
+    throw data::DbError(data::ErrorKind::Conversion, QStringLiteral("'%1' is not a valid boolean value").arg(text));
+}
+
+void TdmXAppl::ApplVarGetList(const QString &name, QListWidget &listBox)
+{
+    prepareAppl();
+    Setting s = readSetting(name, true);
+    if (s.exists) {
+        showSettingRow(name);
+    } else if (!oneRowLayout()
+               && !createSetting(name, SpreadUpper(name), QStringLiteral("System"), QStringLiteral("MEMO"), nullptr)) {
+        s = readSetting(name, true);  // another program made it first
+        if (s.exists) showSettingRow(name);
+    }
+    listBox.clear();
+    listBox.addItems(memoLines(s.value));
+}
+
+void TdmXAppl::ApplVarGetCombo(const QString &name, QComboBox &comboBox)
+{
+    prepareAppl();
+    const Setting s = readSetting(name, true);
+    if (!s.exists) return;
+    showSettingRow(name);
+    // Only the choices change: the shown text stays, and no change reaches a bound field.
+    const QSignalBlocker quiet(comboBox);
+    const QString shown = comboBox.currentText();
+    comboBox.clear();
+    comboBox.addItems(memoLines(s.value));
+    if (comboBox.isEditable()) comboBox.setEditText(shown);
+    else comboBox.setCurrentIndex(comboBox.findText(shown));
+}
+
+void TdmXAppl::UpdateApplVar(const QString &name, const QString &value)
+{
+    prepareAppl();
+    data::Db &db = database();
+    int changed = 0;
+    if (oneRowLayout()) {
+        const data::TableInfo &t = db.table(QStringLiteral("Appl"));
+        const data::ColumnInfo *c = t.column(name);
+        if (!c) return;
+        QSqlQuery q = db.exec(QStringLiteral("UPDATE %1 SET %2 = :value").arg(quoted(t.name), quoted(c->name)),
+                              {{QStringLiteral("value"), columnValue(*c, value)}});
+        changed = q.numRowsAffected();
+        q.finish();
+    } else {
+        QSqlQuery q = db.exec(QStringLiteral("UPDATE Appl SET ApplControlAsString = :value "
+                                             "WHERE lower(ApplControlName) = lower(:name)"),
+                              {{QStringLiteral("value"), fit(QStringLiteral("Appl"), QStringLiteral("ApplControlAsString"), value)},
+                               {QStringLiteral("name"), name}});
+        changed = q.numRowsAffected();
+        q.finish();
+    }
+    if (changed > 0) settingsChanged(name);
+}
+
+QString TdmXAppl::GetListItem(const QListWidget &listBox, const QString &name)
+{
+    QStringList lines;
+    for (int i = 0; i < listBox.count(); ++i) lines << listBox.item(i)->text();
+    return GetListItem(lines, name);
+}
+
+QString TdmXAppl::GetListItem(const QStringList &lines, const QString &name)
+{
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        if (line.left(eq).compare(name, Qt::CaseInsensitive) != 0) continue;
+        return line.mid(line.lastIndexOf(QLatin1Char('=')) + 1).left(999);
+    }
+    return {};
+}
+
+QString TdmXAppl::GetItemValue(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.mid(eq + 1).left(255);
+}
+
+QString TdmXAppl::GetItemName(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.left(eq);
+}
+
+QString TdmXAppl::SpreadUpper(const QString &text)
+{
+    if (text.size() < 2) return text;
+    QString out(text.at(0));
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) out += QLatin1Char(' ');
+        out += c;
+    }
+    return out;
+}
+
+// ---- counters ---------------------------------------------------------------------
+
+data::Db &TdmXAppl::counterConnection()
+{
+    data::Db &db = database();
+    if (!db.isPostgres()) return db;
+    if (!keyDb_ || !keyDb_->isOpen()) {
+        ReleaseKeyConnection();
+        // The operator's own name, so that the census counts this connection with the main one.
+        auto k = data::Db::open(db.dataSetting(), db.applicationName());
+        k->exec(QStringLiteral("SET lock_timeout = '1s'")).finish();
+        keyDb_ = std::move(k);
+    }
+    return *keyDb_;
+}
+
+bool TdmXAppl::counterExists(data::Db &db, const QString &name)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM Key WHERE lower(KeyFieldName) = lower(:name)"),
+                     {{QStringLiteral("name"), name}})
+        .isValid();
+}
+
+std::optional<int> TdmXAppl::runTakeStatement(data::Db &on, const data::Params &params)
+{
+    if (!takeQuery_ || takeOn_ != &on) {
+        takeQuery_.reset();
+        auto q = std::make_unique<QSqlQuery>(on.qdb());
+        q->setForwardOnly(false);  // PostgreSQL: the result whole, as Db::exec takes it
+        if (!q->prepare(kTakeNumber)) throw on.translate(q->lastError(), QStringLiteral("NextKey"));
+        takeQuery_ = std::move(q);
+        takeOn_ = &on;
+    }
+    QSqlQuery &q = *takeQuery_;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), on.bindable(it.value()));
+    if (!q.exec()) {
+        const data::DbError error = on.translate(q.lastError(), QStringLiteral("NextKey"));
+        q.finish();
+        if (error.kind() != data::ErrorKind::Locked) takeQuery_.reset();  // prepared afresh next time
+        throw error;
+    }
+    std::optional<int> number;
+    if (q.next()) number = q.value(0).toInt();
+    q.finish();
+    return number;
+}
+
+std::optional<int> TdmXAppl::takeNumber(const QString &name)
+{
+    data::Db &db = database();
+    if (stampUser_.isEmpty()) stampUser_ = fit(QStringLiteral("Key"), QStringLiteral("KeyZUserString"), db.userName());
+    const data::Params params{{QStringLiteral("name"), name},
+                              {QStringLiteral("stamp"), QDateTime::currentDateTime()},
+                              {QStringLiteral("user"), stampUser_}};
+    if (db.isPostgres()) {
+        data::Db &keys = counterConnection();
+        try {
+            return runTakeStatement(keys, params);
+        } catch (const data::DbError &e) {
+            if (e.kind() == data::ErrorKind::Connection) ReleaseKeyConnection();  // reconnect next time
+            throw;
+        }
+    }
+    BusyTimeout wait(db, kLockWaitMs);
+    // Inside the caller's transaction the number is taken there: it holds or takes the write lock.
+    if (db.transactionDepth() > 0) return runTakeStatement(db, params);
+    data::Transaction tx(db, data::Transaction::Mode::Immediate);
+    const std::optional<int> number = runTakeStatement(db, params);
+    tx.commit();
+    return number;
+}
+
+int TdmXAppl::NextKey(const QString &name)
+{
+    ktuCheckActive(*tblKey_);
+    std::optional<int> number;
+    bool locked = false;
+    {
+        ui::BusyCursor busy;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                number = takeNumber(name);
+                break;
+            } catch (const data::DbError &e) {
+                if (e.kind() != data::ErrorKind::Locked) throw;
+            }
+            QThread::msleep(kLockWaitMs);
+            if (attempt == kLockAttempts) {
+                locked = true;
+                break;
+            }
+        }
+    }
+    if (locked) {
+        const QString text = QStringLiteral("Record for key ") + name + QStringLiteral(" is locked.");
+        ui::seam().message(text + QStringLiteral(" (KEY5035)"));
+        WriteErrLog(QStringLiteral("KEY5035"), text);
+        return 0;
+    }
+    if (!number) {
+        ui::seam().message(QStringLiteral("Could not find key :") + name + QStringLiteral(" (APP0901)"));
+        return 0;
+    }
+    if (!pendingLog_.empty()) flushLog(true);
+    return *number;
+}
+
+int TdmXAppl::NextKeyWithDefault(const QString &name, const QString &start)
+{
+    data::Db &db = counterConnection();
+    bool made = false;
+    // The insert does nothing when another program made the counter first; it
+    // may also lose a race for the next KeyID to a different new counter, and
+    // then tries again with the next one.
+    for (int attempt = 0; !counterExists(db, name); ++attempt) {
+        if (attempt == 5)
+            throw data::DbError(data::ErrorKind::Other, QStringLiteral("The counter %1 could not be created.").arg(name));
+        QVariant startValue;
+        if (!start.trimmed().isEmpty()) {
+            bool ok = false;
+            startValue = start.trimmed().toInt(&ok);
+            if (!ok)
+                throw data::DbError(data::ErrorKind::Conversion, QStringLiteral("'%1' is not a valid integer value").arg(start));
+        }
+        QSqlQuery q = db.exec(
+            QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber, KeyZUserString) "
+                           "SELECT COALESCE(MAX(KeyID), 0) + 1, :name, CAST(:start AS INTEGER), :user FROM Key "
+                           "WHERE TRUE ON CONFLICT DO NOTHING"),
+            {{QStringLiteral("name"), fit(QStringLiteral("Key"), QStringLiteral("KeyFieldName"), name)},
+             {QStringLiteral("start"), startValue},
+             {QStringLiteral("user"), QStringLiteral("dmxappl1")}});
+        made = made || q.numRowsAffected() > 0;
+        q.finish();
+    }
+    if (made && tblKey_->active()) reread(*tblKey_);
+    return NextKey(name);
+}
+
+// ---- error log ------------------------------------------------------------------------
+
+bool TdmXAppl::insertLogRow(const LogRow &row)
+{
+    data::Db &db = database();
+    BusyTimeout wait(db, kLockWaitMs);
+    try {
+        ktuExecSQL(*qTemp,
+                   QStringLiteral("insert into errlog (ErrNbr, ErrMsg, ErrExeTS, ErrDTTM, ErrUser) "
+                                  "values (:ErrNbr, :ErrMsg, :ErrExeTS, %1, :ErrUser)")
+                       .arg(db.nowExpr()),
+                   {{QStringLiteral("ErrNbr"), row.code},
+                    {QStringLiteral("ErrMsg"), row.message},
+                    {QStringLiteral("ErrExeTS"), row.timeStamp},
+                    {QStringLiteral("ErrUser"), row.user}});
+    } catch (const data::DbError &e) {
+        if (e.kind() == data::ErrorKind::Locked) return false;
+        throw;
+    }
+    return true;
+}
+
+void TdmXAppl::flushLog(bool quiet)
+{
+    while (!pendingLog_.empty()) {
+        try {
+            if (!insertLogRow(pendingLog_.front())) return;
+        } catch (const data::DbError &) {
+            if (quiet) return;
+            throw;
+        }
+        pendingLog_.erase(pendingLog_.begin());
+    }
+}
+
+void TdmXAppl::WriteErrLog(const QString &code, const QString &message, const QString &exeTimeStamp,
+                           const QString &user)
+{
+    const QString stamp = exeTimeStamp.isEmpty() ? programTimeStamp() : exeTimeStamp;
+    QString who = user;
+    if (who.isEmpty()) ktuGetWindowsUserName(who);
+    const LogRow row{code.left(8), message.left(255), stamp.left(20), who.left(12)};
+    flushLog(false);  // earlier rows first
+    if (!pendingLog_.empty() || !insertLogRow(row)) pendingLog_.push_back(row);
+    ktuODS(QStringLiteral("WriteErrLog(") + code + QLatin1Char(',') + message + QLatin1Char(',') + stamp
+           + QLatin1Char(',') + who + QLatin1Char(')'));
+}

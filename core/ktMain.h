@@ -1,0 +1,115 @@
+#pragma once
+// The main window: start-up sequence, status bar, actions and shortcuts, and
+// the exit that closes the data, disconnects and may start the updater.
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+
+// Program-wide values filled at start-up.
+extern QString AppIniName;
+extern QString ktgDataPath;
+extern QString ktgUpdatePath;
+extern QString ktgUpdateExe;
+extern bool pdfpreview;
+extern bool ktgisDeveloperPC;
+extern QString ktgExeDateStr;
+extern QDateTime WorkingDate;
+extern QString CertLabID;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        QStringList arguments;   // command line without the program name
+        QString programFile;     // the running program; default: this process
+        QString iniFile;         // default: program file with ".INI"
+        QString userIniFile;     // default: user's config folder, program name with ".USR"
+    };
+    explicit TfrmMain(const Options &options, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // Start-up (run once by tmrStartup after the window is first shown).
+    void AppStartup();
+    bool ReadIni();
+    void SetStatus(const QString &text);
+    void EnableControls(bool flag);
+    void SetWorkingDate();
+    QString AboutText() const;
+    int LineCount(const QString &text) const;
+
+    // What opens a window of a later subsystem; an action without one stays disabled.
+    void setActionHandler(const QString &actionName, std::function<void()> handler);
+    QAction *action(const QString &name) const;
+
+    // The lab window's date prompt (set by the lab window); returns false when cancelled.
+    std::function<bool(QDateTime &)> workingDatePrompt;
+    // Windows and modules closed at exit, in order (besides the core modules).
+    std::vector<std::function<void()>> closeHooks;
+
+    bool startupDone() const { return startupDone_; }
+    bool databaseReady() const { return databaseReady_; }
+    bool updaterLaunchAllowed() const;  // for tests: the exit's decision
+    QString statusText() const;
+
+    // Names of the buttons in their order.
+    static QStringList buttonActions();
+
+    QToolButton *button(const QString &actionName) const;
+    QMenu *popupMenu() const { return mnuMainPopup; }
+    QTimer *startupTimer() const { return tmrStartup; }
+    QTimer *statusTimer() const { return tmrStatusWait; }
+
+    QString programFile() const { return programFile_; }
+    QString userIniName() const { return UserIniName; }
+
+signals:
+    void statusChanged(const QString &text);
+    void startupFinished();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+private:
+    void FormCreate(const Options &options);
+    void FormClose();
+    void FormDestroy();
+    void tmrStartupTimer();
+    void tmrStatusWaitTimer();
+    void buildActions();
+    void buildWindow();
+    void runAction(const QString &name);
+    void actAppCloseExecute();
+    void actAboutExecute();
+    void refreshEnabled();
+
+    QString UserIniName;
+    QString programFile_;
+    bool InitialLoading = true;
+    bool startupDone_ = false;
+    bool databaseReady_ = false;
+    bool connectedOnce_ = false;
+    bool closed_ = false;
+    bool controlsEnabled_ = true;
+    QObject *aclWater = nullptr;
+    QMenu *mnuMainPopup = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QLabel *statusPanel_ = nullptr;
+    QTimer *tmrStartup = nullptr;
+    QTimer *tmrStatusWait = nullptr;
+    QList<QToolButton *> buttons_;
+    QHash<QString, std::function<void()>> handlers_;
+};
+
+extern TfrmMain *frmMain;

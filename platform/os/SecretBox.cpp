@@ -1,0 +1,207 @@
+#include "platform/os/SecretBox.h"
+#include "platform/os/Os.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+const QLatin1String kPrefix("enc1:");
+constexpr int kNonceSize = 12;
+constexpr int kTagSize = 16;
+
+QString sysError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+struct CtxFree {
+    void operator()(EVP_CIPHER_CTX *c) const { EVP_CIPHER_CTX_free(c); }
+};
+using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+// Reads the whole key from an open descriptor after checking that only the
+// owner can reach the file.
+QByteArray readKey(int fd, const QString &path)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw SecretError(QStringLiteral("Cannot read the key file %1: %2").arg(path, sysError(errno)));
+    if (!S_ISREG(st.st_mode))
+        throw SecretError(QStringLiteral("The key file %1 is not a regular file").arg(path));
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw SecretError(QStringLiteral("The key file %1 may be read or written by others than its owner; "
+                                         "allow its owner only (chmod 600)")
+                              .arg(path));
+    QByteArray key(SecretBox::KeySize + 1, '\0');
+    qsizetype got = 0;
+    while (got < key.size()) {
+        const ssize_t n = ::read(fd, key.data() + got, size_t(key.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            throw SecretError(QStringLiteral("Cannot read the key file %1: %2").arg(path, sysError(errno)));
+        if (n == 0) break;
+        got += n;
+    }
+    if (got != SecretBox::KeySize)
+        throw SecretError(QStringLiteral("The key file %1 does not hold a key of %2 bytes")
+                              .arg(path)
+                              .arg(SecretBox::KeySize));
+    key.truncate(SecretBox::KeySize);
+    return key;
+}
+
+// Writes a new key into a private temporary file and links it to path, so a
+// reader never sees a partial key and a concurrent creator's key wins whole.
+void createKeyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw SecretError(QStringLiteral("Cannot create the folder of the key file %1").arg(path));
+
+    unsigned char key[SecretBox::KeySize];
+    if (RAND_bytes(key, sizeof key) != 1)
+        throw SecretError(QStringLiteral("No random numbers for a new key"));
+
+    QByteArray tmp = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(tmp.data());  // mode 0600
+    if (fd < 0)
+        throw SecretError(QStringLiteral("Cannot create the key file %1: %2").arg(path, sysError(errno)));
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    std::size_t written = 0;
+    while (ok && written < sizeof key) {
+        const ssize_t n = ::write(fd, key + written, sizeof key - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else written += std::size_t(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int writeErr = errno;
+    ::close(fd);
+    std::memset(key, 0, sizeof key);
+    if (!ok) {
+        ::unlink(tmp.constData());
+        throw SecretError(QStringLiteral("Cannot write the key file %1: %2").arg(path, sysError(writeErr)));
+    }
+    const int linked = ::link(tmp.constData(), QFile::encodeName(path).constData());
+    const int linkErr = errno;
+    ::unlink(tmp.constData());
+    if (linked != 0 && linkErr != EEXIST)
+        throw SecretError(QStringLiteral("Cannot create the key file %1: %2").arg(path, sysError(linkErr)));
+}
+
+}  // namespace
+
+QString SecretBox::defaultKeyFile()
+{
+    const QString configured = qEnvironmentVariable("VELMORA_KEY_FILE");
+    if (!configured.isEmpty()) return configured;
+    return QDir(os::configDir()).filePath(QStringLiteral("velmora.key"));
+}
+
+SecretBox SecretBox::fromKeyFile(const QString &path, bool create)
+{
+    if (path.isEmpty()) throw SecretError(QStringLiteral("No key file is configured"));
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+        createKeyFile(path);
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) throw SecretError(QStringLiteral("The key file %1 does not exist").arg(path));
+        throw SecretError(QStringLiteral("Cannot open the key file %1: %2").arg(path, sysError(err)));
+    }
+    try {
+        SecretBox box(readKey(fd, path));
+        ::close(fd);
+        return box;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+SecretBox SecretBox::fromKey(const QByteArray &key)
+{
+    if (key.size() != KeySize)
+        throw SecretError(QStringLiteral("A key must be %1 bytes").arg(KeySize));
+    return SecretBox(key);
+}
+
+bool SecretBox::isSealed(const QString &stored)
+{
+    return stored.startsWith(kPrefix);
+}
+
+QString SecretBox::seal(const QString &plain) const
+{
+    const QByteArray in = plain.toUtf8();
+    QByteArray out(kNonceSize + in.size() + kTagSize, '\0');
+    auto *nonce = reinterpret_cast<unsigned char *>(out.data());
+    auto *cipher = nonce + kNonceSize;
+    if (RAND_bytes(nonce, kNonceSize) != 1) throw SecretError(QStringLiteral("No random numbers for a nonce"));
+
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    int len = 0;
+    int total = 0;
+    const auto *key = reinterpret_cast<const unsigned char *>(key_.constData());
+    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key, nonce) == 1;
+    if (ok && !in.isEmpty()) {
+        ok = EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char *>(in.constData()),
+                               int(in.size())) == 1;
+        total = len;
+    }
+    ok = ok && EVP_EncryptFinal_ex(ctx.get(), cipher + total, &len) == 1;
+    total += len;
+    ok = ok && total == in.size()
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, cipher + total) == 1;
+    if (!ok) throw SecretError(QStringLiteral("Encryption failed"));
+    return kPrefix + QString::fromLatin1(out.toBase64());
+}
+
+QString SecretBox::open(const QString &stored) const
+{
+    if (!isSealed(stored)) return stored;
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const QString damaged = QStringLiteral("The stored secret is damaged or was encrypted with another key");
+    if (!decoded || decoded.decoded.size() < kNonceSize + kTagSize) throw SecretError(damaged);
+    const QByteArray &data = decoded.decoded;
+    const auto *nonce = reinterpret_cast<const unsigned char *>(data.constData());
+    const auto *cipher = nonce + kNonceSize;
+    const int cipherLen = int(data.size()) - kNonceSize - kTagSize;
+    QByteArray tag = data.right(kTagSize);
+    QByteArray plain(cipherLen, '\0');
+
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    int len = 0;
+    int total = 0;
+    const auto *key = reinterpret_cast<const unsigned char *>(key_.constData());
+    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key, nonce) == 1;
+    if (ok && cipherLen > 0) {
+        ok = EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &len, cipher,
+                               cipherLen) == 1;
+        total = len;
+    }
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1;
+    ok = ok && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + total, &len) == 1;
+    if (!ok) throw SecretError(damaged);
+    return QString::fromUtf8(plain);
+}
+
+}  // namespace os

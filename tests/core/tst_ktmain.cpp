@@ -1,0 +1,412 @@
+// The main window: start-up, status bar, caption marks, actions and shortcuts,
+// position file, and the exit's census and update launch.
+#include "core/dmMain.h"
+#include "core/dmXAppl.h"
+#include "core/dmxLookup.h"
+#include "core/ktMain.h"
+#include "core/ktUpdate.h"
+#include "platform/ui/ScriptedSeam.h"
+#include "tests/core/PresenceProbe.h"
+#include "tests/support/TestDb.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QToolButton>
+
+namespace {
+
+void setFileTime(const QString &path, const QDateTime &t)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
+}
+
+void writeFile(const QString &path, const QByteArray &content = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+}  // namespace
+
+class TestKtMain : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDb> t;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ui::ScriptedSeam> seam;
+    std::unique_ptr<TdmxMain> mainModule;
+    std::unique_ptr<TdmXAppl> applModule;
+    std::unique_ptr<TdmxLookup> lookupModule;
+
+    QString ini() const { return dir->filePath("velmora.INI"); }
+    QString program() const { return dir->filePath("bin/velmora"); }
+
+    void writeIni(const QString &data, const QString &updatePath = {}, const QString &updateExe = {})
+    {
+        QSettings s(ini(), QSettings::IniFormat);
+        s.setValue("System/Data", data);
+        s.setValue("Update/Updatepath", updatePath);
+        s.setValue("Update/UpdateExe", updateExe);
+        s.sync();
+    }
+
+    std::unique_ptr<TfrmMain> makeWindow(const QStringList &args = {})
+    {
+        auto w = std::make_unique<TfrmMain>(TfrmMain::Options{args, program(), ini(), dir->filePath("velmora.USR")});
+        for (const char *n : {"actCustomers", "Payments1", "actWarning", "actTests"})
+            w->setActionHandler(n, [this, a = QString(n)] { opened << a; });
+        return w;
+    }
+
+    void startUp(TfrmMain &w)
+    {
+        QSignalSpy done(&w, &TfrmMain::startupFinished);
+        w.show();
+        QVERIFY(done.wait(20000));
+    }
+
+    QStringList opened;
+
+private slots:
+    void init()
+    {
+        t = std::make_unique<testsupport::TestDb>();
+        dir = std::make_unique<QTemporaryDir>();
+        writeFile(program());
+        seam = std::make_unique<ui::ScriptedSeam>();
+        mainModule = std::make_unique<TdmxMain>();
+        applModule = std::make_unique<TdmXAppl>();
+        lookupModule = std::make_unique<TdmxLookup>();
+        dmxMain = mainModule.get();
+        dmXAppl = applModule.get();
+        dmxLookup = lookupModule.get();
+        connect(mainModule.get(), &TdmxMain::connectionChanged, this, [this](data::Db *db) {
+            applModule->setConnection(db);
+            lookupModule->setConnection(db);
+        });
+        opened.clear();
+        ktgisDeveloperPC = false;
+        CertLabID.clear();
+    }
+    void cleanup()
+    {
+        lookupModule.reset();
+        applModule.reset();
+        mainModule.reset();
+        seam.reset();
+        t.reset();
+        dir.reset();
+    }
+
+    void startupStatusTextsInOrderWithButtonsDisabled()
+    {
+        writeIni(t->dataSetting());
+        t->db().exec("INSERT INTO appl (ApplControlName, ApplControlAsString) VALUES ('CertLabNbr', 'OR100042')");
+        auto w = makeWindow();
+        QStringList texts;
+        QList<bool> enabledDuring;
+        connect(w.get(), &TfrmMain::statusChanged, this, [&](const QString &s) {
+            texts << s;
+            enabledDuring << w->button("actCustomers")->isEnabled();
+        });
+        startUp(*w);
+        QCOMPARE(texts.value(0), QString("Reading settings..."));
+        QCOMPARE(texts.value(1), QString("Connecting to the database..."));
+        const int init = texts.indexOf("Initializing...");
+        QVERIFY(init > 2);
+        for (int i = 2; i < init; ++i) QVERIFY2(texts[i].startsWith("Opening "), qPrintable(texts[i]));
+        QVERIFY(texts.contains("Opening Table_SysControl"));
+        QCOMPARE(texts.last(), QString());
+        QVERIFY(!enabledDuring.contains(true));
+        QVERIFY(w->databaseReady());
+        QCOMPARE(CertLabID, QString("OR100042"));
+        QVERIFY(w->button("actCustomers")->isEnabled());
+        // Windows not built yet stay disabled.
+        QVERIFY(!w->button("actLabs")->isEnabled());
+        QVERIFY(w->button("actAppClose")->isEnabled());
+        QCOMPARE(w->statusText(), QString());
+        QVERIFY(!w->statusTimer()->isActive());
+        QVERIFY(seam->shown().isEmpty());
+        QVERIFY(!mainModule->Table_SysControl->active());
+    }
+
+    void missingSettingsFileEndsWithoutConnecting()
+    {
+        auto w = makeWindow();
+        startUp(*w);
+        QCOMPARE(seam->lastText(), "Configuration file unavailable or corrupted: " + ini());
+        QVERIFY(!w->isVisible());
+        QVERIFY(!mainModule->connected());
+        QVERIFY(!w->databaseReady());
+        QVERIFY(!w->button("actCustomers")->isEnabled());
+        QVERIFY(!w->updaterLaunchAllowed());
+    }
+
+    void failedConnectionLeavesDataButtonsDisabled()
+    {
+        writeIni(dir->filePath("missing/none.sqlite"));
+        auto w = makeWindow();
+        startUp(*w);
+        QCOMPARE(seam->shown().size(), 1);
+        QVERIFY(!w->databaseReady());
+        QVERIFY(!w->button("actCustomers")->isEnabled());
+        QVERIFY(w->button("actAppClose")->isEnabled());
+        QVERIFY(w->action("actAbout")->isEnabled());
+    }
+
+    void captionMarks_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("marks");
+        QTest::newRow("plain") << "data" << "";
+        QTest::newRow("X: with test") << "X:/test" << " - TEST DATA";
+        QTest::newRow("C: with Test") << "C:/Test" << " - LOCAL DATA";
+        QTest::newRow("lower v:") << "v:/data" << "";
+        QTest::newRow("V: and test") << "V:/labtest" << " - LOCAL DATA - TEST DATA";
+    }
+    void captionMarks()
+    {
+        if (testsupport::engineUnderTest() != data::Engine::SQLite) QSKIP("file paths only");
+        QFETCH(QString, folder);
+        QFETCH(QString, marks);
+        const QString db = dir->filePath(folder + "/lab.sqlite");
+        QDir().mkpath(QFileInfo(db).absolutePath());
+        QVERIFY(QFile::copy(t->dataSetting(), db));
+        writeIni(db);
+        auto w = makeWindow();
+        startUp(*w);
+        QCOMPARE(w->windowTitle(), "Velmora Laboratory Information Manager" + marks);
+    }
+
+    void updateMarkComesLast()
+    {
+        if (testsupport::engineUnderTest() != data::Engine::SQLite) QSKIP("file paths only");
+        const QString db = dir->filePath("C:/lab.sqlite");
+        QDir().mkpath(QFileInfo(db).absolutePath());
+        QVERIFY(QFile::copy(t->dataSetting(), db));
+        writeFile(dir->filePath("update/velmora"));
+        setFileTime(dir->filePath("update/velmora"), QDateTime::currentDateTime().addDays(-2));
+        writeIni(db, dir->filePath("update"));
+        auto w = makeWindow();
+        startUp(*w);
+        QCOMPARE(w->windowTitle(), QString("Velmora Laboratory Information Manager - LOCAL DATA *UPDATE*"));
+    }
+
+    void statusClearsAfterStartupOnly()
+    {
+        writeIni(t->dataSetting());
+        auto w = makeWindow();
+        w->SetStatus("during start-up");
+        QVERIFY(!w->statusTimer()->isActive());
+        startUp(*w);
+        w->SetStatus("first");
+        QTest::qWait(2000);
+        w->SetStatus("second");  // restarts the 3.5 s
+        QTest::qWait(2000);
+        QCOMPARE(w->statusText(), QString("second"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusText(), QString(), 3000);
+    }
+
+    void developerModeWord_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("dev");
+        QTest::newRow("DEV") << QStringList{"DEV"} << true;
+        QTest::newRow("dev") << QStringList{"dev"} << false;
+        QTest::newRow("DEVX") << QStringList{"DEVX"} << false;
+        QTest::newRow("second") << QStringList{"x", "DEV"} << false;
+        QTest::newRow("none") << QStringList{} << false;
+    }
+    void developerModeWord()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, dev);
+        auto w = makeWindow(args);
+        QCOMPARE(ktgisDeveloperPC, dev);
+        QCOMPARE(w->action("actTestEmail")->isVisible(), dev);
+    }
+
+    void popupOrderAndShortcuts()
+    {
+        auto w = makeWindow();
+        QStringList entries;
+        for (QAction *a : w->popupMenu()->actions()) entries << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(entries, (QStringList{"&Customers", "&Labs", "&Reports", "&Warning", "-", "&Tests", "&Settings",
+                                       "H2o Methods", "PDFSetup", "Payments", "Routes", "MailingLabels", "-",
+                                       "Test Status", "Update Req'd Tests", "Status Req'd Tests", "Business Report",
+                                       "-", "&About", "Test Email"}));
+        QCOMPARE(w->action("actCustomers")->shortcut(), QKeySequence("Alt+C"));
+        QCOMPARE(w->action("Payments1")->shortcut(), QKeySequence("Alt+P"));
+        QStringList buttons;
+        for (const QString &a : TfrmMain::buttonActions()) {
+            QToolButton *b = w->button(a);
+            QCOMPARE(b->size(), QSize(73, 57));
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+            buttons << b->toolTip();
+        }
+        QCOMPARE(buttons, (QStringList{"Customers", "Labs", "Tests", "Reports", "Settings", "X - Close", "Invoices",
+                                       "History"}));
+        QCOMPARE(w->startupTimer()->interval(), 10);
+        QVERIFY(w->startupTimer()->isSingleShot());
+        QCOMPARE(w->statusTimer()->interval(), 3500);
+    }
+
+    void keyboardShortcutsRunOnce()
+    {
+        writeIni(t->dataSetting());
+        auto w = makeWindow();
+        startUp(*w);
+        w->activateWindow();
+        QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
+        QTest::keyClick(w->button("actTests"), Qt::Key_W, Qt::AltModifier);
+        QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier);
+        QCOMPARE(opened, (QStringList{"Payments1", "actWarning", "actCustomers"}));
+    }
+
+    void workingDateAskedOnlyWhenZero()
+    {
+        writeIni(t->dataSetting());
+        auto w = makeWindow();
+        startUp(*w);
+        int asked = 0;
+        w->workingDatePrompt = [&](QDateTime &d) {
+            ++asked;
+            d = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+            return true;
+        };
+        w->action("Payments1")->trigger();
+        QCOMPARE(asked, 0);
+        WorkingDate = QDateTime();
+        QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(asked, 1);
+        QCOMPARE(WorkingDate.date(), QDate(2026, 3, 1));
+        QCOMPARE(opened, (QStringList{"Payments1", "Payments1"}));
+    }
+
+    void aboutText()
+    {
+        writeIni(t->dataSetting());
+        auto w = makeWindow();
+        startUp(*w);
+        const QString text = w->AboutText();
+        const QStringList lines = text.split("\r\n");
+        QVERIFY(lines[0].startsWith("Velmora vr. "));
+        QCOMPARE(lines[2], QString());
+        QCOMPARE(lines[3], program());
+        QCOMPARE(lines[4], "Last built: " + ktgExeDateStr);
+        QVERIFY(lines[5].startsWith("Data: "));
+        QVERIFY(!text.contains("password", Qt::CaseInsensitive));
+        w->action("actAbout")->trigger();
+        QCOMPARE(seam->lastText(), text);
+    }
+
+    void positionWrittenOnlyWhenChanged()
+    {
+        const QString usr = dir->filePath("velmora.USR");
+        makeWindow().reset();
+        QVERIFY(!QFile::exists(usr));
+        {
+            auto w = makeWindow();
+            QCOMPARE(w->pos(), QPoint(100, 100));
+            w->move(100, 240);
+        }
+        QSettings s(usr, QSettings::IniFormat);
+        QCOMPARE(s.value("MainForm/Top").toInt(), 240);
+        QVERIFY(!s.contains("MainForm/Left"));
+        auto w = makeWindow();
+        QCOMPARE(w->pos(), QPoint(100, 240));
+    }
+
+    void checkForUpdate_data()
+    {
+        QTest::addColumn<int>("remoteDaysOffset");  // from the running program's date; 9999: no remote file
+        QTest::addColumn<bool>("oldRemote");        // remote dated 1 January 2003 00:00
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("newer") << 1 << false << true;
+        QTest::newRow("older still differs") << -1 << false << true;
+        QTest::newRow("same date") << 0 << false << false;
+        QTest::newRow("no remote") << 9999 << false << false;
+        QTest::newRow("cut-off date") << 0 << true << false;
+    }
+    void checkForUpdate()
+    {
+        QFETCH(int, remoteDaysOffset);
+        QFETCH(bool, oldRemote);
+        QFETCH(bool, waits);
+        const QDateTime local = QDateTime(QDate(2026, 6, 1), QTime(12, 0, 0));
+        setFileTime(program(), local);
+        const QString remote = dir->filePath("update/velmora");
+        if (remoteDaysOffset != 9999) {
+            writeFile(remote);
+            setFileTime(remote, oldRemote ? QDateTime(QDate(2003, 1, 1), QTime(0, 0)) : local.addDays(remoteDaysOffset));
+        }
+        QCOMPARE(ktuCheckForUpdate(program(), dir->filePath("update"), QString(), false, false, QString()), waits);
+        QVERIFY(seam->shown().isEmpty());
+    }
+
+    void updaterMissingIsReported()
+    {
+        writeFile(dir->filePath("update/velmora"));
+        setFileTime(dir->filePath("update/velmora"), QDateTime::currentDateTime().addDays(-3));
+        QVERIFY(ktuCheckForUpdate(program(), dir->filePath("update"), QString(), true, false, QString()));
+        QCOMPARE(seam->lastText(),
+                 "Application update needed, but " + dir->filePath("bin/DOVevezo.EXE") + " not found. (UTIL002)");
+    }
+
+    void exitLaunchesUpdaterWithItsArguments_data()
+    {
+        QTest::addColumn<bool>("dev");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<bool>("launched");
+        // The census counts the names still connected once this program has closed its own connection.
+        QTest::newRow("alone") << false << QStringList{} << true;
+        QTest::newRow("developer mode") << true << QStringList{} << false;
+        QTest::newRow("one other name") << false << QStringList{"ann"} << true;
+        QTest::newRow("two other names") << false << QStringList{"ann", "bob"} << false;
+    }
+    void exitLaunchesUpdaterWithItsArguments()
+    {
+        QFETCH(bool, dev);
+        QFETCH(QStringList, others);
+        QFETCH(bool, launched);
+        // A database of its own: the census must not see other tests' connections.
+        t = std::make_unique<testsupport::TestDb>(true, QStringLiteral("tester"), true);
+        const QString record = dir->filePath("updater-args.txt");
+        const QString updater = dir->filePath("bin/updater.sh");
+        writeFile(updater, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + record.toUtf8() + "'\n");
+        QFile(updater).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(dir->filePath("upd dir/velmora"));
+        setFileTime(dir->filePath("upd dir/velmora"), QDateTime::currentDateTime().addDays(-3));
+        writeIni(t->dataSetting(), dir->filePath("upd dir"), updater);
+        t->db().close();
+        std::vector<std::unique_ptr<PresenceProbe>> probes;
+        for (const QString &name : others) {
+            probes.push_back(std::make_unique<PresenceProbe>(QStringList{"connect", t->dataSetting(), name}));
+            QVERIFY(probes.back()->waitReady());
+        }
+        auto w = makeWindow(dev ? QStringList{"DEV"} : QStringList{});
+        startUp(*w);
+        w->close();
+        if (launched) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 5000);
+            QFile f(record);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(f.readAll()),
+                     "[" + dir->filePath("upd dir/velmora") + "]\n[" + program() + "]\n[]\n[]\n");
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!QFile::exists(record));
+        }
+        QVERIFY(!mainModule->connected());
+    }
+};
+
+VELMORA_DB_TEST_MAIN(TestKtMain)
+#include "tst_ktmain.moc"

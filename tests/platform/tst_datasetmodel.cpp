@@ -1,0 +1,549 @@
+// The grid model over a memory dataset and the grid on it: columns, texts,
+// resets, a disabled source, editing, the current row both ways, operator
+// widths and moves.
+#include "platform/data/DataSource.h"
+#include "platform/data/DatasetModel.h"
+#include "platform/data/DbGrid.h"
+#include "platform/ui/ScriptedSeam.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace data;
+
+namespace {
+
+struct Sample {
+    const char *code;
+    const char *name;
+    qint64 amountRaw;
+    QDate taken;
+    bool active;
+    int qty;
+};
+
+const Sample kRows[] = {
+    {"A1", "Alder", 12345000, QDate(2024, 3, 7), true, 3},
+    {"B2", "Birch", -5000, QDate(2023, 12, 31), false, 0},
+    {"C3", "Cedar", 0, QDate(), true, 12},
+};
+
+}  // namespace
+
+class TestDatasetModel : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MemDataset> ds;
+    std::unique_ptr<DataSource> src;
+
+    void addRow(const Sample &s)
+    {
+        ds->append();
+        ds->fieldByName("Code").setAsString(QString::fromLatin1(s.code));
+        ds->fieldByName("Name").setAsString(QString::fromLatin1(s.name));
+        ds->fieldByName("Amount").setValue(QVariant::fromValue(Money::fromRaw(s.amountRaw)));
+        if (s.taken.isValid()) ds->fieldByName("Taken").setValue(s.taken);
+        ds->fieldByName("Active").setValue(s.active);
+        ds->fieldByName("Qty").setValue(s.qty);
+        ds->post();
+    }
+
+    QStringList headers(const QAbstractItemModel &m)
+    {
+        QStringList out;
+        for (int c = 0; c < m.columnCount(); ++c) out << m.headerData(c, Qt::Horizontal).toString();
+        return out;
+    }
+
+    QString text(const QAbstractItemModel &m, int row, int col, int role = Qt::DisplayRole)
+    {
+        return m.data(m.index(row, col), role).toString();
+    }
+
+    // A grid shown on screen, for the tests that drive its header.
+    std::unique_ptr<DbGrid> shownGrid()
+    {
+        auto g = std::make_unique<DbGrid>();
+        g->setDataSource(src.get());
+        g->resize(700, 300);
+        g->show();
+        if (!QTest::qWaitForWindowExposed(g.get())) return nullptr;
+        return g;
+    }
+
+private slots:
+    void init()
+    {
+        ds = std::make_unique<MemDataset>();
+        ds->setObjectName(QStringLiteral("mtSamples"));
+        ds->addField({QStringLiteral("Code"), ColType::Text, 10});
+        ds->addField({QStringLiteral("Name"), ColType::Text, 20}).displayLabel = QStringLiteral("Sample Name");
+        ds->addField({QStringLiteral("Amount"), ColType::Money}).displayFormat = QStringLiteral("#,###.00");
+        ds->addField({QStringLiteral("Taken"), ColType::Date});
+        ds->addField({QStringLiteral("Active"), ColType::Boolean});
+        ds->addField({QStringLiteral("Qty"), ColType::Integer});
+        ds->addField({QStringLiteral("Secret"), ColType::Text, 5}).visible = false;
+        ds->open();
+        for (const Sample &s : kRows) addRow(s);
+        ds->first();
+        src = std::make_unique<DataSource>(ds.get());
+    }
+
+    void cleanup()
+    {
+        src.reset();
+        ds.reset();
+    }
+
+    void defaultColumnsAreTheVisibleFields()
+    {
+        DatasetModel m(src.get());
+        QVERIFY(m.defaultColumns());
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(headers(m), QStringList({"Code", "Sample Name", "Amount", "Taken", "Active", "Qty"}));
+        QCOMPARE(m.columnOf(QStringLiteral("qty")), 5);
+        QCOMPARE(m.columnOf(QStringLiteral("Secret")), -1);
+    }
+
+    void cellTexts_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("text") << 0 << "Name" << "Alder" << "Alder";
+        QTest::newRow("money by display format") << 0 << "Amount" << "1,234.50" << "1234.50";
+        QTest::newRow("negative money") << 1 << "Amount" << "-.50" << "-0.50";
+        QTest::newRow("zero money") << 2 << "Amount" << ".00" << "0.00";
+        QTest::newRow("date") << 0 << "Taken" << "03/07/2024" << "03/07/2024";
+        QTest::newRow("end of year") << 1 << "Taken" << "12/31/2023" << "12/31/2023";
+        QTest::newRow("null date") << 2 << "Taken" << "" << "";
+        QTest::newRow("boolean") << 1 << "Active" << "False" << "False";
+        QTest::newRow("integer") << 2 << "Qty" << "12" << "12";
+    }
+
+    void cellTexts()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, field);
+        QFETCH(QString, display);
+        QFETCH(QString, edit);
+        DatasetModel m(src.get());
+        const int col = m.columnOf(field);
+        QCOMPARE(text(m, row, col), display);
+        QCOMPARE(text(m, row, col, Qt::EditRole), edit);
+        // Reading rows never moves the dataset.
+        QCOMPARE(ds->recNo(), 1);
+    }
+
+    void valueRoleAndAlignment()
+    {
+        DatasetModel m(src.get());
+        const QModelIndex amount = m.index(0, m.columnOf(QStringLiteral("Amount")));
+        QCOMPARE(amount.data(DatasetModel::ValueRole).value<Money>(), Money::fromRaw(12345000));
+        QCOMPARE(amount.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(m.index(0, m.columnOf(QStringLiteral("Qty"))).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
+        QVERIFY(!m.index(0, m.columnOf(QStringLiteral("Name"))).data(Qt::TextAlignmentRole).isValid());
+    }
+
+    void givenColumns()
+    {
+        DatasetModel m(src.get());
+        QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+        m.setColumns({{QStringLiteral("qty"), QStringLiteral("Count"), 40, true},
+                      {QString(), QString(), 0, true},
+                      {QStringLiteral("Name"), QString(), 0, true},
+                      {QStringLiteral("NoSuchField"), QString(), 0, true}});
+        QCOMPARE(resets.count(), 1);
+        QVERIFY(!m.defaultColumns());
+        // Given title; no field: blank; field label; unknown field: its name, no data.
+        QCOMPARE(headers(m), QStringList({"Count", "", "Sample Name", "NoSuchField"}));
+        QCOMPARE(text(m, 0, 0), QStringLiteral("3"));
+        QVERIFY(!m.index(0, 1).data().isValid());
+        QCOMPARE(text(m, 0, 2), QStringLiteral("Alder"));
+        QVERIFY(!m.index(0, 3).data().isValid());
+        QVERIFY(!(m.flags(m.index(0, 3)) & Qt::ItemIsEditable));
+
+        m.moveColumnSpec(2, 0);
+        QCOMPARE(headers(m), QStringList({"Sample Name", "Count", "", "NoSuchField"}));
+        m.removeColumnSpec(1);
+        QCOMPARE(m.columnCount(), 3);
+        m.clearColumns();
+        QCOMPARE(m.columnCount(), 0);
+        QVERIFY(!m.defaultColumns());
+        m.addColumn({.fieldName = QStringLiteral("Code")});
+        QCOMPARE(headers(m), QStringList({"Code"}));
+        m.restoreDefaultColumns();
+        QCOMPARE(m.columnCount(), 6);
+    }
+
+    void changingADefaultColumnKeepsTheOthers()
+    {
+        DatasetModel m(src.get());
+        m.setColumnTitle(1, QStringLiteral("Who"));
+        QVERIFY(!m.defaultColumns());
+        QCOMPARE(headers(m), QStringList({"Code", "Who", "Amount", "Taken", "Active", "Qty"}));
+        m.addColumn({.fieldName = QStringLiteral("Secret"), .title = QStringLiteral("Hidden field")});
+        QCOMPARE(m.columnCount(), 7);
+    }
+
+    void rowsFollowAppendDeleteAndClose()
+    {
+        DatasetModel m(src.get());
+        QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+        addRow({"D4", "Douglas", 10000, QDate(2024, 1, 2), true, 1});
+        QCOMPARE(m.rowCount(), 4);
+        QCOMPARE(text(m, 3, 0), QStringLiteral("D4"));
+        QVERIFY(resets.count() >= 1);
+
+        ds->first();
+        ds->remove();
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(text(m, 0, 0), QStringLiteral("B2"));
+
+        ds->close();
+        QCOMPARE(m.rowCount(), 0);
+        ds->open();
+        QCOMPARE(m.rowCount(), 0);  // a memory dataset opens empty
+        QCOMPARE(m.columnCount(), 6);
+    }
+
+    void editingARowKeepsTheModel()
+    {
+        DatasetModel m(src.get());
+        QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        ds->setRecNo(2);
+        ds->edit();
+        ds->fieldByName("Name").setAsString(QStringLiteral("Beech"));
+        // The row being edited shows the new value before it is posted.
+        QCOMPARE(text(m, 1, 1), QStringLiteral("Beech"));
+        ds->post();
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(!changed.isEmpty());
+        const auto fieldChange = std::find_if(changed.cbegin(), changed.cend(), [](const QList<QVariant> &args) {
+            return args[0].toModelIndex().row() == 1 && args[1].toModelIndex().row() == 1;
+        });
+        QVERIFY(fieldChange != changed.cend());
+    }
+
+    void disabledSourceFreezesTheModel()
+    {
+        DatasetModel m(src.get());
+        QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        src->setEnabled(false);
+        addRow({"D4", "Douglas", 0, QDate(), true, 1});
+        addRow({"E5", "Elm", 0, QDate(), true, 1});
+        ds->first();
+        ds->remove();
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changed.count(), 0);
+        src->setEnabled(true);
+        QCOMPARE(m.rowCount(), 4);
+        QCOMPARE(text(m, 3, 0), QStringLiteral("E5"));
+    }
+
+    void frozenModelSurvivesReopenWithOtherFields()
+    {
+        DatasetModel m(src.get());
+        src->setEnabled(false);
+        ds->close();
+        // Reading a frozen model whose dataset went away underneath gives nothing, never a crash.
+        QVERIFY(!m.index(2, 1).data().isValid());
+        QVERIFY(!m.setData(m.index(2, 1), QStringLiteral("X")));
+        src->setEnabled(true);
+        QCOMPARE(m.rowCount(), 0);
+    }
+
+    void setDataEditsThatRow()
+    {
+        DatasetModel m(src.get());
+        QVERIFY(m.flags(m.index(2, 1)) & Qt::ItemIsEditable);
+        QVERIFY(m.setData(m.index(2, m.columnOf(QStringLiteral("Amount"))), QStringLiteral("1,000.25")));
+        QCOMPARE(ds->recNo(), 3);
+        QCOMPARE(ds->state(), DsState::Edit);
+        QCOMPARE(ds->fieldByName("Amount").asMoney(), Money::fromRaw(10002500));
+        QCOMPARE(text(m, 2, m.columnOf(QStringLiteral("Amount"))), QStringLiteral("1,000.25"));
+        // Another row: the changed one is posted first.
+        QVERIFY(m.setData(m.index(0, m.columnOf(QStringLiteral("Taken"))), QStringLiteral("1/2/2025")));
+        QCOMPARE(ds->recNo(), 1);
+        QCOMPARE(ds->fieldByName("Taken").asDate(), QDate(2025, 1, 2));
+        ds->setRecNo(3);
+        QCOMPARE(ds->fieldByName("Amount").asMoney(), Money::fromRaw(10002500));
+    }
+
+    void setDataWithTheSameTextLeavesTheRowAlone()
+    {
+        DatasetModel m(src.get());
+        QVERIFY(m.setData(m.index(1, 3), QStringLiteral("12/31/2023")));
+        QCOMPARE(ds->state(), DsState::Browse);
+        QCOMPARE(ds->recNo(), 1);
+    }
+
+    void setDataRefusedTextIsReported_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("date") << "Taken" << "13/45/2024" << "'13/45/2024' is not a valid date value for field 'Taken'";
+        QTest::newRow("money") << "Amount" << "12.3.4" << "'12.3.4' is not a valid currency value for field 'Amount'";
+        QTest::newRow("too long") << "Code" << "ABCDEFGHIJK" << "The value for field 'Code' is longer than 10 characters";
+    }
+
+    void setDataRefusedTextIsReported()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        ui::ScriptedSeam user;
+        DatasetModel m(src.get());
+        const QModelIndex idx = m.index(0, m.columnOf(field));
+        const QString before = idx.data(Qt::EditRole).toString();
+        QVERIFY(!m.setData(idx, typed));
+        QCOMPARE(user.shown().size(), 1);
+        QCOMPARE(user.lastText(), message);
+        QCOMPARE(user.shown().first().icon, ui::Seam::Icon::Error);
+        QCOMPARE(idx.data(Qt::EditRole).toString(), before);
+    }
+
+    void readOnlyCells_data()
+    {
+        QTest::addColumn<bool>("modelReadOnly");
+        QTest::addColumn<bool>("fieldReadOnly");
+        QTest::addColumn<bool>("calculated");
+        QTest::newRow("read-only model") << true << false << false;
+        QTest::newRow("read-only field") << false << true << false;
+        QTest::newRow("calculated field") << false << false << true;
+    }
+
+    void readOnlyCells()
+    {
+        QFETCH(bool, modelReadOnly);
+        QFETCH(bool, fieldReadOnly);
+        QFETCH(bool, calculated);
+        if (calculated) {
+            ds->close();
+            ds->addCalculatedField(QStringLiteral("Twice"), ColType::Integer);
+            ds->onCalcFields = [](Dataset &d) { d["Twice"].setValue(d["Qty"].asInteger() * 2); };
+            ds->open();
+            addRow(kRows[0]);
+        }
+        ds->fieldByName("Name").readOnly = fieldReadOnly;
+        DatasetModel m(src.get());
+        m.setReadOnly(modelReadOnly);
+        const int col = m.columnOf(calculated ? QStringLiteral("Twice") : QStringLiteral("Name"));
+        if (calculated) QCOMPARE(text(m, 0, col), QStringLiteral("6"));
+        QVERIFY(!(m.flags(m.index(0, col)) & Qt::ItemIsEditable));
+        QVERIFY(!m.setData(m.index(0, col), QStringLiteral("7")));
+        QCOMPARE(ds->state(), DsState::Browse);
+    }
+
+    // ---- the grid ----
+
+    void gridFollowsTheDataset()
+    {
+        DbGrid g;
+        g.setDataSource(src.get());
+        QCOMPARE(g.currentIndex().row(), 0);
+        ds->setRecNo(3);
+        QCOMPARE(g.currentIndex().row(), 2);
+        QVERIFY(g.selectionModel()->isSelected(g.currentIndex()));
+        // After a reset (a new row) the grid is on the dataset's row again.
+        addRow({"D4", "Douglas", 0, QDate(), true, 1});
+        QCOMPARE(g.currentIndex().row(), 3);
+        ds->first();
+        QCOMPARE(g.currentIndex().row(), 0);
+    }
+
+    void datasetFollowsTheGrid()
+    {
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        const QRect cell = g->visualRect(g->datasetModel()->index(2, 1));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(ds->recNo(), 3);
+        QTest::keyClick(g.get(), Qt::Key_Up);
+        QCOMPARE(ds->recNo(), 2);
+        g->setCurrentIndex(g->datasetModel()->index(0, 0));
+        QCOMPARE(ds->recNo(), 1);
+    }
+
+    void gridGoesBackWhenTheRowCannotBePosted()
+    {
+        ui::ScriptedSeam user;
+        DbGrid g;
+        g.setDataSource(src.get());
+        ds->fieldByName("Name").required = true;
+        ds->edit();
+        ds->fieldByName("Name").clear();
+        g.setCurrentIndex(g.datasetModel()->index(2, 0));
+        QCOMPARE(user.lastText(), QStringLiteral("Field 'Sample Name' must have a value"));
+        QCOMPARE(ds->recNo(), 1);
+        QTRY_COMPARE(g.currentIndex().row(), 0);
+    }
+
+    void clickPastAnUntouchedNewRowLandsOnTheClickedRow()
+    {
+        DbGrid g;
+        g.setDataSource(src.get());
+        ds->setRecNo(2);
+        ds->insert();  // A1, new, B2, C3
+        QCOMPARE(g.datasetModel()->rowCount(), 4);
+        QCOMPARE(g.currentIndex().row(), 1);
+        g.setCurrentIndex(g.datasetModel()->index(3, 0));
+        // The untouched row is dropped; the dataset goes to the row clicked.
+        QCOMPARE(ds->recordCount(), 3);
+        QCOMPARE(ds->fieldByName("Code").asString(), QStringLiteral("C3"));
+        QTRY_COMPARE(g.currentIndex().row(), 2);
+    }
+
+    void setDataPastAnUntouchedNewRowEditsThatRow()
+    {
+        DatasetModel m(src.get());
+        ds->setRecNo(2);
+        ds->insert();
+        QVERIFY(m.setData(m.index(3, 1), QStringLiteral("Cypress")));
+        QCOMPARE(ds->recordCount(), 3);
+        QCOMPARE(ds->fieldByName("Code").asString(), QStringLiteral("C3"));
+        QCOMPARE(ds->fieldByName("Name").asString(), QStringLiteral("Cypress"));
+    }
+
+    void editingInTheGridPostsOnMovingOn()
+    {
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        const QModelIndex idx = g->datasetModel()->index(1, 1);
+        g->setCurrentIndex(idx);
+        g->edit(idx);
+        auto *editor = g->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Beech"));
+        QTest::keyClick(editor, Qt::Key_Return);  // the editor hands over when events run
+        QTRY_COMPARE(ds->state(), DsState::Edit);
+        QCOMPARE(ds->fieldByName("Name").asString(), QStringLiteral("Beech"));
+        QTest::keyClick(g.get(), Qt::Key_Down);
+        QCOMPARE(ds->recNo(), 3);
+        QCOMPARE(ds->state(), DsState::Browse);
+        QCOMPARE(g->datasetModel()->index(1, 1).data().toString(), QStringLiteral("Beech"));
+    }
+
+    void disabledSourceDoesNotMoveTheGrid()
+    {
+        DbGrid g;
+        g.setDataSource(src.get());
+        src->setEnabled(false);
+        ds->last();
+        QCOMPARE(g.currentIndex().row(), 0);
+        src->setEnabled(true);
+        QCOMPARE(g.currentIndex().row(), 2);
+    }
+
+    void widthsSetByCodeAreNotReported()
+    {
+        DbGrid g;
+        g.setDataSource(src.get());
+        QSignalSpy widths(&g, &DbGrid::columnWidthChanged);
+        g.setColumnWidth(1, 123);
+        QCOMPARE(g.columnWidth(1), 123);
+        g.columns().setWidth(2, 77);
+        QCOMPARE(g.columnWidth(2), 77);
+        g.columns().set({{.fieldName = QStringLiteral("Code"), .width = 55},
+                         {.fieldName = QStringLiteral("Name"), .width = 140},
+                         {.fieldName = QStringLiteral("Qty"), .visible = false}});
+        QCOMPARE(g.columnWidth(0), 55);
+        QCOMPARE(g.columnWidth(1), 140);
+        QVERIFY(g.isColumnHidden(2));
+        g.columns().setVisible(2, true);
+        QVERIFY(!g.isColumnHidden(2));
+        QVERIFY(g.columnWidth(2) > 0);
+        QCOMPARE(widths.count(), 0);
+        // Widths survive the resets that new rows bring.
+        addRow({"D4", "Douglas", 0, QDate(), true, 1});
+        QCOMPARE(g.columnWidth(1), 140);
+        QCOMPARE(widths.count(), 0);
+    }
+
+    void operatorDragReportsOnce()
+    {
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        g->setColumnWidth(0, 80);
+        QSignalSpy widths(g.get(), &DbGrid::columnWidthChanged);
+        QHeaderView *h = g->horizontalHeader();
+        const int y = h->height() / 2;
+        const int edge = h->sectionViewportPosition(0) + h->sectionSize(0) - 1;
+        QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        QTest::mouseMove(h->viewport(), QPoint(edge + 20, y));
+        QTest::mouseMove(h->viewport(), QPoint(edge + 40, y));
+        QCOMPARE(widths.count(), 0);
+        QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+        QTRY_COMPARE(widths.count(), 1);
+        QCOMPARE(widths[0][0].toInt(), 0);
+        QCOMPARE(widths[0][1].toInt(), 80);
+        QCOMPARE(widths[0][2].toInt(), 120);
+        // The collection keeps the operator's width.
+        QCOMPARE(g->columns().at(0).width, 120);
+    }
+
+    void headerResizedOutsideTheGridIsReported()
+    {
+        DbGrid g;
+        g.setDataSource(src.get());
+        g.setColumnWidth(1, 90);
+        QSignalSpy widths(&g, &DbGrid::columnWidthChanged);
+        g.horizontalHeader()->resizeSection(1, 150);
+        QCOMPARE(widths.count(), 1);
+        QCOMPARE(widths[0], QList<QVariant>({1, 90, 150}));
+        QCOMPARE(g.columns().at(1).width, 150);
+        // Hiding a column is no width change.
+        g.columns().setVisible(1, false);
+        g.setColumnHidden(2, true);
+        QCOMPARE(widths.count(), 1);
+    }
+
+    void operatorMoveMovesTheColumn()
+    {
+        DbGrid g;
+        g.setDataSource(src.get());
+        g.setColumnWidth(0, 66);
+        QSignalSpy moves(&g, &DbGrid::columnMoved);
+        g.horizontalHeader()->moveSection(0, 2);
+        QTRY_COMPARE(moves.count(), 1);
+        QCOMPARE(moves[0], QList<QVariant>({0, 2}));
+        QCOMPARE(g.columns().fieldName(2), QStringLiteral("Code"));
+        QCOMPARE(g.columns().fieldName(0), QStringLiteral("Name"));
+        QCOMPARE(g.horizontalHeader()->visualIndex(2), 2);
+        QCOMPARE(g.columnWidth(2), 66);
+        QCOMPARE(g.datasetModel()->index(0, 2).data().toString(), QStringLiteral("A1"));
+        // Moves by code are not reported.
+        g.columns().move(2, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(moves.count(), 1);
+    }
+
+    void readOnlyGridOpensNoEditor()
+    {
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        g->setReadOnly(true);
+        const QModelIndex idx = g->datasetModel()->index(1, 1);
+        g->setCurrentIndex(idx);
+        auto editor = [&] { return g->viewport()->findChild<QLineEdit *>(); };
+        QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+        g->edit(idx);
+        QVERIFY(!editor());
+        g->setReadOnly(false);
+        g->edit(idx);
+        QVERIFY(editor() && editor()->isVisible());
+        QCOMPARE(editor()->text(), QStringLiteral("Birch"));
+    }
+};
+
+QTEST_MAIN(TestDatasetModel)
+#include "tst_datasetmodel.moc"

@@ -14,6 +14,9 @@
 
 int main(int argc, char **argv)
 {
+    // Without TZ the C library looks at /etc/localtime again for every local
+    // time it converts; name it once.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
 

@@ -156,7 +156,7 @@ void Dataset::addRow(const QVector<QVariant> &fieldValues)
     Row r;
     r.id = nextId_++;
     r.values = fieldValues;
-    r.values.resize(fieldCount());
+    if (r.values.size() != fieldCount()) r.values.resize(fieldCount());
     r.orig = r.values;
     rows_.push_back(std::move(r));
 }
@@ -330,8 +330,8 @@ void Dataset::open()
         throw;
     }
     for (auto &r : rows_) {
-        r.values.resize(fieldCount());
-        r.orig.resize(fieldCount());
+        if (r.values.size() != fieldCount()) r.values.resize(fieldCount());
+        if (r.orig.size() != fieldCount()) r.orig.resize(fieldCount());
     }
     state_ = DsState::Browse;
     modified_ = false;
@@ -397,8 +397,8 @@ void Dataset::refresh()
     afterOpen = savedAfter;
     afterScroll = savedScroll;
     for (auto &r : rows_) {
-        r.values.resize(fieldCount());
-        r.orig.resize(fieldCount());
+        if (r.values.size() != fieldCount()) r.values.resize(fieldCount());
+        if (r.orig.size() != fieldCount()) r.orig.resize(fieldCount());
     }
     rebuildView();
     cur_ = -1;

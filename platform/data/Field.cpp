@@ -39,6 +39,21 @@ bool isNumericVariant(const QVariant &v)
     }
 }
 
+// The stored form, "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss[.zzz]", read without trying formats.
+std::optional<QDateTime> parseStoredDateTime(const QString &s)
+{
+    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-')) return std::nullopt;
+    const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    if (!d.isValid()) return std::nullopt;
+    if (s.size() == 10) return d.startOfDay();
+    if (s.size() < 19 || (s.at(10) != QLatin1Char(' ') && s.at(10) != QLatin1Char('T'))) return std::nullopt;
+    const QTime t = QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (!t.isValid()) return std::nullopt;
+    int ms = 0;
+    if (s.size() > 20 && s.at(19) == QLatin1Char('.')) ms = s.mid(20, 3).leftJustified(3, QLatin1Char('0')).toInt();
+    return QDateTime(d, t.addMSecs(ms));
+}
+
 std::optional<QDateTime> parseIsoDateTime(const QString &s)
 {
     static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
@@ -217,7 +232,13 @@ QVariant Field::fromDb(const QVariant &v) const
     case ColType::Date:
     case ColType::DateTime:
         if (v.metaType().id() == QMetaType::QString) {
-            const auto dt = parseIsoDateTime(v.toString());
+            const QString s = v.toString();
+            if (type_ == ColType::Date && s.size() >= 10) {
+                const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+                if (d.isValid()) return QVariant(d);
+            }
+            auto dt = parseStoredDateTime(s);
+            if (!dt) dt = parseIsoDateTime(s);
             if (!dt) return QVariant();
             return type_ == ColType::Date ? QVariant(dt->date()) : QVariant(*dt);
         }

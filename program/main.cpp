@@ -4,8 +4,13 @@
 #include "core/dmMain.h"
 #include "core/dmXAppl.h"
 #include "core/dmxLookup.h"
+#include "core/dmXUtilDG.h"
 #include "core/ktMain.h"
+#include "core/ktUtil.h"
+#include "core/ktUtilForm.h"
+#include "core/ktuUtilobj.h"
 #include "platform/data/Db.h"
+#include "reporting/ktUtilEmail.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Seam.h"
 
@@ -38,13 +43,27 @@ int main(int argc, char **argv)
     TdmxMain mainModule;
     TdmXAppl applModule;
     TdmxLookup lookupModule;
+    TdmXUtilDG gridLayoutModule;
     dmxMain = &mainModule;
     dmXAppl = &applModule;
     dmxLookup = &lookupModule;
+    dmXUtilDG = &gridLayoutModule;
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &app, [&](data::Db *db) {
         applModule.setConnection(db);
         lookupModule.setConnection(db);
+        gridLayoutModule.setConnection(db);
     });
+
+    // The windows, after the data modules.
+    TfrmktuUtilobj utilObj;
+    TfrmUtilEmail utilEmail;
+    TfrmUtilForm utilForm;
+    frmktuUtilobj = &utilObj;
+    frmUtilEmail = &utilEmail;
+    frmUtilForm = &utilForm;
+    QObject::connect(&mainModule, &TdmxMain::connectionChanged, &utilEmail, &TfrmUtilEmail::setConnection);
+    main.setActionHandler(QStringLiteral("actTestEmail"), [&utilEmail] { ui::seam().execModal(utilEmail); });
+    main.closeHooks.push_back([&gridLayoutModule] { ActivateDataSets(&gridLayoutModule, false); });
 
     main.show();
     return app.exec();

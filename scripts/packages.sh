@@ -7,14 +7,14 @@ VELMORA_RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 libgl-dev
   qpdf libqpdf-dev libcurl4-openssl-dev libxlsxwriter-dev libcups2-dev cups
-  openssl adwaita-icon-theme
+  openssl libssl-dev adwaita-icon-theme fonts-dejavu-core
 )
 
 # Extra for the tests, the benchmarks and the test peers.
 VELMORA_TEST_PACKAGES=(
   "${VELMORA_RUN_PACKAGES[@]}"
   libbenchmark-dev postgresql printer-driver-cups-pdf python3-aiosmtpd
-  poppler-utils xvfb xauth sqlite3
+  poppler-utils xvfb xauth sqlite3 unzip
 )
 
 # Prints the packages of the arguments that are not installed, one a line.

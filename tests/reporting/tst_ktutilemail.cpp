@@ -219,7 +219,6 @@ private slots:
 
         const TEmailResult r = w->SendMailWithAttachment("client@customer.test", "Lab report", "Body", QString());
         QVERIFY2(r.sent, qPrintable(r.reason));
-        qDebug() << "LOG" << logLines();
         QCOMPARE(stepLines(), successSteps());
         QCOMPARE(logLines().filter(QRegularExpression("^IO Handler status: SSL connection using TLSv1\\.[23]")).size(),
                  tls ? 1 : 0);
@@ -343,7 +342,6 @@ private slots:
         QVERIFY(!r.sent);
         QVERIFY(!r.shown);
         QVERIFY2(r.reason.contains("STARTTLS"), qPrintable(r.reason));
-        qDebug() << "LOG" << logLines();
         QCOMPARE(logLines().last(), r.reason);
         QVERIFY(plain.authAttempts().isEmpty());
         QVERIFY(plain.messages().isEmpty());
@@ -378,7 +376,6 @@ private slots:
         QVERIFY(!r.sent);
         QVERIFY2(r.reason.contains(reason), qPrintable(r.reason));
         QCOMPARE(logLines().last(), r.reason);
-        qDebug() << "LOG" << logLines();
         QVERIFY(!logLines().contains("Successful disconnect"));
         QVERIFY(plain.messages().isEmpty());
         if (failure == "certificate") QVERIFY(rogue.authAttempts().isEmpty());

@@ -1,4 +1,6 @@
 #include "core/dmMain.h"
+#include "core/OwnerAddress.h"
+#include "core/dmXAppl.h"
 #include "core/ktUtil.h"
 
 #include <QLoggingCategory>
@@ -97,4 +99,9 @@ void TdmxMain::DoOnOpenTable(const QString &text)
 void TdmxMain::dsBeforeOpen(data::Dataset &dataSet)
 {
     DoOnOpenTable(dataSet.objectName());
+}
+
+void TdmxMain::FormatOwnerAddress(QStringList &memo)
+{
+    ::FormatOwnerAddress(*dmXAppl->tblOwner_, memo);
 }

@@ -36,6 +36,9 @@ public:
     // Puts the module's datasets on db (closing them first); no connect.
     void setConnection(data::Db *db);
 
+    // The laboratory's letterhead lines from the owner row of the settings store.
+    void FormatOwnerAddress(QStringList &memo);
+
     // Status callback; the main window sets it at start-up.
     std::function<void(const QString &)> OnOpenTable;
     void DoOnOpenTable(const QString &text);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -152,10 +153,7 @@ TdmXAppl::TdmXAppl(data::Db *db, QObject *parent) : QObject(parent), db_(db)
 
 TdmXAppl::~TdmXAppl()
 {
-    try {
-        if (db_ && db_->isOpen()) flushLog(true);
-    } catch (...) {
-    }
+    // The program's connection may be gone already: only the module's own are closed.
     ReleaseKeyConnection();
     if (dmXAppl == this) dmXAppl = nullptr;
 }
@@ -525,6 +523,7 @@ int TdmXAppl::NextKey(const QString &name)
 
 int TdmXAppl::NextKeyWithDefault(const QString &name, const QString &start)
 {
+    ktuCheckActive(*tblKey_);  // its closing ends the counter connection
     data::Db &db = counterConnection();
     bool made = false;
     // The insert does nothing when another program made the counter first; it

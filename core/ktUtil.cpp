@@ -1,5 +1,6 @@
 #include "core/ktUtil.h"
 #include "core/dmMain.h"
+#include "core/dmXAppl.h"
 
 #include "platform/os/Os.h"
 #include "platform/os/Presence.h"
@@ -250,4 +251,38 @@ void ktuGetWindowsUserName(QString &name)
 void ktuODS(const QString &text)
 {
     os::debugOut(text);
+}
+
+// ---- rounding, system queries, blank rows --------------------------------------
+
+data::Money ktuSpreadRound(int decimals, data::Money value)
+{
+    return value.roundedTo(decimals);
+}
+
+void ktuGetTempDirectory(QString &path)
+{
+    path = os::tempDir();
+}
+
+void ktuGetOSVersion(QString &text)
+{
+    text = os::osVersion();
+}
+
+void ktuCheckBlankRecord(const QString &tableName, const QString &columnName)
+{
+    if (!dmXAppl)
+        throw data::DbError(data::ErrorKind::Other, QStringLiteral("The application data module is not created."));
+    data::QueryDataset &query = *dmXAppl->qTemp;
+    if (!query.db() || !query.db()->isOpen())
+        throw data::DbError(data::ErrorKind::Connection, QStringLiteral("The database is not connected."));
+    data::Db &db = *query.db();
+    // The catalogue's own spelling, quoted, so that no other text reaches the statement.
+    auto quoted = [](QString name) {
+        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
+    const QString table = db.checkTable(tableName);
+    const QString column = db.checkColumn(table, columnName);
+    ktuExecSQL(query, QStringLiteral("DELETE FROM %1 WHERE %2 IS NULL").arg(quoted(table), quoted(column)));
 }

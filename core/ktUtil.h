@@ -64,3 +64,19 @@ QString ktuUsersFolder(const QString &dataSetting);
 void ktuGetWindowsUserName(QString &name);
 // Writes "," + text + "," as a debug line (category velmora.ods, off by default).
 void ktuODS(const QString &text);
+
+// ---- rounding, system queries, blank rows --------------------------------------
+
+// The amount rounded half away from zero at the given number of decimals
+// (0.125 -> 0.13, -0.125 -> -0.13, 2.5 at 0 decimals -> 3). Exact: no
+// floating point. Decimals below 0 count as 0; 4 or more leave the amount as it is.
+data::Money ktuSpreadRound(int decimals, data::Money value);
+// The temporary folder, with a trailing separator.
+void ktuGetTempDirectory(QString &path);
+// A short description of the operating system.
+void ktuGetOSVersion(QString &text);
+// Deletes every row of the table whose column is null, on dmXAppl's scratch
+// query qTemp, which is left closed. The names are checked against the schema
+// first: an unknown table or column throws data::DbError (UnknownName) and
+// deletes nothing.
+void ktuCheckBlankRecord(const QString &tableName, const QString &columnName);

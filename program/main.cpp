@@ -1,6 +1,9 @@
 // The program's entry point: one instance per user, the global windows and
 // data modules in their order, the event loop.
 #include "core/FirstStart.h"
+#include "core/GetDate.h"
+#include "core/UnitSys.h"
+#include "core/ktApplCtrl.h"
 #include "core/dmMain.h"
 #include "core/dmXAppl.h"
 #include "core/dmxLookup.h"
@@ -55,7 +58,15 @@ int main(int argc, char **argv)
     });
 
     // The windows, after the data modules.
+    TForm_GetDate getDate(&mainModule);
+    Form_GetDate = &getDate;
+    TfrmUnitSys unitSys;
+    frmUnitSys = &unitSys;
+    TfrmApplCtrl applCtrl(&applModule);
+    frmApplCtrl = &applCtrl;
     TfrmktuUtilobj utilObj;
+    TfrmInsertDialog insertDialog;
+    frmInsertDialog = &insertDialog;
     TfrmUtilEmail utilEmail;
     TfrmUtilForm utilForm;
     frmktuUtilobj = &utilObj;
@@ -63,6 +74,7 @@ int main(int argc, char **argv)
     frmUtilForm = &utilForm;
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &utilEmail, &TfrmUtilEmail::setConnection);
     main.setActionHandler(QStringLiteral("actTestEmail"), [&utilEmail] { ui::seam().execModal(utilEmail); });
+    main.setActionHandler(QStringLiteral("actSettings"), [&applCtrl] { ui::seam().execModal(applCtrl); });
     main.closeHooks.push_back([&gridLayoutModule] { ActivateDataSets(&gridLayoutModule, false); });
 
     main.show();

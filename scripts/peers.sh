@@ -127,10 +127,235 @@ velmora_start_smtp() { :; }
 velmora_stop_smtp() { :; }
 
 # --- CUPS daemon with a PDF queue ------------------------------------------
-# Added by a later issue: start a private cupsd here, export where the tests
-# find it, and stop it in velmora_stop_cups.
-velmora_start_cups() { :; }
-velmora_stop_cups() { :; }
+# A private cupsd (run as root: the cups-pdf backend must run as root) with its
+# configuration, spool, state and logs under $VELMORA_PEER_DIR/cups, listening
+# on a free port of 127.0.0.1 and on its own socket. Queues:
+#   velmora-pdf     cups-pdf; each job lands as job_<id>-<title>.pdf in
+#                   $VELMORA_TEST_CUPS_PDF_DIR; the server's default printer
+#   velmora-tray    file device ($VELMORA_TEST_CUPS_TRAY_FILE, overwritten by
+#                   every job) with paper sources Auto, Upper, Lower, Manual and
+#                   Envelope
+#   velmora-closed  rejects jobs, and its policy refuses pausing and resuming
+# cups-pdf reads its settings from the fixed path /etc/cups/cups-pdf.conf: the
+# daemon runs in its own mount namespace where our settings file is bound over
+# that path, so the system's file is never changed. Exports CUPS_SERVER (the
+# socket: root is known there through peer credentials) and the two paths.
+VELMORA_CUPS_PID=""
+
+velmora_start_cups() {
+  velmora_peer_dir
+  if (( EUID != 0 )); then
+    echo "The CUPS test server needs root (the cups-pdf backend runs only as root)" >&2
+    return 1
+  fi
+  local prog
+  for prog in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf /usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd; do
+    if [[ ! -e $prog ]]; then
+      echo "CUPS test server: $prog not found (packages cups and printer-driver-cups-pdf)" >&2
+      return 1
+    fi
+  done
+  if ! unshare -m true 2>/dev/null; then
+    echo "CUPS test server: no private mount namespace here (unshare -m failed);" \
+         "cups-pdf could only be pointed at the test folder by changing /etc/cups" >&2
+    return 1
+  fi
+
+  local c=$VELMORA_PEER_DIR/cups
+  mkdir -p "$c/etc/ppd" "$c/etc/ssl" "$c/spool/tmp" "$c/cache" "$c/state" "$c/log" \
+           "$c/pdf" "$c/pdf-spool"
+  chown -R root:lp "$c/spool" "$c/cache" "$c/state"
+  chmod 710 "$c/spool"
+  chmod 1770 "$c/spool/tmp"
+  chmod 770 "$c/cache"
+  chmod 755 "$c/state"
+  local sock=$c/state/cups.sock
+  local port
+  port=$(velmora_free_port)
+
+  cat >"$c/etc/cups-files.conf" <<EOF
+ServerRoot $c/etc
+RequestRoot $c/spool
+TempDir $c/spool/tmp
+CacheDir $c/cache
+StateDir $c/state
+ErrorLog $c/log/error_log
+AccessLog $c/log/access_log
+PageLog $c/log/page_log
+User lp
+Group lp
+SystemGroup root
+PeerCred on
+FileDevice Yes
+EOF
+  # Pausing and the other queue operations need @SYSTEM (root); the policy
+  # "locked" refuses pausing and resuming to everyone.
+  cat >"$c/etc/cupsd.conf" <<EOF
+LogLevel info
+Listen 127.0.0.1:$port
+Listen $sock
+Browsing No
+BrowseLocalProtocols none
+WebInterface No
+DefaultAuthType Basic
+MaxJobs 0
+PreserveJobHistory Yes
+<Location />
+  Order allow,deny
+  Allow localhost
+</Location>
+<Policy default>
+  JobPrivateAccess default
+  JobPrivateValues none
+  SubscriptionPrivateAccess default
+  SubscriptionPrivateValues default
+  <Limit Send-Document Send-URI Hold-Job Release-Job Restart-Job Purge-Jobs Set-Job-Attributes Create-Job-Subscription Renew-Subscription Cancel-Subscription Get-Notifications Reprocess-Job Cancel-Current-Job Suspend-Current-Job Resume-Job Cancel-My-Jobs Close-Job CUPS-Move-Job CUPS-Get-Document Cancel-Job CUPS-Authenticate-Job>
+    Require user @OWNER @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class CUPS-Set-Default CUPS-Get-Devices Pause-Printer Resume-Printer Enable-Printer Disable-Printer Pause-Printer-After-Current-Job Hold-New-Jobs Release-Held-New-Jobs Deactivate-Printer Activate-Printer Restart-Printer Shutdown-Printer Startup-Printer Promote-Job Schedule-Job-After Cancel-Jobs CUPS-Accept-Jobs CUPS-Reject-Jobs>
+    AuthType Default
+    Require user @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+<Policy locked>
+  JobPrivateAccess default
+  JobPrivateValues none
+  SubscriptionPrivateAccess default
+  SubscriptionPrivateValues default
+  <Limit Pause-Printer Resume-Printer>
+    AuthType Default
+    Require user velmora-nobody
+    Order deny,allow
+  </Limit>
+  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Accept-Jobs CUPS-Reject-Jobs Enable-Printer Disable-Printer Cancel-Jobs>
+    AuthType Default
+    Require user @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+  cat >"$c/cups-pdf.conf" <<EOF
+Out $c/pdf
+AnonDirName $c/pdf
+Spool $c/pdf-spool
+Log $c/log
+LogType 1
+Grp root
+UserUMask 0022
+Label 1
+TitlePref 0
+EOF
+  # A PostScript printer with five paper sources for the tray queue.
+  cat >"$c/tray.ppd" <<'EOF'
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "VELTRAY.PPD"
+*Manufacturer: "Velmora"
+*Product: "(Velmora Test Tray Printer)"
+*ModelName: "Velmora Test Tray Printer"
+*ShortNickName: "Velmora Test Tray Printer"
+*NickName: "Velmora Test Tray Printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: Letter
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: Letter
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: Letter
+*ImageableArea Letter/US Letter: "18 18 594 774"
+*ImageableArea A4/A4: "18 18 577 824"
+*DefaultPaperDimension: Letter
+*PaperDimension Letter/US Letter: "612 792"
+*PaperDimension A4/A4: "595 842"
+*OpenUI *InputSlot/Paper Source: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Auto
+*InputSlot Auto/Automatic: ""
+*InputSlot Upper/Upper Tray: ""
+*InputSlot Lower/Lower Tray: ""
+*InputSlot Manual/Manual Feed: ""
+*InputSlot Envelope/Envelope Feeder: ""
+*CloseUI: *InputSlot
+*DefaultFont: Courier
+*Font Courier: Standard "(002.004S)" Standard ROM
+EOF
+
+  # unshare without --fork execs the shell, which execs cupsd: $! is cupsd.
+  # shellcheck disable=SC2016
+  unshare -m --propagation private sh -c \
+      'mount --bind "$1" /etc/cups/cups-pdf.conf && exec /usr/sbin/cupsd -f -c "$2/etc/cupsd.conf" -s "$2/etc/cups-files.conf"' \
+      sh "$c/cups-pdf.conf" "$c" </dev/null >"$c/log/cupsd.out" 2>&1 &
+  VELMORA_CUPS_PID=$!
+  local i
+  for (( i = 0; i < 100; i++ )); do
+    [[ -S $sock ]] && CUPS_SERVER=$sock lpstat -r >/dev/null 2>&1 && break
+    if ! kill -0 "$VELMORA_CUPS_PID" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if ! CUPS_SERVER=$sock lpstat -r >/dev/null 2>&1; then
+    echo "CUPS test server did not start; its output and log:" >&2
+    cat "$c/log/cupsd.out" >&2 || true
+    tail -n 30 "$c/log/error_log" >&2 || true
+    return 1
+  fi
+
+  # lpadmin warns on every use of a PPD ("drivers are deprecated"); only that line is dropped.
+  velmora_cups_admin() {
+    CUPS_SERVER=$sock "$@" 2> >(grep -v 'Printer drivers are deprecated' >&2)
+  }
+  velmora_cups_admin lpadmin -p velmora-pdf -E -v cups-pdf:/ \
+      -P /usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd -D "Velmora PDF"
+  velmora_cups_admin lpadmin -p velmora-tray -E -v "file://$c/tray.out" -P "$c/tray.ppd" -D "Velmora Tray"
+  velmora_cups_admin lpadmin -p velmora-closed -E -v file:///dev/null -P "$c/tray.ppd" -D "Velmora Closed"
+  velmora_cups_admin cupsreject -r "Closed for the test" velmora-closed
+  velmora_cups_admin lpadmin -p velmora-closed -o printer-op-policy=locked
+  velmora_cups_admin lpadmin -d velmora-pdf
+
+  export CUPS_SERVER=$sock
+  export VELMORA_TEST_CUPS_PDF_DIR=$c/pdf
+  export VELMORA_TEST_CUPS_TRAY_FILE=$c/tray.out
+  echo "CUPS test server: $CUPS_SERVER (and 127.0.0.1:$port)"
+}
+
+velmora_stop_cups() {
+  [[ -n $VELMORA_CUPS_PID ]] || return 0
+  if kill -0 "$VELMORA_CUPS_PID" 2>/dev/null; then
+    kill -TERM "$VELMORA_CUPS_PID" 2>/dev/null || true
+    local i
+    for (( i = 0; i < 50; i++ )); do
+      kill -0 "$VELMORA_CUPS_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$VELMORA_CUPS_PID" 2>/dev/null || true
+  fi
+  wait "$VELMORA_CUPS_PID" 2>/dev/null || true
+  VELMORA_CUPS_PID=""
+}
 
 velmora_start_peers() {
   velmora_start_postgres

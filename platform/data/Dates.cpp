@@ -224,8 +224,10 @@ std::optional<int> readNumber(QStringView s, qsizetype &pos, int minDigits, int 
     return value;
 }
 
-// Date at the start of s; pos is left after it.
-std::optional<QDate> readDate(QStringView s, qsizetype &pos)
+// Date at the start of s; pos is left after it. With a current year the year
+// may also have one or two digits (typed dates, see expandTwoDigitYear) or be
+// left out (the current year).
+std::optional<QDate> readDate(QStringView s, qsizetype &pos, std::optional<int> currentYear = std::nullopt)
 {
     const auto month = readNumber(s, pos, 1, 2);
     if (!month || pos >= s.size())
@@ -235,17 +237,34 @@ std::optional<QDate> readDate(QStringView s, qsizetype &pos)
         return std::nullopt;
     ++pos;
     const auto day = readNumber(s, pos, 1, 2);
-    if (!day || pos >= s.size() || s[pos] != sep)
+    if (!day)
+        return std::nullopt;
+    if (currentYear && (pos >= s.size() || s[pos].isSpace())) {
+        // typed month and day alone: that day of the current year
+        const QDate d(*currentYear, *month, *day);
+        if (!d.isValid())
+            return std::nullopt;
+        return d;
+    }
+    if (pos >= s.size() || s[pos] != sep)
         return std::nullopt;
     ++pos;
-    const auto year = readNumber(s, pos, 4, 4);
+    const qsizetype yearAt = pos;
+    auto year = readNumber(s, pos, currentYear ? 1 : 4, 4);
     if (!year || (pos < s.size() && isAsciiDigit(s[pos])))
         return std::nullopt;
+    const qsizetype yearDigits = pos - yearAt;
+    if (yearDigits == 3)
+        return std::nullopt;
+    if (yearDigits <= 2)
+        year = expandTwoDigitYear(*year, *currentYear);
     const QDate d(*year, *month, *day);
     if (!d.isValid())
         return std::nullopt;
     return d;
 }
+
+std::optional<QDateTime> readDateTime(const QString &text, std::optional<int> currentYear);
 
 } // namespace
 
@@ -276,9 +295,42 @@ std::optional<QDate> parseDate(const QString &text)
 
 std::optional<QDateTime> parseDateTime(const QString &text)
 {
+    return readDateTime(text, std::nullopt);
+}
+
+int expandTwoDigitYear(int year, int currentYear)
+{
+    if (year < 0 || year > 99)
+        return year;
+    const int base = currentYear - 50;
+    int full = base - base % 100 + year;
+    if (full < base)
+        full += 100;
+    return full;
+}
+
+std::optional<QDate> parseTypedDate(const QString &text, const QDate &today)
+{
     const QStringView s = QStringView(text).trimmed();
     qsizetype pos = 0;
-    const auto d = readDate(s, pos);
+    const auto d = readDate(s, pos, today.year());
+    if (!d || pos != s.size())
+        return std::nullopt;
+    return d;
+}
+
+std::optional<QDateTime> parseTypedDateTime(const QString &text, const QDate &today)
+{
+    return readDateTime(text, today.year());
+}
+
+namespace {
+
+std::optional<QDateTime> readDateTime(const QString &text, std::optional<int> currentYear)
+{
+    const QStringView s = QStringView(text).trimmed();
+    qsizetype pos = 0;
+    const auto d = readDate(s, pos, currentYear);
     if (!d)
         return std::nullopt;
     if (pos == s.size())
@@ -340,6 +392,8 @@ std::optional<QDateTime> parseDateTime(const QString &text)
         return std::nullopt;
     return QDateTime(*d, t);
 }
+
+} // namespace
 
 QString formatLegacy(const QString &pattern, const QDateTime &dateTime)
 {

@@ -25,6 +25,18 @@ std::optional<QDate> parseDate(const QString &text);
 // A date alone is midnight.
 std::optional<QDateTime> parseDateTime(const QString &text);
 
+// Dates as operators type them. The century of a year typed with one or two
+// digits: the year with those last digits within currentYear - 50 ..
+// currentYear + 49 (in 2026: 76 -> 1976, 75 -> 2075). Other years unchanged.
+int expandTwoDigitYear(int year, int currentYear);
+
+// As parseDate and parseDateTime, but the year may also have one or two
+// digits (expandTwoDigitYear with the year of today; three digits are
+// refused) or be left out with its separator: month and day alone are that
+// day of today's year.
+std::optional<QDate> parseTypedDate(const QString &text, const QDate &today = QDate::currentDate());
+std::optional<QDateTime> parseTypedDateTime(const QString &text, const QDate &today = QDate::currentDate());
+
 // Formats with the original runtime's date-time codes (letters in any case):
 //   d dd ddd dddd   day, two-digit day, Sun, Sunday
 //   ddddd dddddd    short date (mm/dd/yyyy), long date (dddd, mmmm d, yyyy)

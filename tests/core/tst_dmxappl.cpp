@@ -43,6 +43,7 @@ class TestDmXAppl : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsupport::TestDb> t;
+    static QString appName() { return QStringLiteral("tester-%1").arg(QCoreApplication::applicationPid()); }
     std::unique_ptr<TdmXAppl> appl;
     std::unique_ptr<ui::ScriptedSeam> user;
 
@@ -136,7 +137,8 @@ class TestDmXAppl : public QObject {
 private slots:
     void init()
     {
-        t = std::make_unique<testsupport::TestDb>();
+        // A name of this run's own: other tests share the PostgreSQL server.
+        t = std::make_unique<testsupport::TestDb>(true, appName());
         appl = std::make_unique<TdmXAppl>(t->db());
         dmXAppl = appl.get();
         user = std::make_unique<ui::ScriptedSeam>();
@@ -517,6 +519,22 @@ private slots:
         }
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), db().isPostgres() ? 2 : 1);
         QVERIFY(user->texts().isEmpty());
+    }
+
+    // PostgreSQL: the counters' own connection carries the operator's name (one
+    // name for the census) and ends when tblKey_ closes, as at exit.
+    void counterConnectionEndsWithTheKeyTable()
+    {
+        if (!db().isPostgres()) QSKIP("SQLite takes numbers on the program's connection");
+        const QString sessions = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
+                                                "WHERE datname = current_database() AND application_name = '%1'")
+                                     .arg(appName());
+        QCOMPARE(count(sessions), 1);
+        QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 1);
+        QCOMPARE(count(sessions), 2);
+        ActivateDataSets(appl.get(), false);
+        QTRY_COMPARE(count(sessions), 1);
+        QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 2);
     }
 
     void nextKeyPassesOtherErrorsOn()

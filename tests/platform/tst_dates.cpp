@@ -44,6 +44,11 @@ private slots:
     void parseDate();
     void parseDateTime_data();
     void parseDateTime();
+    void expandTwoDigitYear_data();
+    void expandTwoDigitYear();
+    void parseTypedDate_data();
+    void parseTypedDate();
+    void parseTypedDateTime();
     void formatDateTime_data();
     void formatDateTime();
     void formatLegacy_data();
@@ -150,6 +155,90 @@ void TestDates::parseDateTime()
     QCOMPARE(d.has_value(), expected.isValid());
     if (d)
         QCOMPARE(*d, expected);
+}
+
+void TestDates::expandTwoDigitYear_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("currentYear");
+    QTest::addColumn<int>("expected");
+
+    // the window is currentYear - 50 .. currentYear + 49
+    QTest::newRow("2026: 76 is the first year") << 76 << 2026 << 1976;
+    QTest::newRow("2026: 75 is the last year") << 75 << 2026 << 2075;
+    QTest::newRow("2026: this year") << 26 << 2026 << 2026;
+    QTest::newRow("2026: 00") << 0 << 2026 << 2000;
+    QTest::newRow("2026: 99") << 99 << 2026 << 1999;
+    QTest::newRow("2027: 27 is not 1927") << 27 << 2027 << 2027;
+    QTest::newRow("2027: 77 is 1977") << 77 << 2027 << 1977;
+    QTest::newRow("2027: 76 is 2076") << 76 << 2027 << 2076;
+    QTest::newRow("2000: 50 is 1950") << 50 << 2000 << 1950;
+    QTest::newRow("2000: 49 is 2049") << 49 << 2000 << 2049;
+    QTest::newRow("2050: 00 is 2000") << 0 << 2050 << 2000;
+    QTest::newRow("2050: 99 is 2099") << 99 << 2050 << 2099;
+    QTest::newRow("2049: 99 is 1999") << 99 << 2049 << 1999;
+    QTest::newRow("four digits unchanged") << 1927 << 2026 << 1927;
+}
+
+void TestDates::expandTwoDigitYear()
+{
+    QFETCH(int, year);
+    QFETCH(int, currentYear);
+    QFETCH(int, expected);
+    QCOMPARE(data::expandTwoDigitYear(year, currentYear), expected);
+}
+
+void TestDates::parseTypedDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("expected");   // null: refused
+
+    const QDate feb2027(2027, 2, 3);
+    QTest::newRow("eight characters") << "02/14/27" << feb2027 << QDate(2027, 2, 14);
+    QTest::newRow("one-digit parts") << "5/3/7" << feb2027 << QDate(2007, 5, 3);
+    QTest::newRow("last year of the window") << "12/31/76" << feb2027 << QDate(2076, 12, 31);
+    QTest::newRow("first year of the window") << "01/01/77" << feb2027 << QDate(1977, 1, 1);
+    QTest::newRow("window moves with today") << "01/01/77" << QDate(2028, 1, 1) << QDate(2077, 1, 1);
+    QTest::newRow("four digits as typed") << "02/14/1927" << feb2027 << QDate(1927, 2, 14);
+    QTest::newRow("dashes") << "2-14-27" << feb2027 << QDate(2027, 2, 14);
+    QTest::newRow("leap day of a short year") << "2/29/28" << feb2027 << QDate(2028, 2, 29);
+
+    QTest::newRow("no such day") << "02/30/27" << feb2027 << QDate();
+    QTest::newRow("three-digit year") << "02/14/027" << feb2027 << QDate();
+    QTest::newRow("month and day: this year") << "02/14" << feb2027 << QDate(2027, 2, 14);
+    QTest::newRow("month and day at year end") << "12/31" << QDate(2026, 12, 31) << QDate(2026, 12, 31);
+    QTest::newRow("2/29 in a leap year") << "2/29" << QDate(2028, 1, 1) << QDate(2028, 2, 29);
+    QTest::newRow("2/29 in another year") << "2/29" << feb2027 << QDate();
+    QTest::newRow("no year digits") << "02/14/" << feb2027 << QDate();
+    QTest::newRow("day alone") << "17" << feb2027 << QDate();
+    QTest::newRow("month 13") << "13/45/2027" << feb2027 << QDate();
+    QTest::newRow("with a time") << "02/14/27 10:00" << feb2027 << QDate();
+    QTest::newRow("empty") << "" << feb2027 << QDate();
+}
+
+void TestDates::parseTypedDate()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, today);
+    QFETCH(QDate, expected);
+    const std::optional<QDate> d = data::parseTypedDate(text, today);
+    QCOMPARE(d.has_value(), expected.isValid());
+    if (d)
+        QCOMPARE(*d, expected);
+}
+
+void TestDates::parseTypedDateTime()
+{
+    const QDate today(2027, 2, 3);
+    QCOMPARE(data::parseTypedDateTime(QStringLiteral("02/14/27"), today), dt(2027, 2, 14));
+    QCOMPARE(data::parseTypedDateTime(QStringLiteral("02/14/27 5:07 PM"), today), dt(2027, 2, 14, 17, 7));
+    QCOMPARE(data::parseTypedDateTime(QStringLiteral("02/14/2027 17:07:09"), today), dt(2027, 2, 14, 17, 7, 9));
+    QVERIFY(!data::parseTypedDateTime(QStringLiteral("02/14/27 25:00"), today));
+    QVERIFY(!data::parseTypedDateTime(QStringLiteral("02/30/27"), today));
+    QCOMPARE(data::parseTypedDateTime(QStringLiteral("5/3 8:15"), today), dt(2027, 5, 3, 8, 15));
+    // the strict readers still refuse short years
+    QVERIFY(!data::parseDateTime(QStringLiteral("02/14/27 5:07 PM")));
 }
 
 void TestDates::formatDateTime_data()

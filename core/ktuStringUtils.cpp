@@ -1,0 +1,31 @@
+#include "core/ktuStringUtils.h"
+
+void ktuBuildWordList(const QString &text, QStringList *list, const QString &Delimiters)
+{
+    if (!list) return;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto skipDelimiters = [&] {
+        while (i < n && Delimiters.contains(text.at(i))) ++i;
+    };
+    auto token = [&] {
+        const qsizetype start = i;
+        while (i < n && !Delimiters.contains(text.at(i))) ++i;
+        return text.mid(start, i - start);
+    };
+    skipDelimiters();
+    list->append(token());
+    for (;;) {
+        skipDelimiters();
+        if (i >= n) break;
+        list->append(token());
+    }
+}
+
+QString ktuStripStr(const QString &text, const QString &search)
+{
+    QString result = text;
+    if (search.isEmpty()) return result;
+    for (qsizetype at = result.indexOf(search); at >= 0; at = result.indexOf(search)) result.remove(at, 1);
+    return result;
+}

@@ -1,0 +1,232 @@
+#include "platform/print/Print.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cups/cups.h>
+
+namespace print {
+
+namespace {
+
+// No terminal prompts: a request that needs a password fails instead.
+const char *noPassword(const char *, http_t *, const char *, const char *, void *)
+{
+    return nullptr;
+}
+
+void quiet()
+{
+    cupsSetPasswordCB2(noPassword, nullptr);
+}
+
+QString lastError()
+{
+    const ipp_status_t status = cupsLastError();
+    QString text = QString::fromUtf8(cupsLastErrorString());
+    if (text.isEmpty()) text = QString::fromUtf8(ippErrorString(status));
+    switch (status) {
+    case IPP_STATUS_ERROR_FORBIDDEN:
+        return QStringLiteral("not allowed (%1)").arg(text);
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return QStringLiteral("not authorised (%1)").arg(text);
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return QStringLiteral("no such printer (%1)").arg(text);
+    default:
+        return text;
+    }
+}
+
+bool failed()
+{
+    return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
+}
+
+QByteArray printerUri(const QString &printer)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     printer.toUtf8().constData());
+    return QByteArray(uri);
+}
+
+ipp_t *newRequest(ipp_op_t op, const QString &printer)
+{
+    ipp_t *request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+QString option(const cups_dest_t &dest, const char *name)
+{
+    return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
+}
+
+// The printer-state-message of one queue (cupsGetDests leaves it out).
+QString stateMessage(const QString &printer)
+{
+    ipp_t *request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-state-message");
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QString message;
+    if (response && !failed())
+        if (ipp_attribute_t *m = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+            message = QString::fromUtf8(ippGetString(m, 0, nullptr));
+    ippDelete(response);
+    return message;
+}
+
+QString badName(const QString &printer)
+{
+    return QStringLiteral("\"%1\" is not a valid printer name").arg(printer);
+}
+
+Result queueCommand(ipp_op_t op, const QString &printer, const char *verb)
+{
+    if (!isValidPrinterName(printer)) return {false, badName(printer)};
+    quiet();
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, newRequest(op, printer), "/admin/"));
+    if (failed())
+        return {false, QStringLiteral("Could not %1 printer \"%2\": %3").arg(QLatin1String(verb), printer, lastError())};
+    return {true, {}};
+}
+
+}  // namespace
+
+bool isValidPrinterName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 127) return false;
+    for (const QChar c : name) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c == u'/' || c == u'#' || c == u'\\' || c == u'\'' ||
+            c == u'"')
+            return false;
+    }
+    return true;
+}
+
+QList<Printer> printers(QString *error)
+{
+    quiet();
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    if (count == 0 && failed() && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+        if (error) *error = QStringLiteral("Could not list the printers: %1").arg(lastError());
+        return {};
+    }
+    if (error) error->clear();
+    QList<Printer> list;
+    for (int i = 0; i < count; ++i) {
+        const cups_dest_t &d = dests[i];
+        if (d.instance) continue;
+        Printer p;
+        p.name = QString::fromUtf8(d.name);
+        p.description = option(d, "printer-info");
+        p.location = option(d, "printer-location");
+        p.isDefault = d.is_default != 0;
+        const QString accepting = option(d, "printer-is-accepting-jobs");
+        p.accepting = accepting.isEmpty() || accepting.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        p.paused = option(d, "printer-state").toInt() == IPP_PSTATE_STOPPED;
+        list << p;
+    }
+    cupsFreeDests(count, dests);
+    for (Printer &p : list)
+        if ((!p.accepting || p.paused) && isValidPrinterName(p.name)) p.stateMessage = stateMessage(p.name);
+    return list;
+}
+
+QString defaultPrinter()
+{
+    quiet();
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest) return {};
+    const QString name = QString::fromUtf8(dest->name);
+    cupsFreeDests(1, dest);
+    return name;
+}
+
+QStringList mediaSources(const QString &printer, QString *error)
+{
+    if (error) error->clear();
+    if (!isValidPrinterName(printer)) {
+        if (error) *error = badName(printer);
+        return {};
+    }
+    quiet();
+    ipp_t *request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "media-source-supported");
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QStringList sources;
+    if (!response || failed()) {
+        if (error) *error = QStringLiteral("Could not read the paper sources of \"%1\": %2").arg(printer, lastError());
+    } else if (ipp_attribute_t *a = ippFindAttribute(response, "media-source-supported", IPP_TAG_ZERO)) {
+        for (int i = 0; i < ippGetCount(a); ++i) sources << QString::fromUtf8(ippGetString(a, i, nullptr));
+    }
+    ippDelete(response);
+    return sources;
+}
+
+Result pauseQueue(const QString &printer)
+{
+    return queueCommand(IPP_OP_PAUSE_PRINTER, printer, "pause");
+}
+
+Result resumeQueue(const QString &printer)
+{
+    return queueCommand(IPP_OP_RESUME_PRINTER, printer, "resume");
+}
+
+JobResult printFile(const QString &path, const JobOptions &options)
+{
+    JobResult result;
+    result.printer = options.printer.isEmpty() ? defaultPrinter() : options.printer;
+    if (result.printer.isEmpty()) {
+        result.error = QStringLiteral("There is no default printer.");
+        return result;
+    }
+    if (!isValidPrinterName(result.printer)) {
+        result.error = badName(result.printer);
+        return result;
+    }
+    if (options.copies < 1 || options.copies > 9999) {
+        result.error = QStringLiteral("Copies must be between 1 and 9999, not %1.").arg(options.copies);
+        return result;
+    }
+    // A keyword: a comma would make CUPS send several values.
+    static const QRegularExpression keyword(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    if (!options.mediaSource.isEmpty() && !keyword.match(options.mediaSource).hasMatch()) {
+        result.error = QStringLiteral("\"%1\" is not a valid paper source.").arg(options.mediaSource);
+        return result;
+    }
+    if (!options.media.isEmpty() && !keyword.match(options.media).hasMatch()) {
+        result.error = QStringLiteral("\"%1\" is not a valid paper size.").arg(options.media);
+        return result;
+    }
+    if (!QFileInfo(path).isFile()) {
+        result.error = QStringLiteral("The file to print does not exist: %1").arg(path);
+        return result;
+    }
+
+    quiet();
+    cups_option_t *opts = nullptr;
+    int n = cupsAddOption("copies", QByteArray::number(options.copies).constData(), 0, &opts);
+    if (!options.mediaSource.isEmpty())
+        n = cupsAddOption("media-source", options.mediaSource.toUtf8().constData(), n, &opts);
+    if (!options.media.isEmpty()) n = cupsAddOption("media", options.media.toUtf8().constData(), n, &opts);
+    const QByteArray title = (options.title.isEmpty() ? QFileInfo(path).fileName() : options.title).toUtf8();
+    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, result.printer.toUtf8().constData(),
+                                  QFile::encodeName(path).constData(), title.constData(), n, opts);
+    cupsFreeOptions(n, opts);
+    if (id <= 0) {
+        result.error = QStringLiteral("Printer \"%1\" did not accept the job: %2").arg(result.printer, lastError());
+        return result;
+    }
+    result.jobId = id;
+    return result;
+}
+
+}  // namespace print

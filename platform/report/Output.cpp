@@ -1,0 +1,158 @@
+#include "platform/report/Output.h"
+
+#include "platform/report/Document.h"
+#include "platform/report/Preview.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Seam.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+
+namespace report {
+
+namespace {
+
+const QString noPages = QStringLiteral("The report has no pages.");
+
+print::Result prepared(Report &report)
+{
+    try {
+        report.prepare();
+    } catch (const Error &e) {
+        return {false, e.message()};
+    } catch (const std::exception &e) {
+        return {false, QString::fromUtf8(e.what())};
+    }
+    return {true, {}};
+}
+
+// The paper the printer should take: the page size's own name, or its
+// dimensions for a custom size.
+QString mediaName(const QPageSize &size)
+{
+    if (size.id() != QPageSize::Custom) return size.key();
+    const QSizeF mm = size.size(QPageSize::Millimeter);
+    return QStringLiteral("Custom.%1x%2mm").arg(mm.width(), 0, 'f', 1).arg(mm.height(), 0, 'f', 1);
+}
+
+}  // namespace
+
+print::Result exportPdf(Report &report, const QString &path)
+{
+    if (print::Result r = prepared(report); !r) return r;
+    return exportPdf(report.document(), path);
+}
+
+print::Result exportPdf(const Document &document, const QString &path)
+{
+    if (document.pageCount() == 0) return {false, noPages};
+    PdfBook book(path, document.title);
+    if (print::Result r = book.add(document); !r) return r;
+    return book.finish();
+}
+
+PdfBook::PdfBook(const QString &path, const QString &title) : path_(path), title_(title) {}
+
+PdfBook::~PdfBook()
+{
+    if (painter_ && painter_->isActive()) painter_->end();
+}
+
+print::Result PdfBook::add(Report &report)
+{
+    if (print::Result r = prepared(report); !r) return r;
+    return add(report.document());
+}
+
+print::Result PdfBook::add(const Document &document)
+{
+    if (failed_) return {false, QStringLiteral("Could not write %1").arg(path_)};
+    if (document.pageCount() == 0) return {true, {}};
+    for (int i = 0; i < document.pageCount(); ++i) {
+        if (!painter_) {
+            writer_ = std::make_unique<QPdfWriter>(path_);
+            writer_->setResolution(PdfDpi);
+            writer_->setTitle(title_.isEmpty() ? document.title : title_);
+            writer_->setCreator(QStringLiteral("Velmora Laboratory Information Manager"));
+            writer_->setPageLayout(document.pageLayout);
+            painter_ = std::make_unique<QPainter>();
+            if (!painter_->begin(writer_.get())) {
+                failed_ = true;
+                return {false, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path_))};
+            }
+        } else {
+            writer_->setPageLayout(document.pageLayout);
+            if (!writer_->newPage()) {
+                failed_ = true;
+                return {false, QStringLiteral("Could not add a page to %1").arg(QDir::toNativeSeparators(path_))};
+            }
+        }
+        document.renderPage(i, *painter_, writer_->resolution());
+        ++pages_;
+    }
+    return {true, {}};
+}
+
+print::Result PdfBook::finish()
+{
+    if (failed_) return {false, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path_))};
+    if (!painter_) return {false, noPages};
+    const bool ok = painter_->end();
+    painter_.reset();
+    writer_.reset();
+    if (!ok || !QFileInfo(path_).isFile())
+        return {false, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path_))};
+    return {true, {}};
+}
+
+print::JobResult printReport(Report &report, const print::JobOptions &options)
+{
+    if (print::Result r = prepared(report); !r) {
+        print::JobResult j;
+        j.error = r.error;
+        return j;
+    }
+    return printDocument(report.document(), options);
+}
+
+print::JobResult printDocument(const Document &document, const print::JobOptions &options)
+{
+    print::JobResult result;
+    if (document.pageCount() == 0) {
+        result.error = noPages;
+        return result;
+    }
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-print-XXXXXX.pdf"));
+    if (!file.open()) {
+        result.error = QStringLiteral("Could not make a temporary file to print: %1").arg(file.errorString());
+        return result;
+    }
+    file.close();
+    if (print::Result r = exportPdf(document, file.fileName()); !r) {
+        result.error = r.error;
+        return result;
+    }
+    print::JobOptions job = options;
+    if (job.title.isEmpty()) job.title = document.title.isEmpty() ? QStringLiteral("Report") : document.title;
+    if (job.media.isEmpty()) job.media = mediaName(document.pageLayout.pageSize());
+    return print::printFile(file.fileName(), job);
+}
+
+int preview(Report &report, const print::JobOptions &printOptions)
+{
+    if (print::Result r = prepared(report); !r) {
+        ui::seam().message(r.error, ui::Seam::Icon::Error);
+        return QDialog::Rejected;
+    }
+    PreviewDialog dialog(report.document());
+    dialog.onPrint = [printOptions](PreviewDialog &d) {
+        const print::JobResult job = printDocument(d.document(), printOptions);
+        if (!job.ok()) ui::seam().message(job.error, ui::Seam::Icon::Error);
+    };
+    return ui::seam().execModal(dialog);
+}
+
+}  // namespace report

@@ -1,0 +1,257 @@
+// The grid export: clipboard text and the workbook, read back cell by cell.
+#include "core/ktuUtilobj.h"
+#include "platform/data/DbGrid.h"
+#include "platform/ui/ScriptedSeam.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using data::ColType;
+
+namespace {
+
+// Takes the files the export hands to the desktop.
+class OpenCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+QByteArray unzipMember(const QString &file, const QString &member)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput();
+}
+
+// Column index of a cell reference ("C7" -> 2).
+int columnOf(const QString &ref)
+{
+    int col = 0;
+    for (QChar c : ref) {
+        if (!c.isLetter()) break;
+        col = col * 26 + (c.toUpper().unicode() - 'A' + 1);
+    }
+    return col - 1;
+}
+
+struct Workbook {
+    QString sheetName;
+    QList<QStringList> rows;
+    QStringList cellTypes;  // the t attribute of every cell
+    bool hasFormula = false;
+};
+
+Workbook readWorkbook(const QString &file)
+{
+    Workbook wb;
+    QXmlStreamReader book(unzipMember(file, QStringLiteral("xl/workbook.xml")));
+    while (!book.atEnd()) {
+        book.readNext();
+        if (book.isStartElement() && book.name() == QLatin1String("sheet"))
+            wb.sheetName = book.attributes().value(QLatin1String("name")).toString();
+    }
+
+    QStringList shared;
+    QXmlStreamReader sst(unzipMember(file, QStringLiteral("xl/sharedStrings.xml")));
+    while (!sst.atEnd()) {
+        sst.readNext();
+        if (sst.isStartElement() && sst.name() == QLatin1String("si")) shared << QString();
+        else if (sst.isStartElement() && sst.name() == QLatin1String("t")) shared.last() += sst.readElementText();
+    }
+
+    QXmlStreamReader sheet(unzipMember(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+    int col = -1;
+    QString type;
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (!sheet.isStartElement()) continue;
+        if (sheet.name() == QLatin1String("row")) {
+            const int r = sheet.attributes().value(QLatin1String("r")).toInt();
+            while (wb.rows.size() < r) wb.rows << QStringList();
+        } else if (sheet.name() == QLatin1String("c")) {
+            col = columnOf(sheet.attributes().value(QLatin1String("r")).toString());
+            type = sheet.attributes().value(QLatin1String("t")).toString();
+            wb.cellTypes << type;
+        } else if (sheet.name() == QLatin1String("f")) {
+            wb.hasFormula = true;
+        } else if (sheet.name() == QLatin1String("v")) {
+            const QString v = sheet.readElementText();
+            QStringList &row = wb.rows.last();
+            while (row.size() <= col) row << QString();
+            row[col] = type == QLatin1String("s") ? shared.value(v.toInt()) : v;
+        }
+    }
+    return wb;
+}
+
+}  // namespace
+
+class TestKtuUtilobj : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<data::MemDataset> ds;
+    std::unique_ptr<data::DataSource> src;
+    std::unique_ptr<data::DbGrid> grid;
+    std::unique_ptr<TfrmktuUtilobj> frm;
+    std::unique_ptr<ui::ScriptedSeam> user;
+    OpenCatcher opened;
+
+    void addRow(const QString &code, const QString &memo, const QString &amount, const QString &hidden)
+    {
+        ds->append();
+        (*ds)["Code"].setValue(code);
+        (*ds)["Memo"].setValue(memo);
+        (*ds)["Amount"].setAsString(amount);
+        (*ds)["Hidden"].setValue(hidden);
+        ds->post();
+    }
+
+    QString clipboard() const { return QGuiApplication::clipboard()->text(); }
+
+    // The rows as the export gives them: the header, then the values.
+    static QList<QStringList> expectedCells()
+    {
+        return {{"Lab Code", "Memo", "Amount"},
+                {"A1", "first line second line after a tab", "12.50"},
+                {"=SUM(1,2)", "plain", "-3.00"},
+                {"C3", "", "0.00"}};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    void init()
+    {
+        opened.urls.clear();
+        ds = std::make_unique<data::MemDataset>();
+        ds->addField({"Code", ColType::Text, 10}).displayLabel = QStringLiteral("Lab Code");
+        ds->addField({"Memo", ColType::Memo});
+        ds->addField({"Amount", ColType::Money});
+        ds->addField({"Hidden", ColType::Text, 10});
+        ds->open();
+        addRow("A1", "first line\r\nsecond line\tafter a tab", "12.5", "h1");
+        addRow("=SUM(1,2)", "plain", "-3", "h2");
+        addRow("C3", "", "0", "h3");
+        src = std::make_unique<data::DataSource>(ds.get());
+        grid = std::make_unique<data::DbGrid>();
+        grid->setDataSource(src.get());
+        grid->columns().set({{"Code"}, {"Memo", "Notes"}, {"Amount"}, {"Hidden", {}, 0, false}, {}});
+        frm = std::make_unique<TfrmktuUtilobj>();
+        user = std::make_unique<ui::ScriptedSeam>();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    void cleanup()
+    {
+        user.reset();
+        frm.reset();
+        grid.reset();
+        src.reset();
+        ds.reset();
+    }
+
+    void toClipboard()
+    {
+        ds->setRecNo(2);
+        frm->ktuExportDBGrid(*grid, false, QStringLiteral("Data Grid"));
+        QStringList lines;
+        for (const QStringList &row : expectedCells()) lines << row.join(QLatin1Char('\t')) + QLatin1Char('\t');
+        QCOMPARE(clipboard(), lines.join(QLatin1Char('\n')));
+        QCOMPARE(user->shown().size(), 1);
+        QCOMPARE(user->lastText(), QStringLiteral("Successfully exported to clipboard."));
+        QCOMPARE(user->shown().first().icon, ui::Seam::Icon::Information);
+        QCOMPARE(ds->recNo(), 2);
+        QVERIFY(!ds->controlsDisabled());
+        QCOMPARE(user->busyDepth(), 0);
+        QVERIFY(opened.urls.isEmpty());
+    }
+
+    void emptyDatasetGivesHeaderOnly()
+    {
+        ds->emptyTable();
+        frm->ktuExportDBGrid(*grid, false, QStringLiteral("Data Grid"));
+        QCOMPARE(clipboard(), QStringLiteral("Lab Code\tMemo\tAmount\t"));
+        QCOMPARE(user->lastText(), QStringLiteral("Successfully exported to clipboard."));
+    }
+
+    void closedDatasetHasNothingToExport_data()
+    {
+        QTest::addColumn<bool>("withDataset");
+        QTest::newRow("closed") << true;
+        QTest::newRow("no data source") << false;
+    }
+
+    void closedDatasetHasNothingToExport()
+    {
+        QFETCH(bool, withDataset);
+        if (withDataset) ds->close();
+        else grid->setDataSource(nullptr);
+        frm->ktuExportDBGrid(*grid, true, QStringLiteral("Data Grid"));
+        QCOMPARE(user->texts(), QStringList{QStringLiteral("Nothing to export!")});
+        QCOMPARE(user->shown().first().icon, ui::Seam::Icon::Warning);
+        QCOMPARE(clipboard(), QStringLiteral("before"));
+        QVERIFY(opened.urls.isEmpty());
+    }
+
+    void toSpreadsheet()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+            QFAIL("unzip is needed to read the workbook back");
+        ds->setRecNo(3);
+        frm->ktuExportDBGrid(*grid, true, QStringLiteral("Data Grid"));
+        QCOMPARE(opened.urls.size(), 1);
+        const QString file = opened.urls.first().toLocalFile();
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("Data Grid.xlsx"));
+        QVERIFY(QFileInfo(file).absolutePath().startsWith(QDir::tempPath()));
+        QVERIFY(QFileInfo::exists(file));
+
+        const Workbook wb = readWorkbook(file);
+        QCOMPARE(wb.sheetName, QStringLiteral("Data Grid"));
+        QCOMPARE(wb.rows, expectedCells());
+        QVERIFY(!wb.hasFormula);
+        QVERIFY(!wb.cellTypes.isEmpty());
+        for (const QString &t : wb.cellTypes) QCOMPARE(t, QStringLiteral("s"));
+
+        // The clipboard holds the same text; no message after the spreadsheet.
+        QVERIFY(clipboard().startsWith(QStringLiteral("Lab Code\tMemo\tAmount\t\nA1\t")));
+        QVERIFY(user->shown().isEmpty());
+        QCOMPARE(ds->recNo(), 3);
+        QVERIFY(!ds->controlsDisabled());
+        QDir(QFileInfo(file).absolutePath()).removeRecursively();
+    }
+
+    // A workbook that cannot be written is the caller's error; the dataset and cursor are back.
+    void spreadsheetFailureRestores()
+    {
+        ds->setRecNo(2);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 frm->ktuExportDBGrid(*grid, true, QStringLiteral("Bad:Name")));
+        QCOMPARE(ds->recNo(), 2);
+        QVERIFY(!ds->controlsDisabled());
+        QCOMPARE(user->busyDepth(), 0);
+        QVERIFY(opened.urls.isEmpty());
+        QVERIFY(user->shown().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestKtuUtilobj)
+#include "tst_ktuutilobj.moc"

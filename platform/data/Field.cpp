@@ -197,6 +197,8 @@ QVariant Field::normalize(const QVariant &v) const
         if (auto d = parseDate(s)) return QVariant(*d);
         if (auto dt = parseDateTime(s)) return QVariant(dt->date());
         if (auto dt = parseIsoDateTime(s)) return QVariant(dt->date());
+        if (auto d = parseTypedDate(s)) return QVariant(*d);
+        if (auto dt = parseTypedDateTime(s)) return QVariant(dt->date());
         throw conversionError();
     }
     case ColType::DateTime: {
@@ -206,6 +208,7 @@ QVariant Field::normalize(const QVariant &v) const
         if (s.isEmpty()) return QVariant();
         if (auto dt = parseDateTime(s)) return QVariant(*dt);
         if (auto dt = parseIsoDateTime(s)) return QVariant(*dt);
+        if (auto dt = parseTypedDateTime(s)) return QVariant(*dt);
         throw conversionError();
     }
     case ColType::Blob:

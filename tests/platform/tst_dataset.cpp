@@ -309,6 +309,11 @@ private slots:
         q->edit();
         q->fieldByName("since").setAsString("03/04/2024 1:45:00 PM");
         QCOMPARE(q->fieldByName("since").asDate(), QDate(2024, 3, 4));
+        // Short forms as operators type them: a two-digit year, or month and day alone.
+        q->fieldByName("since").setAsString("02/14/27");
+        QCOMPARE(q->fieldByName("since").asDate(), QDate(2027, 2, 14));
+        q->fieldByName("since").setAsString("5/3");
+        QCOMPARE(q->fieldByName("since").asDate(), QDate(QDate::currentDate().year(), 5, 3));
         q->cancel();
         // An unknown order column is refused before it reaches SQL.
         TableDataset bad(&t->db(), QStringLiteral("tblBad"), QStringLiteral("item"));

@@ -14,6 +14,12 @@
 #include "core/ktuUtilobj.h"
 #include "platform/data/Db.h"
 #include "reporting/ktUtilEmail.h"
+#include "reporting/KTPrintCtrl.h"
+#include "reporting/templates/qrPrintCtrl.h"
+#include "samples/Add.h"
+#include "samples/CustSourceLookup.h"
+#include "samples/CustomerLookup.h"
+#include "samples/dmCust.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Seam.h"
 
@@ -44,6 +50,9 @@ int main(int argc, char **argv)
     // The global instances, in the program's creation order.
     TfrmMain main(TfrmMain::Options{app.arguments().mid(1), {}, {}, {}});
     TdmxMain mainModule;
+    TdmCust custModule;
+    dmCust = &custModule;
+    QObject::connect(&mainModule, &TdmxMain::connectionChanged, &custModule, &TdmCust::setConnection);
     TdmXAppl applModule;
     TdmxLookup lookupModule;
     TdmXUtilDG gridLayoutModule;
@@ -58,24 +67,39 @@ int main(int argc, char **argv)
     });
 
     // The windows, after the data modules.
+    TForm_Add addDialog;
+    Form_Add = &addDialog;
+    TForm_CustomerLookup customerLookup(&custModule);
+    Form_CustomerLookup = &customerLookup;
     TForm_GetDate getDate(&mainModule);
     Form_GetDate = &getDate;
     TfrmUnitSys unitSys;
     frmUnitSys = &unitSys;
     TfrmApplCtrl applCtrl(&applModule);
     frmApplCtrl = &applCtrl;
+    TfrmCustSourceLookup custSourceLookup(&custModule);
+    frmCustSourceLookup = &custSourceLookup;
     TfrmktuUtilobj utilObj;
     TfrmInsertDialog insertDialog;
     frmInsertDialog = &insertDialog;
+    TfrmPrintCtrl printCtrl;
+    frmPrintCtrl = &printCtrl;
+    QObject::connect(&mainModule, &TdmxMain::connectionChanged, &printCtrl, &TfrmPrintCtrl::setConnection);
     TfrmUtilEmail utilEmail;
     TfrmUtilForm utilForm;
     frmktuUtilobj = &utilObj;
     frmUtilEmail = &utilEmail;
     frmUtilForm = &utilForm;
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &utilEmail, &TfrmUtilEmail::setConnection);
+
+    // The report templates, after the windows.
+    TqrPrintCtrl printCtrlReport;
+    qrPrintCtrl = &printCtrlReport;
+
     main.setActionHandler(QStringLiteral("actTestEmail"), [&utilEmail] { ui::seam().execModal(utilEmail); });
     main.setActionHandler(QStringLiteral("actSettings"), [&applCtrl] { ui::seam().execModal(applCtrl); });
     main.closeHooks.push_back([&gridLayoutModule] { ActivateDataSets(&gridLayoutModule, false); });
+    main.closeHooks.insert(main.closeHooks.begin(), [&custModule] { ActivateDataSets(&custModule, false); });
 
     main.show();
     return app.exec();

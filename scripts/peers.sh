@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# Throwaway test peers for ./test: a PostgreSQL cluster now; later the SMTP
-# server and the CUPS daemon. Everything lives under one temporary folder that
+# Throwaway test peers for ./test: a PostgreSQL cluster, a CUPS daemon and
+# (later) an SMTP server. Everything lives under one temporary folder that
 # velmora_stop_peers stops and removes. Sourced; expects bash.
 
 VELMORA_PEER_DIR=""

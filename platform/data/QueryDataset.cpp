@@ -83,6 +83,13 @@ void QueryDataset::setParam(const QString &name, const QVariant &value)
     params_.insert(name, value);
 }
 
+QVariant QueryDataset::param(const QString &name) const
+{
+    for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+    return QVariant();
+}
+
 QStringList QueryDataset::paramNames() const
 {
     QStringList names;

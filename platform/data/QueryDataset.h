@@ -22,7 +22,7 @@ public:
     void setSql(const QString &sql);
     QString sql() const { return sql_; }
     void setParam(const QString &name, const QVariant &value);
-    QVariant param(const QString &name) const { return params_.value(name); }
+    QVariant param(const QString &name) const;  // names match without regard to case
     void clearParams() { params_.clear(); }
     const Params &params() const { return params_; }
     QStringList paramNames() const;  // placeholders of the text, in order

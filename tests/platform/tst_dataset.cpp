@@ -403,6 +403,7 @@ private slots:
         QCOMPARE(q->recordCount(), 0);
         q->close();
         q->setParam("N", QStringLiteral("Cedar"));  // parameter names match without regard to case
+        QCOMPARE(q->param("n").toString(), QString("Cedar"));
         q->open();
         QCOMPARE(q->recordCount(), 1);
     }

@@ -1,0 +1,32 @@
+#pragma once
+// The add dialog: a code and a name. The customer lookup adds customers with
+// it; other windows relabel it for their own use (a code change, a new test)
+// and restore it afterwards. Shown through ui::seam().execModal: Accepted
+// after OK; callers read Edit_Code and Edit_Desc.
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TForm_Add : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_Add(QWidget *parent = nullptr);
+    ~TForm_Add() override;
+
+    // Each show: both fields emptied, the code focused.
+    void FormShow();
+
+    QLabel *Label_Code;
+    QLineEdit *Edit_Code;
+    QLabel *Label_Desc;
+    QLineEdit *Edit_Desc;
+    QPushButton *BitBtn1;  // OK
+    QPushButton *BitBtn2;  // Cancel
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+extern TForm_Add *Form_Add;

@@ -1,0 +1,5 @@
+#include "reporting/templates/ReportTemplate.h"
+
+TReportTemplate::TReportTemplate(QObject *parent) : QObject(parent) {}
+
+TReportTemplate::~TReportTemplate() = default;

@@ -200,7 +200,6 @@ TfrmPrintCtrl::TfrmPrintCtrl(QWidget *parent) : QDialog(parent), CWPrintCtrl(35,
     dbgPrintCtrl->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dbgPrintCtrl->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgPrintCtrl->verticalHeader()->hide();
-    dbgPrintCtrl->horizontalHeader()->setStretchLastSection(true);
     dbgPrintCtrl->setContextMenuPolicy(Qt::CustomContextMenu);
     // One column without field: the stored layout builds the others.
     dbgPrintCtrl->columns().set({data::ColumnSpec{}});
@@ -266,7 +265,7 @@ TfrmPrintCtrl::TfrmPrintCtrl(QWidget *parent) : QDialog(parent), CWPrintCtrl(35,
     N3 = separator("N3");
     SaveDatagrid1 = action("SaveDatagrid1", QStringLiteral("&Save Datagrid"), {});
 
-    resize(560, 320);
+    resize(440, 320);
 
     connect(bbnView, &QPushButton::clicked, this, &TfrmPrintCtrl::bbnViewClick);
     connect(bbnPrint, &QPushButton::clicked, this, &TfrmPrintCtrl::bbnPrintClick);
@@ -772,7 +771,6 @@ bool TfrmPrintCtrl::PrintAll()
 // others still print. Returns the number of rows that went out.
 int TfrmPrintCtrl::printRows(const QList<int> &rows, const QString &where, bool &failed)
 {
-    // Keys first: the rows stay where they are, but a row's data is read as it prints.
     int printed = 0;
     for (int row : rows) {
         const QString printer = rowValue(row, fPrinter).toString();
@@ -932,7 +930,7 @@ void TfrmPrintCtrl::applyLayout()
         dmXUtilDG->ShowDG(*dbgPrintCtrl, CWPrintCtrl);
         if (dbgPrintCtrl->columns().count() < 2) {
             // No layout stored yet: the window's own, which the store then keeps.
-            dbgPrintCtrl->columns().set({{fPrinter, {}, 260}, {fCopies, {}, 60}, {fIdent, {}, 200}});
+            dbgPrintCtrl->columns().set({{fPrinter, {}, 300}, {fCopies, {}, 60}, {fIdent, {}, 200}});
             dmXUtilDG->ShowDG(*dbgPrintCtrl, CWPrintCtrl);
         }
     });

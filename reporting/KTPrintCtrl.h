@@ -48,8 +48,9 @@ class TReportTemplate;
 // Program-wide values read by the report templates.
 // True while the output printing is an e-mailed PDF and "Sig on Email" is ticked.
 extern bool isPDF;
-// The printer found by the last match on a Windows 95-family system; there is
-// none here, so they stay false and -1 after every match.
+// A printer chosen by its index in the printer list, for the templates that
+// select their own printer. Printers are matched by name here: every match
+// leaves them false and -1.
 extern bool prnSet;
 extern int prnIndex;
 
@@ -174,7 +175,6 @@ public:
     QString pcIdentificationText;
     QString pcPDFFileName;       // name of the pending e-mail's PDF
     QStringList pcEmailAddresses;  // recipients of the pending e-mail
-    bool runOnce = true;
     QString LastPdfFile;  // absolute path of the last PDF written for e-mail
 
 protected:

@@ -60,8 +60,9 @@ struct Job {
     QString name;
 };
 
-// Jobs of a queue numbered above after, with the attributes the server keeps.
-QList<Job> jobsAfter(const QString &queue, int after)
+// Jobs of a queue numbered above after and named one of names, with the
+// attributes the server keeps. (Other tests print on the same queues meanwhile.)
+QList<Job> jobsAfter(const QString &queue, int after, const QStringList &names)
 {
     cups_job_t *jobs = nullptr;
     const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
@@ -91,7 +92,7 @@ QList<Job> jobsAfter(const QString &queue, int after)
                 j.name = QString::fromUtf8(ippGetString(t, 0, nullptr));
         }
         ippDelete(response);
-        out << j;
+        if (names.contains(j.name)) out << j;
     }
     return out;
 }
@@ -257,6 +258,13 @@ class TestKtPrintCtrl : public QObject {
         for (const auto &s : user->shown())
             if (s.kind == ui::ScriptedSeam::Kind::Message) m << s.text;
         return m;
+    }
+
+    // A job title of this test's own (both engines run at once, beside other print tests).
+    QString uniqueTitle(const QString &base)
+    {
+        static int n = 0;
+        return QStringLiteral("%1 %2 %3-%4").arg(base, testsupport::engineName()).arg(QCoreApplication::applicationPid()).arg(++n);
     }
 
     // A unique file name for this engine's run (both engines run at once).
@@ -618,6 +626,29 @@ private slots:
         QCOMPARE(w->gsPrinterName, accept ? printer : QString());
     }
 
+    void rowAddedInSetupCanBeChanged()
+    {
+        REQUIRE_CUPS();
+        addRow(Lab, "Invoice", PdfQueue, 1);
+        TestReport rpt("Invoice");
+        onWindow([this](TfrmPrintCtrl &win) {
+            user->onModal([](QDialog &d) {
+                auto *combo = d.findChild<QComboBox *>(QStringLiteral("cbPrinter"));
+                combo->setCurrentIndex(combo->findData(TrayQueue));
+                d.findChild<QSpinBox *>(QStringLiteral("seCopies"))->setValue(3);
+                return int(QDialog::Accepted);
+            });
+            win.bbnSetup->click();
+            QCOMPARE(win.mPrintCtrl->recNo(), 2);  // the new row is the current one
+            win.IncreaseCopies1->trigger();
+            QCOMPARE(stored(Lab, "Invoice").value(1).copies, 4);
+            win.bbnDelete->click();
+        }, QStringLiteral("bbnCancel"));
+        w->PrnRptUser(rpt, {}, Lab, true);
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(printerNames(stored(Lab, "Invoice")), QStringList{PdfQueue});
+    }
+
     void rowActions()
     {
         setting(QStringLiteral("ApplZPrintCtrlDocIdentFlag"), QStringLiteral("True"));
@@ -697,17 +728,16 @@ private slots:
         addRow(Lab, "Invoice", TrayQueue, 1, 4, QStringLiteral("Customer copy"));  // Manual
         addRow(Lab, "Invoice", TrayQueue, 0, 2);                                     // no copies: not printed
         const int pdfBefore = lastJob(PdfQueue), trayBefore = lastJob(TrayQueue);
-        TestReport rpt("Invoice Template", 2);
+        TestReport rpt(uniqueTitle("Invoice Template"), 2);
         onWindow({});
         QCOMPARE(w->PrnRptUser(rpt, "Invoice", Lab, true), int(TfrmPrintCtrl::Printed));
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
 
-        const QList<Job> pdf = jobsAfter(PdfQueue, pdfBefore);
+        const QList<Job> pdf = jobsAfter(PdfQueue, pdfBefore, {rpt.title});
         QCOMPARE(pdf.size(), 1);
         QCOMPARE(pdf[0].copies, 2);
         QCOMPARE(pdf[0].mediaSource, QString());
-        QCOMPARE(pdf[0].name, QStringLiteral("Invoice Template"));
-        const QList<Job> tray = jobsAfter(TrayQueue, trayBefore);
+        const QList<Job> tray = jobsAfter(TrayQueue, trayBefore, {rpt.title});
         QCOMPARE(tray.size(), 1);
         QCOMPARE(tray[0].copies, 1);
         QCOMPARE(tray[0].mediaSource, QStringLiteral("manual"));
@@ -722,10 +752,10 @@ private slots:
         REQUIRE_CUPS();
         addRow(Lab, "Invoice", TrayQueue, 1, 4);
         const int before = lastJob(TrayQueue);
-        TestReport rpt("Invoice");
+        TestReport rpt(uniqueTitle("Invoice"));
         onWindow({});
-        QCOMPARE(w->PrnRptUser(rpt, {}, Lab, true), int(TfrmPrintCtrl::Printed));
-        const QList<Job> tray = jobsAfter(TrayQueue, before);
+        QCOMPARE(w->PrnRptUser(rpt, "Invoice", Lab, true), int(TfrmPrintCtrl::Printed));
+        const QList<Job> tray = jobsAfter(TrayQueue, before, {rpt.title});
         QCOMPARE(tray.size(), 1);
         QCOMPARE(tray[0].mediaSource, QString());
     }
@@ -734,13 +764,13 @@ private slots:
     {
         REQUIRE_CUPS();
         const int before = lastJob(PdfQueue);
-        TestReport rpt("Chem Worksheet");
+        TestReport rpt(uniqueTitle("Chem Worksheet"));
         onWindow({});
         QCOMPARE(w->PrnRptUser(rpt, {}, Lab, true), int(TfrmPrintCtrl::Printed));
-        const QList<Job> jobs = jobsAfter(PdfQueue, before);
+        const QList<Job> jobs = jobsAfter(PdfQueue, before, {rpt.title});
         QCOMPARE(jobs.size(), 1);
         QCOMPARE(jobs[0].copies, 1);
-        QCOMPARE(printerNames(stored(Lab, "Chem Worksheet")), QStringList{PdfQueue});
+        QCOMPARE(printerNames(stored(Lab, rpt.title)), QStringList{PdfQueue});
     }
 
     void silentCallReusesTheLastPreparation()
@@ -749,21 +779,21 @@ private slots:
         addRow(Lab, "Invoice", PdfQueue, 1);
         addRow(Lab, "Invoice", TrayQueue, 2);
         const int pdfBefore = lastJob(PdfQueue), trayBefore = lastJob(TrayQueue);
-        TestReport first("Invoice");
+        TestReport first(uniqueTitle("Invoice")), second(uniqueTitle("Other")), third(uniqueTitle("Other"));
+        const QStringList titles = {first.title, second.title, third.title};
         onWindow([](TfrmPrintCtrl &win) {
             selectRow(win, 1);
             QCOMPARE(win.lbSelectedCount->text(), QStringLiteral("1"));
         });
-        QCOMPARE(w->PrnRptUser(first, {}, Lab, true), int(TfrmPrintCtrl::Printed));
+        QCOMPARE(w->PrnRptUser(first, "Invoice", Lab, true), int(TfrmPrintCtrl::Printed));
         // The next invoices print silently on the selected row only, whatever their name.
-        TestReport second("Other"), third("Other");
         QCOMPARE(w->PrnRptUser(second, "Invoice 2", Lab, false), int(TfrmPrintCtrl::Silent));
         QCOMPARE(w->PrnRptUser(third, {}, QStringLiteral("someone"), false), int(TfrmPrintCtrl::Silent));
-        QCOMPARE(jobsAfter(PdfQueue, pdfBefore).size(), 0);
-        const QList<Job> tray = jobsAfter(TrayQueue, trayBefore);
+        QCOMPARE(jobsAfter(PdfQueue, pdfBefore, titles).size(), 0);
+        const QList<Job> tray = jobsAfter(TrayQueue, trayBefore, titles);
         QCOMPARE(tray.size(), 3);
         for (const Job &j : tray) QCOMPARE(j.copies, 2);
-        QCOMPARE(stored(QStringLiteral("someone"), "Other").size(), 0);
+        QCOMPARE(stored(QStringLiteral("someone"), third.title).size(), 0);
         QCOMPARE(user->shown().size(), 1);  // the window, once
     }
 
@@ -773,9 +803,9 @@ private slots:
         addRow(Lab, "Invoice", ClosedQueue, 1);
         addRow(Lab, "Invoice", PdfQueue, 1);
         const int before = lastJob(PdfQueue);
-        TestReport rpt("Invoice");
+        TestReport rpt(uniqueTitle("Invoice"));
         onWindow({});
-        QCOMPARE(w->PrnRptUser(rpt, {}, Lab, true), int(TfrmPrintCtrl::NotPrinted));
+        QCOMPARE(w->PrnRptUser(rpt, "Invoice", Lab, true), int(TfrmPrintCtrl::NotPrinted));
         QCOMPARE(messages().size(), 1);
         QVERIFY2(messages()[0].startsWith(QStringLiteral("The report was not printed on \"velmora-closed\": ")),
                  qPrintable(messages()[0]));
@@ -783,12 +813,13 @@ private slots:
         const QStringList log = errLog();
         QCOMPARE(log.size(), 1);
         QVERIFY2(log[0].startsWith(QStringLiteral("PCTRL003 Print failed on <velmora-closed>")), qPrintable(log[0]));
-        QCOMPARE(jobsAfter(PdfQueue, before).size(), 1);
+        QCOMPARE(jobsAfter(PdfQueue, before, {rpt.title}).size(), 1);
 
         // Silently too.
-        TestReport next("Invoice");
-        QCOMPARE(w->PrnRptUser(next, {}, Lab, false), int(TfrmPrintCtrl::NotPrinted));
-        QCOMPARE(jobsAfter(PdfQueue, before).size(), 2);
+        TestReport next(uniqueTitle("Invoice"));
+        QCOMPARE(w->PrnRptUser(next, "Invoice", Lab, false), int(TfrmPrintCtrl::NotPrinted));
+        QCOMPARE(jobsAfter(PdfQueue, before, {next.title}).size(), 1);
+        QCOMPARE(messages().size(), 2);
     }
 
     void printerNotFound_data()
@@ -807,16 +838,16 @@ private slots:
         QFETCH(int, jobs);
         addRow(Lab, "Invoice", QStringLiteral("HP LaserJet (Copy 2)"), 2);
         const int before = lastJob(PdfQueue);
-        TestReport rpt("Invoice");
+        TestReport rpt(uniqueTitle("Invoice"));
         onWindow([this, answer](TfrmPrintCtrl &) { user->answer(Button(answer)); });
-        QCOMPARE(w->PrnRptUser(rpt, {}, Lab, true), result);
+        QCOMPARE(w->PrnRptUser(rpt, "Invoice", Lab, true), result);
         QCOMPARE(messages(), QStringList{"Printer \"HP LaserJet (Copy 2)\" not found. Would you like to print on the "
                                          "default printer?"});
         const auto &q = user->shown().last();
         QCOMPARE(q.buttons, Button::Yes | Button::No);
         QCOMPARE(q.icon, ui::Seam::Icon::Warning);
         QCOMPARE(errLog(), QStringList{"PCTRL002 Printer not found: <HP LaserJet (Copy 2)>"});
-        const QList<Job> printed = jobsAfter(PdfQueue, before);
+        const QList<Job> printed = jobsAfter(PdfQueue, before, {rpt.title});
         QCOMPARE(printed.size(), jobs);
         if (jobs) QCOMPARE(printed[0].copies, 2);
     }

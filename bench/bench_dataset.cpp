@@ -8,6 +8,7 @@
 // VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
 // database (dropped at the end). Prints the ratios dataset/bare at the end.
 #include "bench/Generator.h"
+#include "bench/RatioReporter.h"
 #include "platform/data/Money.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/data/SchemaScript.h"
@@ -233,37 +234,7 @@ void bareUpdates(benchmark::State &state, BenchDb &b, bool oneTransaction)
     state.counters["edits"] = benchmark::Counter(kEdits, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The console output, plus the mean real time of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Colour only on a terminal, so that logs stay plain.
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            auto &t = times_[run.run_name.function_name];
-            t.first += run.GetAdjustedRealTime();
-            ++t.second;
-        }
-    }
-
-    void printRatio(const char *label, const std::string &dataset, const std::string &bare) const
-    {
-        const auto d = times_.find(dataset), q = times_.find(bare);
-        if (d == times_.end() || q == times_.end() || q->second.first <= 0) {
-            std::printf("ratio %s: n/a\n", label);
-            return;
-        }
-        const double ratio = (d->second.first / d->second.second) / (q->second.first / q->second.second);
-        std::printf("ratio %s: %.2f\n", label, ratio);
-    }
-
-private:
-    std::map<std::string, std::pair<double, int>> times_;  // sum of times, runs
-};
 
 }  // namespace
 
@@ -292,7 +263,7 @@ int main(int argc, char **argv)
         reg("posted_edits_dataset_in_tx", [&b](benchmark::State &s) { datasetPostedEdits(s, b, true); });
         reg("posted_edits_bare_in_tx", [&b](benchmark::State &s) { bareUpdates(s, b, true); });
 
-        RatioReporter reporter;
+        benchgen::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printRatio("open+scroll", "open_scroll_dataset", "open_scroll_bare");
         reporter.printRatio("posted edits", "posted_edits_dataset", "posted_edits_bare");

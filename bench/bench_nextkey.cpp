@@ -15,6 +15,7 @@
 #include "platform/data/SchemaScript.h"
 #include "platform/ui/ScriptedSeam.h"
 
+#include "bench/RatioReporter.h"
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -218,36 +219,7 @@ void manyProcesses(benchmark::State &state, BenchDb &b, bool bare)
         benchmark::Counter(kProcesses * kPerProcess, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The console output, plus the mean real time of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            auto &t = times_[run.run_name.function_name];
-            t.first += run.GetAdjustedRealTime();
-            ++t.second;
-        }
-    }
-
-    void printRatio(const char *label, const std::string &nextKey, const std::string &bare) const
-    {
-        const auto n = times_.find(nextKey), q = times_.find(bare);
-        if (n == times_.end() || q == times_.end() || q->second.first <= 0) {
-            std::printf("ratio NextKey/bare, %s: n/a\n", label);
-            return;
-        }
-        const double ratio = (n->second.first / n->second.second) / (q->second.first / q->second.second);
-        std::printf("ratio NextKey/bare, %s: %.2f\n", label, ratio);
-    }
-
-private:
-    std::map<std::string, std::pair<double, int>> times_;
-};
 
 }  // namespace
 
@@ -282,7 +254,7 @@ int main(int argc, char **argv)
             ->UseManualTime()
             ->Iterations(3);
 
-        RatioReporter reporter;
+        benchgen::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printRatio("1 process", "nextkey_1_process", "bare_1_process");
         reporter.printRatio("8 processes", "nextkey_8_processes", "bare_8_processes");

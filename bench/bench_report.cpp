@@ -11,6 +11,7 @@
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 
+#include "bench/RatioReporter.h"
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -160,36 +161,7 @@ void directPdf(benchmark::State &state)
     state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The console output, plus the mean real time of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            auto &t = times_[run.run_name.function_name];
-            t.first += run.GetAdjustedRealTime();
-            ++t.second;
-        }
-    }
-
-    void printRatio(const char *label, const std::string &a, const std::string &b) const
-    {
-        const auto x = times_.find(a), y = times_.find(b);
-        if (x == times_.end() || y == times_.end() || y->second.first <= 0) {
-            std::printf("ratio %s: n/a\n", label);
-            return;
-        }
-        const double ratio = (x->second.first / x->second.second) / (y->second.first / y->second.second);
-        std::printf("ratio %s: %.2f\n", label, ratio);
-    }
-
-private:
-    std::map<std::string, std::pair<double, int>> times_;
-};
 
 }  // namespace
 
@@ -212,7 +184,7 @@ int main(int argc, char **argv)
         ->Iterations(3);
     benchmark::RegisterBenchmark("direct_pdf", directPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-    RatioReporter reporter;
+    benchgen::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("engine_pdf/direct_pdf", "engine_pdf", "direct_pdf");
     reporter.printRatio("engine_count/direct_pdf", "engine_count", "direct_pdf");

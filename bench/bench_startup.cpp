@@ -1,6 +1,7 @@
 // Start-up to the main window enabled, against a database of 100,000 labs,
 // beside a bare Qt window shown and closed in the same run.
 #include "bench/Generator.h"
+#include "bench/RatioReporter.h"
 #include "core/dmMain.h"
 #include "core/dmXAppl.h"
 #include "core/dmxLookup.h"
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -56,15 +56,7 @@ void bareWindow(benchmark::State &state)
     }
 }
 
-class Ratio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const auto &r : runs) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+
 
 }  // namespace
 
@@ -94,11 +86,9 @@ int main(int argc, char **argv)
 
     benchmark::RegisterBenchmark("startup_to_enabled", startup)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("bare_window", bareWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
-    Ratio reporter;
+    benchgen::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.times.count("startup_to_enabled") && reporter.times.count("bare_window"))
-        std::printf("ratio start-up/bare window: %.1f\n",
-                    reporter.times["startup_to_enabled"] / reporter.times["bare_window"]);
+    reporter.printRatio("start-up/bare window", "startup_to_enabled", "bare_window");
     benchmark::Shutdown();
     return 0;
 }

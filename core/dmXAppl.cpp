@@ -1,4 +1,5 @@
 #include "core/dmXAppl.h"
+#include "core/ktuStringUtils.h"
 #include "core/ktUtil.h"
 
 #include "platform/data/Dates.h"
@@ -26,18 +27,6 @@ QString quoted(const QString &ident)
     QString s = ident;
     s.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-// The lines of a memo as a list box takes them: a final line break adds no line.
-QStringList memoLines(const QString &text)
-{
-    if (text.isEmpty()) return {};
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = t.split(QLatin1Char('\n'));
-    if (t.endsWith(QLatin1Char('\n'))) lines.removeLast();
-    return lines;
 }
 
 // A value of a one-row-layout column as program text, or converted back.

@@ -1,4 +1,5 @@
 #include "core/ktApplCtrl.h"
+#include "core/ktuStringUtils.h"
 
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
@@ -38,18 +39,6 @@ const char *const kTag = "tag";    // an edit's caret position at the last mouse
 constexpr int kFirstTop = 25;
 constexpr int kItemStep = 20;
 constexpr int kMaxLeft = 180;
-
-// The lines of a memo as a list box takes them: a final line break adds no line.
-QStringList memoLines(const QString &text)
-{
-    if (text.isEmpty()) return {};
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = t.split(QLatin1Char('\n'));
-    if (t.endsWith(QLatin1Char('\n'))) lines.removeLast();
-    return lines;
-}
 
 // The memo text of lines, one line break after each.
 QString memoText(const QStringList &lines)

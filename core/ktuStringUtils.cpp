@@ -29,3 +29,14 @@ QString ktuStripStr(const QString &text, const QString &search)
     for (qsizetype at = result.indexOf(search); at >= 0; at = result.indexOf(search)) result.remove(at, 1);
     return result;
 }
+
+QStringList memoLines(const QString &text)
+{
+    if (text.isEmpty()) return {};
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (t.endsWith(QLatin1Char('\n'))) lines.removeLast();
+    return lines;
+}

@@ -14,3 +14,6 @@ void ktuBuildWordList(const QString &text, QStringList *list, const QString &Del
 // with a one-character search every occurrence of it goes. An empty search
 // leaves the text as it is.
 QString ktuStripStr(const QString &text, const QString &search);
+
+// The lines of a memo as a list box takes them: a final line break adds no line.
+QStringList memoLines(const QString &text);

@@ -9,15 +9,6 @@ DbError notInEditMode()
     return DbError(ErrorKind::Other, QStringLiteral("Dataset not in edit or insert mode"));
 }
 
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
-    if (an || bn) return an == bn;
-    if (a.metaType() == QMetaType::fromType<Money>() && b.metaType() == QMetaType::fromType<Money>())
-        return a.value<Money>() == b.value<Money>();
-    return a == b;
-}
-
 }  // namespace
 
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
@@ -692,30 +683,15 @@ void Dataset::edit()
 
 void Dataset::insert()
 {
-    checkBrowseMode();
-    call(beforeInsert);
-    call(beforeScroll);
-    Row r;
-    r.id = nextId_++;
-    r.values.resize(fieldCount());
-    r.orig.resize(fieldCount());
-    rows_.push_back(r);
-    const int rowIndex = int(rows_.size()) - 1;
-    const int at = cur_ < 0 ? 0 : cur_;
-    view_.insert(view_.begin() + at, rowIndex);
-    cur_ = at;
-    bof_ = eof_ = false;
-    editBuffer_ = r;
-    modified_ = false;
-    setState(DsState::Insert);
-    call(onNewRecord);
-    notifyData();
-    notifyCurrent();
-    call(afterInsert);
-    call(afterScroll);
+    beginInsert(false);
 }
 
 void Dataset::append()
+{
+    beginInsert(true);
+}
+
+void Dataset::beginInsert(bool atEnd)
 {
     checkBrowseMode();
     call(beforeInsert);
@@ -725,10 +701,12 @@ void Dataset::append()
     r.values.resize(fieldCount());
     r.orig.resize(fieldCount());
     rows_.push_back(r);
-    view_.push_back(int(rows_.size()) - 1);
-    cur_ = int(view_.size()) - 1;
+    const int rowIndex = int(rows_.size()) - 1;
+    const int at = atEnd ? int(view_.size()) : (cur_ < 0 ? 0 : cur_);
+    view_.insert(view_.begin() + at, rowIndex);
+    cur_ = at;
     bof_ = false;
-    eof_ = true;
+    eof_ = atEnd;
     editBuffer_ = r;
     modified_ = false;
     setState(DsState::Insert);

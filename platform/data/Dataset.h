@@ -178,6 +178,7 @@ private:
     mutable DsState savedState_ = DsState::Inactive;
 
     void setState(DsState s);
+    void beginInsert(bool atEnd);
     void rebuildView(Bookmark keep = 0);
     void moveTo(int viewIndex);
     const Row *currentRow() const;

@@ -81,6 +81,15 @@ std::optional<bool> parseBoolean(const QString &text)
     return std::nullopt;
 }
 
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn) return an == bn;
+    if (a.metaType() == QMetaType::fromType<Money>() && b.metaType() == QMetaType::fromType<Money>())
+        return a.value<Money>() == b.value<Money>();
+    return a == b;
+}
+
 bool textIsTrue(const QString &text)
 {
     return parseBoolean(text).value_or(false);

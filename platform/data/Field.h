@@ -83,6 +83,9 @@ private:
     FieldKind kind_;
 };
 
+// Equal stored values; null equals only null.
+bool sameValue(const QVariant &a, const QVariant &b);
+
 // Boolean text as the program reads it: "True", "T", "Yes", "Y", "-1", "1" (any case) are true.
 bool textIsTrue(const QString &text);
 std::optional<bool> parseBoolean(const QString &text);

@@ -42,15 +42,6 @@ ColType typeFromMeta(const QMetaType &mt)
     }
 }
 
-bool sameStored(const QVariant &a, const QVariant &b)
-{
-    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
-    if (an || bn) return an == bn;
-    if (a.metaType() == QMetaType::fromType<Money>() && b.metaType() == QMetaType::fromType<Money>())
-        return a.value<Money>() == b.value<Money>();
-    return a == b;
-}
-
 }  // namespace
 
 QueryDataset::QueryDataset(Db *db, QObject *parent) : Dataset(parent), db_(db) {}
@@ -156,6 +147,13 @@ QString QueryDataset::detectTable() const
     return db_ && db_->tableExists(candidate) ? candidate : QString();
 }
 
+void QueryDataset::refuseReadOnly() const
+{
+    // A dataset without statement text keeps its rows in memory.
+    if (!sql_.isEmpty())
+        throw DbError(ErrorKind::Other, QStringLiteral("%1: cannot modify a read-only dataset").arg(objectName()));
+}
+
 QString QueryDataset::liveTable() const
 {
     if (!updateTable_.isEmpty()) return updateTable_;
@@ -236,7 +234,7 @@ void QueryDataset::masterMoved()
     for (auto it = p.cbegin(); it != p.cend(); ++it) lower.insert(it.key().toLower(), it.value());
     bool same = lower.size() == lastMasterValues_.size();
     for (auto it = lower.cbegin(); same && it != lower.cend(); ++it)
-        same = sameStored(it.value(), lastMasterValues_.value(it.key()));
+        same = sameValue(it.value(), lastMasterValues_.value(it.key()));
     if (same) return;
     checkBrowseMode();
     close();
@@ -270,8 +268,8 @@ void QueryDataset::doInsert(Row &row)
 {
     const QString table = liveTable();
     if (table.isEmpty()) {
-        if (sql_.isEmpty()) return;
-        throw DbError(ErrorKind::Other, QStringLiteral("%1: cannot modify a read-only dataset").arg(objectName()));
+        refuseReadOnly();
+        return;
     }
     Db &db = database();
     const TableInfo &t = db.table(table);
@@ -305,8 +303,8 @@ void QueryDataset::doUpdate(Row &row)
 {
     const QString table = liveTable();
     if (table.isEmpty()) {
-        if (sql_.isEmpty()) return;
-        throw DbError(ErrorKind::Other, QStringLiteral("%1: cannot modify a read-only dataset").arg(objectName()));
+        refuseReadOnly();
+        return;
     }
     Db &db = database();
     const TableInfo &t = db.table(table);
@@ -320,7 +318,7 @@ void QueryDataset::doUpdate(Row &row)
         const ColumnInfo *c = t.column(f->name());
         if (!c) continue;
         const QVariant now = row.values.value(f->index()), was = row.orig.value(f->index());
-        if (sameStored(now, was)) continue;
+        if (sameValue(now, was)) continue;
         const QString sn = QStringLiteral("s%1").arg(n), on = QStringLiteral("o%1").arg(n);
         ++n;
         sets << quoted(c->name) + QLatin1String(" = :") + sn;
@@ -348,8 +346,8 @@ void QueryDataset::doDelete(const Row &row)
 {
     const QString table = liveTable();
     if (table.isEmpty()) {
-        if (sql_.isEmpty()) return;
-        throw DbError(ErrorKind::Other, QStringLiteral("%1: cannot modify a read-only dataset").arg(objectName()));
+        refuseReadOnly();
+        return;
     }
     Db &db = database();
     const TableInfo &t = db.table(table);

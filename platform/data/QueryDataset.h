@@ -59,6 +59,7 @@ private:
     Params boundParams() const;
     void masterMoved();
     QString detectTable() const;
+    void refuseReadOnly() const;
     void whereKey(const Row &row, QString &where, Params &p, const TableInfo &t) const;
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+// A console reporter that also prints the ratio of two benchmarks' mean real times.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <utility>
+
+namespace benchgen {
+
+// The console output, plus the mean real time of each benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Colour only on a terminal, so that logs stay plain.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            auto &t = times_[run.run_name.function_name];
+            t.first += run.GetAdjustedRealTime();
+            ++t.second;
+        }
+    }
+
+    void printRatio(const char *label, const std::string &dataset, const std::string &bare) const
+    {
+        const auto d = times_.find(dataset), q = times_.find(bare);
+        if (d == times_.end() || q == times_.end() || q->second.first <= 0) {
+            std::printf("ratio %s: n/a\n", label);
+            return;
+        }
+        const double ratio = (d->second.first / d->second.second) / (q->second.first / q->second.second);
+        std::printf("ratio %s: %.2f\n", label, ratio);
+    }
+
+private:
+    std::map<std::string, std::pair<double, int>> times_;  // sum of times, runs
+};
+
+}  // namespace benchgen

@@ -9,6 +9,7 @@
 // database (dropped at the end). Prints the ratios dataset/bare at the end.
 #include "bench/Generator.h"
 #include "bench/RatioReporter.h"
+#include "bench/ScratchDb.h"
 #include "platform/data/Money.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/data/SchemaScript.h"
@@ -41,77 +42,29 @@ constexpr int kEdits = 1000;
 
 const QString kScrollSql = QStringLiteral("SELECT * FROM Labs ORDER BY LabNo");
 
-QString schemaDir()
-{
-    QString dir = data::findSchemaDir();
-#ifdef VELMORA_BENCH_SCHEMA_DIR
-    if (dir.isEmpty()) dir = QStringLiteral(VELMORA_BENCH_SCHEMA_DIR);
-#endif
-    return dir;
-}
-
 // The database under test: made and filled at start, removed at the end.
 class BenchDb {
 public:
-    BenchDb()
+    BenchDb() : scratch_(QStringLiteral("bench_dataset"))
     {
-        const QString pg = qEnvironmentVariable("VELMORA_BENCH_PG");
-        QString setting;
-        if (!pg.isEmpty()) {
-            QUrl base(pg);
-            QUrlQuery query(base);
-            query.removeAllQueryItems(QStringLiteral("schema"));
-            base.setQuery(query);
-            adminSetting_ = base.toString();
-            schema_ = QStringLiteral("velmora_bench_%1_%2")
-                          .arg(QCoreApplication::applicationPid())
-                          .arg(QRandomGenerator::global()->bounded(1000000));
-            auto admin = data::Db::open(adminSetting_, QStringLiteral("bench_dataset"));
-            admin->exec(QStringLiteral("CREATE SCHEMA ") + schema_);
-            query.addQueryItem(QStringLiteral("schema"), schema_);
-            base.setQuery(query);
-            setting = base.toString();
-        } else {
-            if (!dir_.isValid()) throw std::runtime_error("cannot make a temporary folder");
-            setting = dir_.filePath(QStringLiteral("bench.sqlite"));
-        }
-        db_ = data::Db::open(setting, QStringLiteral("bench_dataset"), data::Db::OpenMode::Create);
-        const QString schema = schemaDir();
-        if (schema.isEmpty()) throw std::runtime_error("schema folder not found; set VELMORA_SCHEMA_DIR");
-        data::createSchema(*db_, schema);
         QElapsedTimer timer;
         timer.start();
         benchgen::Options options;
         options.customers = kCustomers;
         options.labs = kLabs;
-        counts_ = benchgen::generate(*db_, options);
+        counts_ = benchgen::generate(db(), options);
         generateSeconds_ = double(timer.nsecsElapsed()) / 1e9;
-        QSqlQuery q = db_->exec(kScrollSql);
+        QSqlQuery q = db().exec(kScrollSql);
         while (q.next()) labNos_ << q.value(1).toString();
     }
 
-    ~BenchDb()
-    {
-        db_.reset();
-        if (schema_.isEmpty()) return;
-        try {
-            auto admin = data::Db::open(adminSetting_, QStringLiteral("bench_dataset"));
-            admin->exec(QStringLiteral("SET client_min_messages TO warning"));  // no notice per dropped table
-            admin->exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema_));
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "bench_dataset: could not drop schema %s: %s\n", qPrintable(schema_), e.what());
-        }
-    }
-
-    data::Db &db() { return *db_; }
+    data::Db &db() { return scratch_.db(); }
     const QStringList &labNos() const { return labNos_; }
     const benchgen::Counts &counts() const { return counts_; }
     double generateSeconds() const { return generateSeconds_; }
 
 private:
-    QTemporaryDir dir_;
-    QString adminSetting_, schema_;
-    std::unique_ptr<data::Db> db_;
+    benchgen::ScratchDb scratch_;
     QStringList labNos_;
     benchgen::Counts counts_;
     double generateSeconds_ = 0;

@@ -16,6 +16,7 @@
 #include "platform/ui/ScriptedSeam.h"
 
 #include "bench/RatioReporter.h"
+#include "bench/ScratchDb.h"
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -45,69 +46,22 @@ constexpr int kBareKeyId = 1000;                      // the row of the bare sta
 const QString kBareSql = QStringLiteral(
     "UPDATE Key SET KeyNextNumber = KeyNextNumber + 1 WHERE KeyID = :id RETURNING KeyNextNumber - 1");
 
-QString schemaDir()
-{
-    QString dir = data::findSchemaDir();
-#ifdef VELMORA_BENCH_SCHEMA_DIR
-    if (dir.isEmpty()) dir = QStringLiteral(VELMORA_BENCH_SCHEMA_DIR);
-#endif
-    return dir;
-}
-
 // The database under test: made at start, removed at the end.
 class BenchDb {
 public:
-    BenchDb()
+    BenchDb() : scratch_(QStringLiteral("bench_nextkey"))
     {
-        const QString pg = qEnvironmentVariable("VELMORA_BENCH_PG");
-        if (!pg.isEmpty()) {
-            QUrl base(pg);
-            QUrlQuery query(base);
-            query.removeAllQueryItems(QStringLiteral("schema"));
-            base.setQuery(query);
-            adminSetting_ = base.toString();
-            schema_ = QStringLiteral("velmora_bench_%1_%2")
-                          .arg(QCoreApplication::applicationPid())
-                          .arg(QRandomGenerator::global()->bounded(1000000));
-            auto admin = data::Db::open(adminSetting_, QStringLiteral("bench_nextkey"));
-            admin->exec(QStringLiteral("CREATE SCHEMA ") + schema_);
-            query.addQueryItem(QStringLiteral("schema"), schema_);
-            base.setQuery(query);
-            setting_ = base.toString();
-        } else {
-            if (!dir_.isValid()) throw std::runtime_error("cannot make a temporary folder");
-            setting_ = dir_.filePath(QStringLiteral("bench.sqlite"));
-        }
-        db_ = data::Db::open(setting_, QStringLiteral("bench_nextkey"), data::Db::OpenMode::Create);
-        const QString schema = schemaDir();
-        if (schema.isEmpty()) throw std::runtime_error("schema folder not found; set VELMORA_SCHEMA_DIR");
-        data::createSchema(*db_, schema);
-        db_->exec(QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber) VALUES (999, :n, 1)"),
+        db().exec(QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber) VALUES (999, :n, 1)"),
                   {{QStringLiteral("n"), kCounter}});
-        db_->exec(QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber) VALUES (:id, 'BareKey', 1)"),
+        db().exec(QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber) VALUES (:id, 'BareKey', 1)"),
                   {{QStringLiteral("id"), kBareKeyId}});
     }
 
-    ~BenchDb()
-    {
-        db_.reset();
-        if (schema_.isEmpty()) return;
-        try {
-            auto admin = data::Db::open(adminSetting_, QStringLiteral("bench_nextkey"));
-            admin->exec(QStringLiteral("SET client_min_messages TO warning"));
-            admin->exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema_));
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "bench_nextkey: could not drop schema %s: %s\n", qPrintable(schema_), e.what());
-        }
-    }
-
-    data::Db &db() { return *db_; }
-    QString setting() const { return setting_; }
+    data::Db &db() { return scratch_.db(); }
+    QString setting() const { return scratch_.setting(); }
 
 private:
-    QTemporaryDir dir_;
-    QString adminSetting_, schema_, setting_;
-    std::unique_ptr<data::Db> db_;
+    benchgen::ScratchDb scratch_;
 };
 
 // Takes count numbers one way or the other; throws on any failure.

@@ -4,6 +4,7 @@
 // address's "schema" item is created when missing. The tables are created when
 // the database has none.
 #include "bench/Generator.h"
+#include "bench/ScratchDb.h"
 #include "platform/data/SchemaScript.h"
 
 #include <QCommandLineParser>
@@ -28,15 +29,6 @@ bool readCount(const QCommandLineParser &parser, const QString &name, int minimu
     if (!ok || n < minimum) return false;
     out = n;
     return true;
-}
-
-QString schemaDir()
-{
-    QString dir = data::findSchemaDir();
-#ifdef VELMORA_BENCH_SCHEMA_DIR
-    if (dir.isEmpty()) dir = QStringLiteral(VELMORA_BENCH_SCHEMA_DIR);
-#endif
-    return dir;
 }
 
 }  // namespace
@@ -75,7 +67,7 @@ int main(int argc, char **argv)
             db->refreshCatalogue();
         }
         if (!db->tableExists(QStringLiteral("Labs"))) {
-            const QString dir = schemaDir();
+            const QString dir = benchgen::schemaDir();
             if (dir.isEmpty()) return fail(QStringLiteral("The schema folder was not found; set VELMORA_SCHEMA_DIR."));
             data::createSchema(*db, dir);
         }

@@ -1,0 +1,62 @@
+#include "bench/ScratchDb.h"
+#include "platform/data/SchemaScript.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <QUrlQuery>
+#include <cstdio>
+#include <stdexcept>
+
+namespace benchgen {
+
+QString schemaDir()
+{
+    QString dir = data::findSchemaDir();
+#ifdef VELMORA_BENCH_SCHEMA_DIR
+    if (dir.isEmpty()) dir = QStringLiteral(VELMORA_BENCH_SCHEMA_DIR);
+#endif
+    return dir;
+}
+
+ScratchDb::ScratchDb(const QString &applicationName) : appName_(applicationName)
+{
+    const QString pg = qEnvironmentVariable("VELMORA_BENCH_PG");
+    if (!pg.isEmpty()) {
+        QUrl base(pg);
+        QUrlQuery query(base);
+        query.removeAllQueryItems(QStringLiteral("schema"));
+        base.setQuery(query);
+        adminSetting_ = base.toString();
+        schema_ = QStringLiteral("velmora_bench_%1_%2")
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(QRandomGenerator::global()->bounded(1000000));
+        auto admin = data::Db::open(adminSetting_, appName_);
+        admin->exec(QStringLiteral("CREATE SCHEMA ") + schema_);
+        query.addQueryItem(QStringLiteral("schema"), schema_);
+        base.setQuery(query);
+        setting_ = base.toString();
+    } else {
+        if (!dir_.isValid()) throw std::runtime_error("cannot make a temporary folder");
+        setting_ = dir_.filePath(QStringLiteral("bench.sqlite"));
+    }
+    db_ = data::Db::open(setting_, appName_, data::Db::OpenMode::Create);
+    const QString schema = schemaDir();
+    if (schema.isEmpty()) throw std::runtime_error("schema folder not found; set VELMORA_SCHEMA_DIR");
+    data::createSchema(*db_, schema);
+}
+
+ScratchDb::~ScratchDb()
+{
+    db_.reset();
+    if (schema_.isEmpty()) return;
+    try {
+        auto admin = data::Db::open(adminSetting_, appName_);
+        admin->exec(QStringLiteral("SET client_min_messages TO warning"));  // no notice per dropped table
+        admin->exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema_));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: could not drop schema %s: %s\n", qPrintable(appName_), qPrintable(schema_), e.what());
+    }
+}
+
+}  // namespace benchgen

@@ -1,0 +1,31 @@
+#pragma once
+// A database made for one benchmark run and removed at its end: a temporary
+// SQLite file, or, when VELMORA_BENCH_PG names a PostgreSQL server, a schema
+// of its own there. The program's tables are created in it.
+#include "platform/data/Db.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace benchgen {
+
+// schema/ for the tools: VELMORA_SCHEMA_DIR, beside the program, or the source tree.
+QString schemaDir();
+
+class ScratchDb {
+public:
+    explicit ScratchDb(const QString &applicationName);
+    ~ScratchDb();
+    ScratchDb(const ScratchDb &) = delete;
+    ScratchDb &operator=(const ScratchDb &) = delete;
+
+    data::Db &db() { return *db_; }
+    QString setting() const { return setting_; }
+
+private:
+    QTemporaryDir dir_;
+    QString appName_, adminSetting_, schema_, setting_;
+    std::unique_ptr<data::Db> db_;
+};
+
+}  // namespace benchgen

@@ -441,18 +441,15 @@ void TfrmMain::FormClose()
     if (closed_) return;
     closed_ = true;
     tmrStartup->stop();
-    for (const auto &hook : closeHooks) {
+    if (!connectedOnce_) return;  // never connected: nothing to close, no census, no update
+    std::vector<QObject *> modules = exitModules;
+    if (modules.empty()) modules = {dmxLookup, dmXAppl, dmxMain};
+    for (QObject *m : modules) {
+        if (!m) continue;
         try {
-            hook();
+            ActivateDataSets(m, false);
         } catch (...) {
         }
-    }
-    if (!connectedOnce_) return;  // never connected: nothing to close, no census, no update
-    try {
-        if (dmxLookup) ActivateDataSets(dmxLookup, false);
-        if (dmXAppl) ActivateDataSets(dmXAppl, false);
-        ActivateDataSets(dmxMain, false);
-    } catch (...) {
     }
     dmxMain->disconnect();
     if (ktgisDeveloperPC) return;

@@ -52,8 +52,9 @@ public:
 
     // The lab window's date prompt (set by the lab window); returns false when cancelled.
     std::function<bool(QDateTime &)> workingDatePrompt;
-    // Windows and modules closed at exit, in order (besides the core modules).
-    std::vector<std::function<void()>> closeHooks;
+    // Modules and windows whose tables the exit closes, in order, before it
+    // disconnects; empty: the core modules (dmxLookup, dmXAppl, dmxMain).
+    std::vector<QObject *> exitModules;
 
     bool startupDone() const { return startupDone_; }
     bool databaseReady() const { return databaseReady_; }

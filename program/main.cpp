@@ -50,21 +50,15 @@ int main(int argc, char **argv)
     // The global instances, in the program's creation order.
     TfrmMain main(TfrmMain::Options{app.arguments().mid(1), {}, {}, {}});
     TdmxMain mainModule;
+    dmxMain = &mainModule;
     TdmCust custModule;
     dmCust = &custModule;
-    QObject::connect(&mainModule, &TdmxMain::connectionChanged, &custModule, &TdmCust::setConnection);
     TdmXAppl applModule;
-    TdmxLookup lookupModule;
-    TdmXUtilDG gridLayoutModule;
-    dmxMain = &mainModule;
     dmXAppl = &applModule;
+    TdmxLookup lookupModule;
     dmxLookup = &lookupModule;
+    TdmXUtilDG gridLayoutModule;
     dmXUtilDG = &gridLayoutModule;
-    QObject::connect(&mainModule, &TdmxMain::connectionChanged, &app, [&](data::Db *db) {
-        applModule.setConnection(db);
-        lookupModule.setConnection(db);
-        gridLayoutModule.setConnection(db);
-    });
 
     // The windows, after the data modules.
     TForm_Add addDialog;
@@ -80,26 +74,33 @@ int main(int argc, char **argv)
     TfrmCustSourceLookup custSourceLookup(&custModule);
     frmCustSourceLookup = &custSourceLookup;
     TfrmktuUtilobj utilObj;
+    frmktuUtilobj = &utilObj;
     TfrmInsertDialog insertDialog;
     frmInsertDialog = &insertDialog;
     TfrmPrintCtrl printCtrl;
     frmPrintCtrl = &printCtrl;
-    QObject::connect(&mainModule, &TdmxMain::connectionChanged, &printCtrl, &TfrmPrintCtrl::setConnection);
     TfrmUtilEmail utilEmail;
-    TfrmUtilForm utilForm;
-    frmktuUtilobj = &utilObj;
     frmUtilEmail = &utilEmail;
+    TfrmUtilForm utilForm;
     frmUtilForm = &utilForm;
-    QObject::connect(&mainModule, &TdmxMain::connectionChanged, &utilEmail, &TfrmUtilEmail::setConnection);
 
     // The report templates, after the windows.
     TqrPrintCtrl printCtrlReport;
     qrPrintCtrl = &printCtrlReport;
 
+    // Every module and window with datasets runs on the connection the start-up opens.
+    QObject::connect(&mainModule, &TdmxMain::connectionChanged, &app, [&](data::Db *db) {
+        custModule.setConnection(db);
+        applModule.setConnection(db);
+        lookupModule.setConnection(db);
+        gridLayoutModule.setConnection(db);
+        printCtrl.setConnection(db);
+        utilEmail.setConnection(db);
+    });
+    main.exitModules = {&custModule, &lookupModule, &applCtrl, &gridLayoutModule, &applModule, &mainModule};
+
     main.setActionHandler(QStringLiteral("actTestEmail"), [&utilEmail] { ui::seam().execModal(utilEmail); });
     main.setActionHandler(QStringLiteral("actSettings"), [&applCtrl] { ui::seam().execModal(applCtrl); });
-    main.closeHooks.push_back([&gridLayoutModule] { ActivateDataSets(&gridLayoutModule, false); });
-    main.closeHooks.insert(main.closeHooks.begin(), [&custModule] { ActivateDataSets(&custModule, false); });
 
     main.show();
     return app.exec();

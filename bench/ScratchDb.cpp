@@ -10,6 +10,19 @@
 
 namespace benchgen {
 
+int reportFailures(const char *tool, const std::function<void()> &body)
+{
+    try {
+        body();
+        return 0;
+    } catch (const data::DbError &e) {
+        std::fprintf(stderr, "%s: %s\n", tool, qPrintable(e.message()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", tool, e.what());
+    }
+    return 1;
+}
+
 QString schemaDir()
 {
     QString dir = data::findSchemaDir();

@@ -5,9 +5,13 @@
 #include "platform/data/Db.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace benchgen {
+
+// Runs a tool's body; a failure is printed with the tool's name. Returns the exit code.
+int reportFailures(const char *tool, const std::function<void()> &body);
 
 // schema/ for the tools: VELMORA_SCHEMA_DIR, beside the program, or the source tree.
 QString schemaDir();

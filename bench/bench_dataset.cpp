@@ -197,7 +197,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     QCoreApplication app(argc, argv);
 
-    try {
+    return benchgen::reportFailures("bench_dataset", [&] {
         BenchDb b;
         const benchgen::Counts &n = b.counts();
         std::printf("Engine: %s; generated %lld labs (%lld LabsChem, %lld LabsH2o), %lld customers, "
@@ -222,12 +222,5 @@ int main(int argc, char **argv)
         reporter.printRatio("posted edits", "posted_edits_dataset", "posted_edits_bare");
         reporter.printRatio("posted edits in one transaction", "posted_edits_dataset_in_tx", "posted_edits_bare_in_tx");
         benchmark::Shutdown();
-    } catch (const data::DbError &e) {
-        std::fprintf(stderr, "bench_dataset: %s\n", qPrintable(e.message()));
-        return 1;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_dataset: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -187,7 +187,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     QCoreApplication app(argc, argv);
 
-    try {
+    return benchgen::reportFailures("bench_nextkey", [&] {
         BenchDb b;
         std::printf("Engine: %s; %d processes x %d numbers for the contended runs\n",
                     b.db().isPostgres() ? "PostgreSQL" : "SQLite", kProcesses, kPerProcess);
@@ -213,12 +213,5 @@ int main(int argc, char **argv)
         reporter.printRatio("1 process", "nextkey_1_process", "bare_1_process");
         reporter.printRatio("8 processes", "nextkey_8_processes", "bare_8_processes");
         benchmark::Shutdown();
-    } catch (const data::DbError &e) {
-        std::fprintf(stderr, "bench_nextkey: %s\n", qPrintable(e.message()));
-        return 1;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_nextkey: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -73,14 +73,6 @@ private:
     bool active_ = false;
 };
 
-// Reads a table component again, keeping it open. (TableDataset::refresh()
-// can end with the table closed; it is opened again then.)
-void reread(data::Dataset &ds)
-{
-    ds.refresh();
-    if (!ds.active()) ds.open();
-}
-
 // The program file's date and time: short date and long time.
 QString programTimeStamp()
 {
@@ -206,7 +198,7 @@ void TdmXAppl::showSettingRow(const QString &name)
 void TdmXAppl::settingsChanged(const QString &name)
 {
     if (!tblAppl_->active()) return;
-    reread(*tblAppl_);
+    tblAppl_->refresh();
     showSettingRow(name);
 }
 
@@ -538,7 +530,7 @@ int TdmXAppl::NextKeyWithDefault(const QString &name, const QString &start)
         made = made || q.numRowsAffected() > 0;
         q.finish();
     }
-    if (made && tblKey_->active()) reread(*tblKey_);
+    if (made && tblKey_->active()) tblKey_->refresh();
     return NextKey(name);
 }
 

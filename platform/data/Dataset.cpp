@@ -341,13 +341,7 @@ void Dataset::open()
 void Dataset::close()
 {
     if (!active()) return;
-    call(beforeClose);
-    if (inWriteState()) {
-        // Closing drops pending edits, as closing a dataset always has.
-        if (state_ == DsState::Insert) {
-            modified_ = false;
-        }
-    }
+    call(beforeClose);  // closing drops pending edits
     doClose();
     rows_.clear();
     view_.clear();

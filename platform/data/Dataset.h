@@ -145,9 +145,6 @@ protected:
     void addColumnRow(const QVector<QVariant> &columnValues);
     // Adds a row of normalized values in field order.
     void addRow(const QVector<QVariant> &fieldValues);
-    bool declaredFields() const { return declared_; }
-    // Field index of each loaded column (-1: not used).
-    const std::vector<int> &columnMap() const { return colToField_; }
     std::vector<Row> &rows() { return rows_; }
     QVariant readValue(int fieldIndex) const;
     QVariant oldValueOf(int fieldIndex) const;
@@ -175,7 +172,6 @@ private:
     bool pendingNotify_ = false;
     mutable const Row *calcRow_ = nullptr;  // row being read by valueAt or a filter
     mutable Row *calcTarget_ = nullptr;     // row whose calculated fields are being set
-    mutable DsState savedState_ = DsState::Inactive;
 
     void setState(DsState s);
     void beginInsert(bool atEnd);

@@ -75,9 +75,8 @@ DbError::DbError(ErrorKind kind, const QString &message, const QString &nativeCo
 
 const ColumnInfo *TableInfo::column(const QString &n) const
 {
-    for (const auto &c : columns)
-        if (c.name.compare(n, Qt::CaseInsensitive) == 0) return &c;
-    return nullptr;
+    const auto it = byLowerName.constFind(n.toLower());
+    return it == byLowerName.cend() ? nullptr : &columns[size_t(it.value())];
 }
 
 QStringList TableInfo::keyColumns() const
@@ -410,6 +409,7 @@ TableInfo Db::readTable(const QString &name)
                 if (c.name == col) c.primaryKey = true;
         }
     }
+    for (size_t i = 0; i < info.columns.size(); ++i) info.byLowerName.insert(info.columns[i].name.toLower(), int(i));
     return info;
 }
 

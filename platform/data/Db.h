@@ -64,6 +64,7 @@ struct ColumnInfo {
 struct TableInfo {
     QString name;
     std::vector<ColumnInfo> columns;
+    QHash<QString, int> byLowerName;  // filled with the columns
     const ColumnInfo *column(const QString &name) const;  // case-insensitive
     QStringList keyColumns() const;
     QString autoKeyColumn() const;
@@ -119,7 +120,6 @@ public:
     QString nowExpr() const;                               // current time stamp
     QString lowerExpr(const QString &expr) const;          // case-free comparison
     QString limitClause(int n) const;                      // " LIMIT n"
-    bool supportsReturning() const { return true; }        // SQLite >= 3.35 and PostgreSQL
 
     // Maps a driver error to a DbError with its kind.
     DbError translate(const QSqlError &error, const QString &context = {}) const;

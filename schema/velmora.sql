@@ -427,11 +427,12 @@ CREATE INDEX labs_customer ON Labs (Customer_code, LabNo);
 CREATE INDEX labs_invoice ON Labs (Invoice_no);
 CREATE INDEX labs_datereceived ON Labs (Date_received);
 
--- Chemistry results: one row per test of a lab, read in Test_Order.
+-- Chemistry results: one row per test of a lab, read in Test_Order. The order
+-- is exact (hundredths): group members step by 0.01 past orders in use.
 CREATE TABLE LabsChem (
   Customer_code VARCHAR(12),
   LabNo VARCHAR(14),
-  Test_Order DOUBLE PRECISION,
+  Test_Order HUNDREDTHS,
   Test_code VARCHAR(12),
   Test_desc VARCHAR(35),
   Price MONEY4,

@@ -661,13 +661,18 @@ void Dataset::checkBrowseMode()
 
 void Dataset::edit()
 {
-    if (!active()) throw DbError(ErrorKind::Other, QStringLiteral("Cannot perform this operation on a closed dataset"));
-    if (inWriteState()) return;
-    if (view_.empty()) {
-        insert();
-        return;
+    try {
+        if (!active()) throw DbError(ErrorKind::Other, QStringLiteral("Cannot perform this operation on a closed dataset"));
+        if (inWriteState()) return;
+        if (view_.empty()) {
+            insert();
+            return;
+        }
+        call(beforeEdit);
+    } catch (const DbError &e) {
+        if (onEditError) onEditError(*this, e);
+        throw;
     }
-    call(beforeEdit);
     editBuffer_ = *currentRow();
     modified_ = false;
     setState(DsState::Edit);

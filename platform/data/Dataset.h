@@ -111,6 +111,8 @@ public:
     Handler beforeCancel, afterCancel, beforeDelete, afterDelete;
     Handler beforeScroll, afterScroll, beforeRefresh, afterRefresh;
     Handler onCalcFields;
+    // An edit that fails with a database error calls this first; the error then goes on.
+    std::function<void(Dataset &, const DbError &)> onEditError;
 
 signals:
     void stateChanged();

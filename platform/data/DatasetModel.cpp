@@ -9,7 +9,8 @@ namespace {
 
 bool isNumeric(ColType t)
 {
-    return t == ColType::Integer || t == ColType::BigInt || t == ColType::Money || t == ColType::Float;
+    return t == ColType::Integer || t == ColType::BigInt || t == ColType::Money || t == ColType::Hundredths
+           || t == ColType::Float;
 }
 
 void report(const QString &text)

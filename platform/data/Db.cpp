@@ -1,4 +1,5 @@
 #include "platform/data/Db.h"
+#include "platform/data/Hundredths.h"
 #include "platform/data/Money.h"
 #include "platform/os/Os.h"
 
@@ -106,6 +107,7 @@ ColType colTypeFromDecl(const QString &declIn, int *width)
     }
     if (decl.isEmpty()) return ColType::Text;
     if (decl.startsWith(QLatin1String("money4"))) return ColType::Money;
+    if (decl.startsWith(QLatin1String("hundredths"))) return ColType::Hundredths;
     if (decl.contains(QLatin1String("char"))) return ColType::Text;
     if (decl.contains(QLatin1String("text")) || decl.contains(QLatin1String("clob"))
         || decl.contains(QLatin1String("memo")))
@@ -230,6 +232,7 @@ QVariant Db::bindable(const QVariant &v) const
     if (!v.isValid() || v.isNull()) return v.isValid() ? v : QVariant(QMetaType::fromType<QString>());
     const int t = v.metaType().id();
     if (v.metaType() == QMetaType::fromType<Money>()) return QVariant(v.value<Money>().raw());
+    if (v.metaType() == QMetaType::fromType<Hundredths>()) return QVariant(v.value<Hundredths>().raw());
     switch (t) {
     case QMetaType::QDate:
         return v.toDate().toString(Qt::ISODate);
@@ -392,6 +395,8 @@ TableInfo Db::readTable(const QString &name)
                 c.type = c.width > 0 ? ColType::Text : (q.value(1).toString().contains(QLatin1String("char")) ? ColType::Text : ColType::Memo);
             }
             if (q.value(4).toString().compare(QLatin1String("money4"), Qt::CaseInsensitive) == 0) c.type = ColType::Money;
+            if (q.value(4).toString().compare(QLatin1String("hundredths"), Qt::CaseInsensitive) == 0)
+                c.type = ColType::Hundredths;
             c.notNull = q.value(3).toString() == QLatin1String("NO");
             c.autoKey = q.value(5).toString() == QLatin1String("YES");
             info.columns.push_back(c);

@@ -50,7 +50,8 @@ private:
 using Params = QVariantMap;
 
 // Column type as the data layer sees it (from the declared type of the column).
-enum class ColType { Text, Memo, Integer, BigInt, Money, Float, Boolean, Date, DateTime, Blob };
+// Hundredths: exact two-decimal numbers (data::Hundredths), stored as integers.
+enum class ColType { Text, Memo, Integer, BigInt, Money, Hundredths, Float, Boolean, Date, DateTime, Blob };
 
 struct ColumnInfo {
     QString name;          // as the catalogue reports it
@@ -124,7 +125,7 @@ public:
     // Maps a driver error to a DbError with its kind.
     DbError translate(const QSqlError &error, const QString &context = {}) const;
 
-    // Converts a value for binding (dates as ISO text on SQLite, Money as integer).
+    // Converts a value for binding (dates as ISO text on SQLite, Money and Hundredths as integers).
     QVariant bindable(const QVariant &v) const;
 
     // Application name given at open (PostgreSQL: application_name).

@@ -43,6 +43,7 @@ int defaultChars(const Field &f)
     case ColType::Integer: return 10;
     case ColType::BigInt: return 15;
     case ColType::Money:
+    case ColType::Hundredths:
     case ColType::Float: return 12;
     case ColType::Boolean: return 5;
     case ColType::Date: return 10;

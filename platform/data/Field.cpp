@@ -14,6 +14,7 @@ QString typeText(ColType t)
     case ColType::Integer:
     case ColType::BigInt: return QStringLiteral("integer");
     case ColType::Money: return QStringLiteral("currency");
+    case ColType::Hundredths: return QStringLiteral("number");
     case ColType::Float: return QStringLiteral("floating point");
     case ColType::Boolean: return QStringLiteral("Boolean");
     case ColType::Date: return QStringLiteral("date");
@@ -67,6 +68,16 @@ std::optional<QDateTime> parseIsoDateTime(const QString &s)
     return std::nullopt;
 }
 
+// An amount at the nearest hundredth, half away from zero.
+Hundredths hundredthsOf(Money m)
+{
+    constexpr qint64 step = Money::Scale / Hundredths::Scale;
+    qint64 q = m.raw() / step;
+    const qint64 r = m.raw() % step;
+    if (2 * (r < 0 ? -r : r) >= step) q += r < 0 ? -1 : 1;
+    return Hundredths::fromRaw(q);
+}
+
 }  // namespace
 
 std::optional<bool> parseBoolean(const QString &text)
@@ -87,6 +98,8 @@ bool sameValue(const QVariant &a, const QVariant &b)
     if (an || bn) return an == bn;
     if (a.metaType() == QMetaType::fromType<Money>() && b.metaType() == QMetaType::fromType<Money>())
         return a.value<Money>() == b.value<Money>();
+    if (a.metaType() == QMetaType::fromType<Hundredths>() && b.metaType() == QMetaType::fromType<Hundredths>())
+        return a.value<Hundredths>() == b.value<Hundredths>();
     return a == b;
 }
 
@@ -127,8 +140,9 @@ bool Field::isNull() const
 QVariant Field::normalize(const QVariant &v) const
 {
     if (!v.isValid() || v.isNull()) return QVariant();
-    const QString asText = v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>().toString()
-                           : v.metaType().id() == QMetaType::QDate   ? formatDate(v.toDate())
+    const QString asText = v.metaType() == QMetaType::fromType<Money>()        ? v.value<Money>().toString()
+                           : v.metaType() == QMetaType::fromType<Hundredths>() ? v.value<Hundredths>().toString()
+                           : v.metaType().id() == QMetaType::QDate             ? formatDate(v.toDate())
                            : v.metaType().id() == QMetaType::QDateTime ? formatDateTime(v.toDateTime())
                                                                        : v.toString();
     auto conversionError = [&]() {
@@ -181,8 +195,26 @@ QVariant Field::normalize(const QVariant &v) const
         if (!m) throw conversionError();
         return QVariant::fromValue(*m);
     }
+    case ColType::Hundredths: {
+        if (v.metaType() == QMetaType::fromType<Hundredths>()) return v;
+        std::optional<Hundredths> h;
+        if (isNumericVariant(v)) {
+            qint64 raw;
+            if (!__builtin_mul_overflow(v.toLongLong(), Hundredths::Scale, &raw)) h = Hundredths::fromRaw(raw);
+        } else if (v.metaType().id() == QMetaType::Double) {
+            h = Hundredths::fromDouble(v.toDouble());
+        } else if (v.metaType() == QMetaType::fromType<Money>()) {
+            h = hundredthsOf(v.value<Money>());
+        } else {
+            if (asText.trimmed().isEmpty()) return QVariant();
+            h = Hundredths::parse(asText);
+        }
+        if (!h) throw conversionError();
+        return QVariant::fromValue(*h);
+    }
     case ColType::Float: {
         if (v.metaType().id() == QMetaType::Double || isNumericVariant(v)) return QVariant(v.toDouble());
+        if (v.metaType() == QMetaType::fromType<Hundredths>()) return QVariant(v.value<Hundredths>().toDouble());
         const QString s = asText.trimmed();
         if (s.isEmpty()) return QVariant();
         bool ok = false;
@@ -238,6 +270,14 @@ QVariant Field::fromDb(const QVariant &v) const
             if (ok) return QVariant::fromValue(Money::fromRaw(raw));
         }
         return QVariant::fromValue(Money::fromRaw(v.toLongLong()));
+    case ColType::Hundredths:
+        if (v.metaType() == QMetaType::fromType<Hundredths>()) return v;
+        if (v.metaType().id() == QMetaType::QString) {
+            bool ok = false;
+            const qint64 raw = v.toString().toLongLong(&ok);
+            if (ok) return QVariant::fromValue(Hundredths::fromRaw(raw));
+        }
+        return QVariant::fromValue(Hundredths::fromRaw(v.toLongLong()));
     case ColType::Text:
     case ColType::Memo:
         return QVariant(v.toString());
@@ -268,6 +308,8 @@ QString Field::format(const QVariant &v, bool display) const
         const Money m = v.value<Money>();
         return display && !displayFormat.isEmpty() ? m.format(displayFormat) : m.toString();
     }
+    case ColType::Hundredths:
+        return v.value<Hundredths>().toString();
     case ColType::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case ColType::Date:
@@ -299,6 +341,11 @@ void Field::setAsString(const QString &text)
         onSetText(*this, text);
         return;
     }
+    storeText(text);
+}
+
+void Field::storeText(const QString &text)
+{
     setValue(type_ == ColType::Text || type_ == ColType::Memo ? QVariant(text)
              : text.trimmed().isEmpty()                       ? QVariant()
                                                               : QVariant(text));
@@ -308,6 +355,7 @@ int Field::asInteger() const
 {
     const QVariant v = value();
     if (type_ == ColType::Money) return int(v.value<Money>().raw() / Money::Scale);
+    if (type_ == ColType::Hundredths) return int(v.value<Hundredths>().raw() / Hundredths::Scale);
     if (type_ == ColType::Text || type_ == ColType::Memo) return v.toString().trimmed().toInt();
     return v.toInt();
 }
@@ -316,6 +364,7 @@ qint64 Field::asLargeInt() const
 {
     const QVariant v = value();
     if (type_ == ColType::Money) return v.value<Money>().raw() / Money::Scale;
+    if (type_ == ColType::Hundredths) return v.value<Hundredths>().raw() / Hundredths::Scale;
     if (type_ == ColType::Text || type_ == ColType::Memo) return v.toString().trimmed().toLongLong();
     return v.toLongLong();
 }
@@ -324,6 +373,7 @@ double Field::asFloat() const
 {
     const QVariant v = value();
     if (type_ == ColType::Text || type_ == ColType::Memo) return QLocale::c().toDouble(v.toString().trimmed());
+    if (type_ == ColType::Hundredths) return v.value<Hundredths>().toDouble();
     return v.toDouble();
 }
 
@@ -359,8 +409,24 @@ Money Field::asMoney() const
     const QVariant v = value();
     if (v.isNull()) return Money();
     if (type_ == ColType::Money) return v.value<Money>();
+    if (type_ == ColType::Hundredths) return Money::fromRaw(v.value<Hundredths>().raw() * (Money::Scale / Hundredths::Scale));
     if (type_ == ColType::Integer || type_ == ColType::BigInt) return Money::fromUnits(v.toLongLong());
     return Money::parse(v.toString()).value_or(Money());
+}
+
+Hundredths Field::asHundredths() const
+{
+    const QVariant v = value();
+    if (v.isNull()) return Hundredths();
+    switch (type_) {
+    case ColType::Hundredths: return v.value<Hundredths>();
+    case ColType::Integer:
+    case ColType::BigInt: return Hundredths::fromUnits(v.toLongLong());
+    case ColType::Money: return hundredthsOf(v.value<Money>());
+    case ColType::Text:
+    case ColType::Memo: return Hundredths::parse(v.toString()).value_or(Hundredths());
+    default: return Hundredths::fromDouble(v.toDouble()).value_or(Hundredths());
+    }
 }
 
 }  // namespace data

@@ -1,7 +1,9 @@
 #pragma once
 // A column of a dataset: typed access to the current row's value in the
-// program's text formats (dates MM/dd/yyyy, money 0.00, Boolean True/False).
+// program's text formats (dates MM/dd/yyyy, money 0.00, Boolean True/False,
+// hundredths in their shortest form: 10, 10.5, 10.01).
 #include "platform/data/Db.h"
+#include "platform/data/Hundredths.h"
 #include "platform/data/Money.h"
 
 #include <QDate>
@@ -47,6 +49,7 @@ public:
 
     QString asString() const;             // program format, empty for null
     void setAsString(const QString &text); // through onSetText when set
+    void storeText(const QString &text);   // the plain text setter (blank non-text: null)
     QString displayText() const;           // with displayFormat
     int asInteger() const;
     qint64 asLargeInt() const;
@@ -55,6 +58,7 @@ public:
     QDate asDate() const;
     QDateTime asDateTime() const;
     Money asMoney() const;
+    Hundredths asHundredths() const;  // other numbers rounded to the nearest hundredth
 
     // Converts a value to this field's type; throws DbError (Conversion/TooLong).
     QVariant normalize(const QVariant &v) const;

@@ -46,13 +46,18 @@ QString readScript(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
-void ensureMoneyDomain(Db &db)
+// The integer domains that mark money (ten-thousandths) and exact two-decimal
+// numbers (hundredths) in the catalogue.
+void ensureDomains(Db &db)
 {
-    const QVariant n = db.scalar(QStringLiteral(
-        "SELECT count(*) FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace "
-        "WHERE t.typname = 'money4' AND n.nspname = current_schema()"));
-    if (n.toLongLong() == 0)
-        db.exec(QStringLiteral("CREATE DOMAIN money4 AS BIGINT"));
+    for (const char *domain : {"money4", "hundredths"}) {
+        const QString name = QString::fromLatin1(domain);
+        const QVariant n = db.scalar(QStringLiteral(
+            "SELECT count(*) FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace "
+            "WHERE t.typname = :name AND n.nspname = current_schema()"), {{QStringLiteral("name"), name}});
+        if (n.toLongLong() == 0)
+            db.exec(QStringLiteral("CREATE DOMAIN %1 AS BIGINT").arg(name));
+    }
 }
 
 bool holdsSchema(const QString &dir)
@@ -143,7 +148,7 @@ QString adaptSchemaScript(const QString &script, Engine engine)
 void applySchemaScript(Db &db, const QString &script)
 {
     if (db.isPostgres())
-        ensureMoneyDomain(db);
+        ensureDomains(db);
     db.execScript(adaptSchemaScript(script, db.engine()));
 }
 

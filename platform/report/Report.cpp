@@ -31,6 +31,7 @@ QString formatField(const data::Field &f, const QString &format)
     if (f.isNull()) return {};
     switch (f.type()) {
     case data::ColType::Money:
+    case data::ColType::Hundredths:
         return f.asMoney().format(format);
     case data::ColType::Integer:
     case data::ColType::BigInt:
@@ -55,6 +56,7 @@ data::Money moneyOf(const data::Field &f)
 {
     switch (f.type()) {
     case data::ColType::Money:
+    case data::ColType::Hundredths:
         return f.asMoney();
     case data::ColType::Float:
         return data::Money::parse(QString::number(f.asFloat(), 'f', 4)).value_or(data::Money());

@@ -1,4 +1,4 @@
-// Datasets against both engines: states and events, posting, master-detail,
+// Datasets against both engines: states and events, edit errors, posting, master-detail,
 // locate, bookmarks, filters, optimistic edits, money, widths and dates.
 #include "platform/data/DataSource.h"
 #include "platform/data/QueryDataset.h"
@@ -131,6 +131,24 @@ private slots:
         QCOMPARE(q->state(), DsState::Edit);
         q->cancel();
         QCOMPARE(t->db().scalar("SELECT name FROM cust WHERE code = 'A1'").toString(), QString("Alder"));
+    }
+
+    // An edit that fails reaches the edit-error handler, then the caller; the row stays as it was.
+    void editErrorHandlerRunsFirst()
+    {
+        auto q = custQuery(t->db());
+        QStringList log;
+        q->onEditError = [&log](Dataset &, const DbError &e) { log << e.message(); };
+        QVERIFY_THROWS_EXCEPTION(DbError, q->edit());  // closed
+        q->open();
+        q->beforeEdit = [](Dataset &) { throw DbError(ErrorKind::Locked, QStringLiteral("row locked")); };
+        QVERIFY_THROWS_EXCEPTION(DbError, q->edit());
+        QCOMPARE(q->state(), DsState::Browse);
+        QCOMPARE(log, QStringList({"Cannot perform this operation on a closed dataset", "row locked"}));
+        // An abort is no error.
+        q->beforeEdit = [](Dataset &) { throw Abort(); };
+        QVERIFY_THROWS_EXCEPTION(Abort, q->edit());
+        QCOMPARE(log.size(), 2);
     }
 
     void movingOffChangedRowPostsIt()

@@ -3,10 +3,12 @@
 // script loader's per-engine adaptation.
 #include <QApplication>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "platform/data/Db.h"
+#include "platform/data/Hundredths.h"
 #include "platform/data/SchemaScript.h"
 #include "tests/support/TestDb.h"
 
@@ -17,7 +19,7 @@ using data::ErrorKind;
 namespace {
 
 // Column spec "Name:Code": T<n> text of width n, X memo, I integer, M money,
-// F float, B Boolean, D date, S date-time, K generated key.
+// H hundredths, F float, B Boolean, D date, S date-time, K generated key.
 struct TableSpec {
     const char *table;
     QStringList columns;
@@ -114,7 +116,7 @@ const QList<TableSpec> &expectedTables()
           "LabsRptFootMemo:X", "LabsNotes:X", "Submitted:B", "Entered_by:T6", "Sample_Type:T1",
           "Bottle:T25", "SamplePoint:T15", "DataBank:T3", "CollectedDTTM:S", "ReceivedDTTM:S"}},
         {"LabsChem",
-         {"Customer_code:T12", "LabNo:T14", "Test_Order:F", "Test_code:T12", "Test_desc:T35", "Price:M",
+         {"Customer_code:T12", "LabNo:T14", "Test_Order:H", "Test_code:T12", "Test_desc:T35", "Price:M",
           "Results:T12", "Test_Date:D", "Tech:T7", "Price_1:M", "Price_2:M", "Price_3:M", "Price_4:M",
           "Price_5:M", "Method:T15", "Units:T20", "Limits:T15", "StateCode:T4", "LabID:T20",
           "LabsChemZDeleteFlag:B", "LabsChemZRowInsert:S", "LabsChemZRowUpdate:S",
@@ -174,6 +176,7 @@ QString typeCode(const data::ColumnInfo &c)
     case ColType::Integer: return QStringLiteral("I");
     case ColType::BigInt: return QStringLiteral("BigInt");
     case ColType::Money: return QStringLiteral("M");
+    case ColType::Hundredths: return QStringLiteral("H");
     case ColType::Float: return QStringLiteral("F");
     case ColType::Boolean: return QStringLiteral("B");
     case ColType::Date: return QStringLiteral("D");
@@ -232,6 +235,7 @@ private slots:
     void uniqueIndexes_data();
     void uniqueIndexes();
     void moneyHoldsLargeAmountsExactly();
+    void hundredthsCompareExactly();
     void textComparesBytewise();
     void quotedNamesWork();
     void defaultRows();
@@ -385,6 +389,26 @@ void TestSchema::moneyHoldsLargeAmountsExactly()
     QCOMPARE(sum.toLongLong(), big);
 }
 
+// Orders are whole hundredths: a bound value finds its row exactly and rows sort by number.
+void TestSchema::hundredthsCompareExactly()
+{
+    testsupport::TestDb t;
+    auto &db = t.db();
+    const auto order = [](const char *text) { return QVariant::fromValue(*data::Hundredths::parse(QString::fromLatin1(text))); };
+    for (const char *o : {"10.01", "9.99", "100", "10.1", "0.3"})
+        db.exec(QStringLiteral("INSERT INTO LabsChem (LabNo, Test_Order, Test_code) VALUES ('L1', :o, :c)"),
+                {{"o", order(o)}, {"c", QString::fromLatin1(o)}});
+    // 0.1 + 0.2 is no exact binary fraction; in hundredths it is 0.3.
+    const data::Hundredths sum = *data::Hundredths::parse("0.1") + *data::Hundredths::parse("0.2");
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Test_code FROM LabsChem WHERE LabNo = 'L1' AND Test_Order = :o"),
+                       {{"o", QVariant::fromValue(sum)}}).toString(), QStringLiteral("0.3"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Test_Order FROM LabsChem WHERE Test_code = '10.01'")).toLongLong(), 1001);
+    QStringList sorted;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Test_code FROM LabsChem WHERE LabNo = 'L1' ORDER BY Test_Order"));
+    while (q.next()) sorted << q.value(0).toString();
+    QCOMPARE(sorted, (QStringList{"0.3", "9.99", "10.01", "10.1", "100"}));
+}
+
 // Text orders and ranges by byte value on both engines: upper case before lower.
 void TestSchema::textComparesBytewise()
 {
@@ -514,6 +538,7 @@ void TestSchema::adaptScript_data()
     QTest::newRow("comments dropped") << "a TEXT, -- free TEXT; x\n/* BLOB; */b INTEGER"
                                       << "a TEXT COLLATE \"C\", \n b INTEGER" << "a TEXT, \n b INTEGER";
     QTest::newRow("money kept") << "p MONEY4," << "p MONEY4," << "p MONEY4,";
+    QTest::newRow("hundredths kept") << "o HUNDREDTHS," << "o HUNDREDTHS," << "o HUNDREDTHS,";
 }
 
 void TestSchema::adaptScript()

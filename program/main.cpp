@@ -19,6 +19,7 @@
 #include "samples/Add.h"
 #include "samples/CustSourceLookup.h"
 #include "samples/CustomerLookup.h"
+#include "samples/DataModule_Lab1.h"
 #include "samples/dmCust.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Seam.h"
@@ -53,6 +54,8 @@ int main(int argc, char **argv)
     dmxMain = &mainModule;
     TdmCust custModule;
     dmCust = &custModule;
+    TDataModule_Lab1 labModule;
+    DataModule_Lab1 = &labModule;
     TdmXAppl applModule;
     dmXAppl = &applModule;
     TdmxLookup lookupModule;
@@ -91,13 +94,14 @@ int main(int argc, char **argv)
     // Every module and window with datasets runs on the connection the start-up opens.
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &app, [&](data::Db *db) {
         custModule.setConnection(db);
+        labModule.setConnection(db);
         applModule.setConnection(db);
         lookupModule.setConnection(db);
         gridLayoutModule.setConnection(db);
         printCtrl.setConnection(db);
         utilEmail.setConnection(db);
     });
-    main.exitModules = {&custModule, &lookupModule, &applCtrl, &gridLayoutModule, &applModule, &mainModule};
+    main.exitModules = {&custModule, &labModule, &lookupModule, &applCtrl, &gridLayoutModule, &applModule, &mainModule};
 
     main.setActionHandler(QStringLiteral("actTestEmail"), [&utilEmail] { ui::seam().execModal(utilEmail); });
     main.setActionHandler(QStringLiteral("actSettings"), [&applCtrl] { ui::seam().execModal(applCtrl); });

@@ -100,6 +100,7 @@ private slots:
     void dueDatePromptAndWrite_data();
     void dueDatePromptAndWrite();
     void dueDateOfTheSource();
+    void dueDateChangedMeanwhileIsKept();
     void dueDateLinkMustNameADueDate_data();
     void dueDateLinkMustNameADueDate();
 
@@ -571,6 +572,27 @@ void TestLabTests::dueDateOfTheSource()
     QCOMPARE(w()->user->lastText(), QStringLiteral("Update - next_radiological_due_rad? from 06/15/2023 to 06/15/2025"));
     QCOMPARE(w()->value("SELECT Next_radiological_due_rad FROM CustSrc").toDate(), QDate(2025, 6, 15));
     QCOMPARE(w()->value("SELECT Next_radiological_due_rad FROM Customer").toDate(), QDate(2022, 5, 1));
+}
+
+// Another desk moved the due date after this one read it: the write is refused and said, not made.
+void TestLabTests::dueDateChangedMeanwhileIsKept()
+{
+    w()->insert("Tests", {{"Test_Code", "IOC"}, {"Test_Desc", "Inorganics"}, {"Test_order", 1.0},
+                          {"Linkfield", "Next_inorganic_due_inlast"}, {"PushDateby", 1}});
+    customer("C1", "1", {{"Next_inorganic_due_inlast", QDate(2023, 1, 15)}});
+    w()->chemLab(lab1, "C1", collected, "930");
+    w()->showLab(lab1);
+    auto other = w()->t->openAnother();
+    other->exec("UPDATE Customer SET Next_inorganic_due_inlast = :d", {{"d", QDate(2023, 2, 1)}});
+
+    w()->user->answer(Button::Yes);
+    w()->typeTest("IOC");
+    QCOMPARE(w()->user->texts(),
+             (QStringList{"Update - Next_inorganic_due_inlast? from 01/15/2023 to 01/16/2024",
+                          "The record was changed or deleted by another user. Refresh it and make the change again."}));
+    QCOMPARE(w()->value("SELECT Next_inorganic_due_inlast FROM Customer").toDate(), QDate(2023, 2, 1));
+    QCOMPARE(w()->cust->Query_Customer->state(), data::DsState::Browse);
+    QCOMPARE(w()->rows(lab1), QStringList{"1 IOC"});
 }
 
 void TestLabTests::dueDateLinkMustNameADueDate_data()

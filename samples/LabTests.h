@@ -6,7 +6,7 @@
 // lab window and the lab data module call these; they work on the module's
 // views and on the customer data module's current customer and source.
 //
-// Decisions kept here:
+// Rules worth knowing:
 // - The fill checks the lab's collection date and time before it copies
 //   anything: a test typed too early is refused whole and can be typed again.
 // - Holding times are hours: a 12-hour holding time gives a deadline 12 hours

@@ -49,6 +49,13 @@ TForm_Add::TForm_Add(QWidget *parent) : QDialog(parent)
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+TForm_Add &addDialog(std::unique_ptr<TForm_Add> &own)
+{
+    if (Form_Add) return *Form_Add;
+    if (!own) own = std::make_unique<TForm_Add>();
+    return *own;
+}
+
 TForm_Add::~TForm_Add()
 {
     if (Form_Add == this) Form_Add = nullptr;

@@ -4,6 +4,7 @@
 // and restore it afterwards. Shown through ui::seam().execModal: Accepted
 // after OK; callers read Edit_Code and Edit_Desc.
 #include <QDialog>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -30,3 +31,6 @@ protected:
 };
 
 extern TForm_Add *Form_Add;
+
+// The program's Form_Add; where there is none (a window made on its own), one kept in own.
+TForm_Add &addDialog(std::unique_ptr<TForm_Add> &own);

@@ -4,6 +4,7 @@
 #include "platform/data/DbGrid.h"
 #include "platform/ui/Seam.h"
 #include "samples/Add.h"
+#include "samples/LookupParts.h"
 #include "samples/dmCust.h"
 
 #include <QButtonGroup>
@@ -27,7 +28,6 @@ TForm_CustomerLookup *Form_CustomerLookup = nullptr;
 
 namespace {
 
-constexpr int kTabWidth = 18;
 constexpr int kTabsPerRow = 14;
 
 // Keeps a data source disabled for a scope.
@@ -50,22 +50,6 @@ QString containsPattern(const QString &text)
     s.replace(QLatin1Char('%'), QLatin1String("\\%"));
     s.replace(QLatin1Char('_'), QLatin1String("\\_"));
     return QLatin1Char('%') + s + QLatin1Char('%');
-}
-
-QGroupBox *radioGroup(const QString &title, const QStringList &items, int columns, QButtonGroup *&group,
-                      QWidget *parent)
-{
-    auto *box = new QGroupBox(title, parent);
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(6, 2, 6, 2);
-    group = new QButtonGroup(box);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *b = new QRadioButton(items[i], box);
-        group->addButton(b, i);
-        grid->addWidget(b, i / columns, i % columns);
-    }
-    group->button(0)->setChecked(true);
-    return box;
 }
 
 }  // namespace
@@ -91,7 +75,7 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
     ComboBox_DisplayAddress->setCurrentIndex(1);
     Label_DisplayAddress->setBuddy(ComboBox_DisplayAddress);
     RadioGroup_LookupType =
-        radioGroup(QStringLiteral("Sort By"), {QStringLiteral("Code &2"), QStringLiteral("Name &3")}, 2, sortGroup_, this);
+        lookupRadioGroup(QStringLiteral("Sort By"), {QStringLiteral("Code &2"), QStringLiteral("Name &3")}, 2, sortGroup_, this);
     RadioGroup_LookupType->setObjectName(QStringLiteral("RadioGroup_LookupType"));
 
     Button_Select = new QPushButton(QStringLiteral("Select &7"), this);
@@ -108,7 +92,7 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
     edFind = new QLineEdit(this);
     edFind->setObjectName(QStringLiteral("edFind"));
     Label_Find->setBuddy(edFind);
-    rgFind = radioGroup(QStringLiteral("Find in"), {QStringLiteral("Phone"), QStringLiteral("Street"), QStringLiteral("Name")},
+    rgFind = lookupRadioGroup(QStringLiteral("Find in"), {QStringLiteral("Phone"), QStringLiteral("Street"), QStringLiteral("Name")},
                         3, findGroup_, this);
     rgFind->setObjectName(QStringLiteral("rgFind"));
     btnFind = new QPushButton(QStringLiteral("Find"), this);
@@ -116,26 +100,10 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
     btnFind->setAutoDefault(false);
 
     // Letter tabs: "All", then A to Z, in rows.
-    TabControl_Rolodex = new QWidget(this);
+    auto *tabs = new LetterTabs(kTabsPerRow, this);
+    TabControl_Rolodex = tabs;
     TabControl_Rolodex->setObjectName(QStringLiteral("TabControl_Rolodex"));
-    auto *tabs = new QGridLayout(TabControl_Rolodex);
-    tabs->setContentsMargins(0, 0, 0, 0);
-    tabs->setSpacing(0);
-    tabGroup_ = new QButtonGroup(TabControl_Rolodex);
-    tabGroup_->setExclusive(true);
-    for (int i = 0; i <= 26; ++i) {
-        auto *tab = new QToolButton(TabControl_Rolodex);
-        tab->setText(i == 0 ? QStringLiteral("All") : QStringLiteral("&") + QChar(u'A' + i - 1));
-        tab->setObjectName(i == 0 ? QStringLiteral("tabAll") : QStringLiteral("tab") + QChar(u'A' + i - 1));
-        tab->setCheckable(true);
-        tab->setAutoRaise(false);
-        tab->setFocusPolicy(Qt::NoFocus);
-        tab->setMinimumWidth(kTabWidth);
-        tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        tabGroup_->addButton(tab, i);
-        tabs->addWidget(tab, i / kTabsPerRow, i % kTabsPerRow);
-    }
-    tabGroup_->button(0)->setChecked(true);
+    tabGroup_ = tabs->group();
 
     // Two pages without tabs: the list and the found rows.
     PageControl1 = new QStackedWidget(this);
@@ -208,7 +176,7 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
 
     connect(ComboBox_DisplayAddress, &QComboBox::currentIndexChanged, this,
             &TForm_CustomerLookup::ComboBox_DisplayAddressChange);
-    connect(tabGroup_, &QButtonGroup::idClicked, this, &TForm_CustomerLookup::TabControl_RolodexChange);
+    connect(tabs, &LetterTabs::clicked, this, &TForm_CustomerLookup::TabControl_RolodexChange);
     connect(sortGroup_, &QButtonGroup::idClicked, this, &TForm_CustomerLookup::RadioGroup_LookupTypeClick);
     connect(Edit_CustName, &QLineEdit::textChanged, this, &TForm_CustomerLookup::Edit_CustNameChange);
     connect(btnFind, &QPushButton::clicked, this, &TForm_CustomerLookup::btnFindClick);
@@ -224,13 +192,6 @@ TForm_CustomerLookup::~TForm_CustomerLookup()
     if (Form_CustomerLookup == this) Form_CustomerLookup = nullptr;
 }
 
-TForm_Add &TForm_CustomerLookup::addDialog()
-{
-    if (Form_Add) return *Form_Add;
-    if (!ownAdd_) ownAdd_ = std::make_unique<TForm_Add>();
-    return *ownAdd_;
-}
-
 int TForm_CustomerLookup::tabIndex() const
 {
     return tabGroup_->checkedId();
@@ -238,7 +199,7 @@ int TForm_CustomerLookup::tabIndex() const
 
 void TForm_CustomerLookup::setTabIndex(int index)
 {
-    if (QAbstractButton *b = tabGroup_->button(index)) b->setChecked(true);
+    static_cast<LetterTabs *>(TabControl_Rolodex)->setIndex(index);
     TabControl_RolodexChange();
 }
 
@@ -324,14 +285,11 @@ void TForm_CustomerLookup::TabControl_RolodexChange()
         // Bytewise, whatever the database's collation: the letter itself
         // followed by anything from a blank up to "~".
         const QString field = sortField();
-        const QString letter(QChar(u'A' + index - 1));
-        const QByteArray low = (letter + QLatin1Char(' ')).toUtf8();
-        const QByteArray high = (letter + QLatin1Char('~')).toUtf8();
-        t->setFilter([field, low, high](data::Dataset &ds) {
+        const LetterRange range(LetterTabs::letter(index));
+        t->setFilter([field, range](data::Dataset &ds) {
             const data::Field *f = ds.findField(field);
             if (!f || f->isNull()) return false;
-            const QByteArray v = f->asString().toUtf8();
-            return v >= low && v < high && ds.fieldByName(QStringLiteral("Atype")).asString() == QLatin1String("1");
+            return range.contains(f->asString()) && ds.fieldByName(QStringLiteral("Atype")).asString() == QLatin1String("1");
         });
         t->setFiltered(true);
     }
@@ -415,7 +373,7 @@ void TForm_CustomerLookup::Button_SelectClick()
 
 void TForm_CustomerLookup::Button_AddClick()
 {
-    TForm_Add &dialog = addDialog();
+    TForm_Add &dialog = addDialog(ownAdd_);
     dialog.Edit_Code->clear();
     Edit_CustName->clear();
     dialog.Label_Desc->show();

@@ -86,7 +86,6 @@ private:
     QButtonGroup *tabGroup_;
     std::unique_ptr<TForm_Add> ownAdd_;  // when the program's Form_Add is not there
 
-    TForm_Add &addDialog();
     void showTitleColour();
 };
 

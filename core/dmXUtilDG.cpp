@@ -163,6 +163,20 @@ void TdmXUtilDG::ShowDG(data::DbGrid &grid, std::vector<int> &widths)
     for (int i = 0; i < count; ++i) widths[size_t(i)] = shownWidth(grid, i);
 }
 
+void TdmXUtilDG::ShowDG(data::DbGrid &grid, std::vector<int> &widths, const QList<data::ColumnSpec> &own)
+{
+    if (grid.columns().isDefault()) grid.columns().clear();
+    ShowDG(grid, widths);
+    if (grid.columns().count() < 2 && own.size() >= 2) {
+        grid.columns().set(own);
+        ShowDG(grid, widths);
+    }
+    for (int i = 0; i < grid.columns().count(); ++i) {
+        const data::ColumnSpec c = grid.columns().at(i);
+        if (!c.fieldName.isEmpty() && sameName(c.title, c.fieldName)) grid.columns().setTitle(i, QString());
+    }
+}
+
 void TdmXUtilDG::DisplayColumns(data::DbGrid &grid)
 {
     reload();

@@ -12,6 +12,7 @@
 // CopyBlankRows show at once) and leaves it unfiltered. Database errors are
 // thrown (data::DbError) to the calling window, except from DrawColDG.
 #include "platform/data/DataSource.h"
+#include "platform/data/DatasetModel.h"
 #include "platform/data/Db.h"
 #include "platform/data/QueryDataset.h"
 
@@ -38,6 +39,12 @@ public:
     // yet, seeds it (LoadDGColumns). Then widths holds the width of every
     // column of the grid (0 for a hidden one), one entry per column.
     void ShowDG(data::DbGrid &grid, std::vector<int> &widths);
+    // As ShowDG for a window that has columns of its own: a grid still showing
+    // one column per field starts without columns; when the store has no
+    // layout for it, it gets the window's columns (own), which then seed the
+    // master layout. A stored title that is the bare field name shows the
+    // field's label.
+    void ShowDG(data::DbGrid &grid, std::vector<int> &widths, const QList<data::ColumnSpec> &own);
     // Builds the grid's columns from the layout that applies to the operator:
     // their copy when one exists for the grid's window and grid, else the
     // master layout of that window and grid; only rows with DGShow 1. When

@@ -190,6 +190,31 @@ private slots:
         QVERIFY(seam->shown().isEmpty());
     }
 
+    // A window's own columns: used when nothing is stored (and stored then),
+    // never when a layout is stored; a grid still showing every field starts
+    // over; a stored title that is the bare field name shows the field's label.
+    void ownColumnsWhenNothingIsStored()
+    {
+        ds->fieldByName("Zip").displayLabel = QStringLiteral("Zip Code");
+        const QList<ColumnSpec> own{{"LabNo", "Lab", 80}, {"Zip", {}, 50}};
+        auto first = window({});
+        first->grid->columns().restoreDefault();
+        QVERIFY(first->grid->columns().count() > 2);
+        dg->ShowDG(*first->grid, first->widths, own);
+        QCOMPARE(first->fields(), (QStringList{"LabNo", "Zip"}));
+        QCOMPARE(first->titles(), (QStringList{"Lab", "Zip Code"}));
+        QCOMPARE(masterRows().size(), 2);
+
+        db().exec(QStringLiteral("UPDATE ApplDG SET DGSize = 120 WHERE DGField = 'LabNo'"));
+        auto next = window({});
+        next->grid->columns().restoreDefault();
+        dg->ShowDG(*next->grid, next->widths, {{"Amount", {}, 70}, {"Secret", {}, 40}});
+        QCOMPARE(next->fields(), (QStringList{"LabNo", "Zip"}));
+        QCOMPARE(next->titles(), (QStringList{"LabNo", "Zip Code"}));
+        QCOMPARE(next->grid->columnWidth(0), 120);
+        QCOMPARE(masterRows().size(), 2);
+    }
+
     // Stored rows never rebuild a grid of two or more columns.
     void designedGridIsNotRebuilt()
     {

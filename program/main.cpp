@@ -20,7 +20,11 @@
 #include "samples/CustSourceLookup.h"
 #include "samples/CustomerLookup.h"
 #include "samples/DataModule_Lab1.h"
+#include "samples/H2oMethods.h"
+#include "samples/TestLookup.h"
+#include "samples/Tests2.h"
 #include "samples/dmCust.h"
+#include "samples/dmTests2.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Seam.h"
 
@@ -62,6 +66,8 @@ int main(int argc, char **argv)
     dmxLookup = &lookupModule;
     TdmXUtilDG gridLayoutModule;
     dmXUtilDG = &gridLayoutModule;
+    TdmTests2 testsModule;
+    dmTests2 = &testsModule;
 
     // The windows, after the data modules.
     TForm_Add addDialog;
@@ -86,6 +92,12 @@ int main(int argc, char **argv)
     frmUtilEmail = &utilEmail;
     TfrmUtilForm utilForm;
     frmUtilForm = &utilForm;
+    TForm_TestLookup testLookup(&testsModule);
+    Form_TestLookup = &testLookup;
+    TForm_Tests2 tests(&testsModule);
+    Form_Tests2 = &tests;
+    TFrmH2oMethods h2oMethods(labModule.DataSource_Method);
+    FrmH2oMethods = &h2oMethods;
 
     // The report templates, after the windows.
     TqrPrintCtrl printCtrlReport;
@@ -98,13 +110,21 @@ int main(int argc, char **argv)
         applModule.setConnection(db);
         lookupModule.setConnection(db);
         gridLayoutModule.setConnection(db);
+        testsModule.setConnection(db);
         printCtrl.setConnection(db);
         utilEmail.setConnection(db);
     });
-    main.exitModules = {&custModule, &labModule, &lookupModule, &applCtrl, &gridLayoutModule, &applModule, &mainModule};
+    main.exitModules = {&custModule, &labModule,        &testsModule, &lookupModule,
+                        &applCtrl,   &gridLayoutModule, &applModule,  &mainModule};
 
     main.setActionHandler(QStringLiteral("actTestEmail"), [&utilEmail] { ui::seam().execModal(utilEmail); });
     main.setActionHandler(QStringLiteral("actSettings"), [&applCtrl] { ui::seam().execModal(applCtrl); });
+    main.setActionHandler(QStringLiteral("actTests"), [&tests] {
+        tests.show();
+        tests.raise();
+        tests.activateWindow();
+    });
+    main.setActionHandler(QStringLiteral("H2oMethods1"), [&h2oMethods] { ui::seam().execModal(h2oMethods); });
 
     main.show();
     return app.exec();

@@ -299,6 +299,8 @@ CREATE TABLE Tests (
   TestsZUserString VARCHAR(12)
 );
 CREATE INDEX tests_testdesc ON Tests (Test_Desc);
+-- A new code is checked against the catalogue without regard to case.
+CREATE INDEX tests_code_ci ON Tests (lower(Test_Code));
 
 -- Members of group tests.
 CREATE TABLE testsub (

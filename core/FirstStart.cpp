@@ -2,12 +2,13 @@
 #include "platform/data/Db.h"
 #include "platform/data/SchemaScript.h"
 #include "platform/os/Os.h"
+#include "platform/os/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QSettings>
+
+#include <stdexcept>
 
 namespace core {
 
@@ -21,13 +22,12 @@ bool ensureSettingsFile(const QString &iniPath)
 {
     if (QFileInfo::exists(iniPath)) return false;
     const QString db = QDir(os::dataDir()).filePath(QStringLiteral("velmora.sqlite"));
-    QSettings ini(iniPath, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("System"));
-    ini.setValue(QStringLiteral("Data"), db);
-    ini.setValue(QStringLiteral("PDFpreview"), QStringLiteral("True"));
-    ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    QString error;
+    const QList<std::pair<QString, QString>> values = {{QStringLiteral("System/Data"), db},
+                                                       {QStringLiteral("System/PDFpreview"), QStringLiteral("False")}};
+    if (!os::updateIniFile(iniPath, values, &error))
+        throw std::runtime_error(QStringLiteral("The settings file cannot be made: %1").arg(error).toStdString());
+    return true;
 }
 
 bool ensureDatabase(const QString &dataSetting)

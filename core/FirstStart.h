@@ -8,7 +8,9 @@ namespace core {
 QString settingsFilePath();
 
 // Creates the settings file when it is missing, with System/Data naming an
-// embedded database in the user's data folder. Returns true when it made one.
+// embedded database in the user's data folder and System/PDFpreview off.
+// Returns true when it made one. Throws std::runtime_error, naming the file,
+// when it cannot be written; nothing is then left in its place.
 bool ensureSettingsFile(const QString &iniPath);
 
 // When dataSetting names an SQLite file that does not exist yet, creates it

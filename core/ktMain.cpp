@@ -6,6 +6,7 @@
 #include "core/ktUtil.h"
 #include "platform/data/Dates.h"
 #include "platform/os/Os.h"
+#include "platform/os/SafeFile.h"
 #include "platform/ui/Seam.h"
 
 #include <QAction>
@@ -459,7 +460,17 @@ void TfrmMain::FormClose()
 
 void TfrmMain::FormDestroy()
 {
-    QSettings pos(UserIniName, QSettings::IniFormat);
-    if (pos.value(QStringLiteral("MainForm/Top"), 100).toInt() != y()) pos.setValue(QStringLiteral("MainForm/Top"), y());
-    if (pos.value(QStringLiteral("MainForm/Left"), 100).toInt() != x()) pos.setValue(QStringLiteral("MainForm/Left"), x());
+    QList<std::pair<QString, QString>> changed;
+    {
+        const QSettings pos(UserIniName, QSettings::IniFormat);
+        if (pos.value(QStringLiteral("MainForm/Top"), 100).toInt() != y())
+            changed.push_back({QStringLiteral("MainForm/Top"), QString::number(y())});
+        if (pos.value(QStringLiteral("MainForm/Left"), 100).toInt() != x())
+            changed.push_back({QStringLiteral("MainForm/Left"), QString::number(x())});
+    }
+    if (changed.isEmpty()) return;
+    // The position is a convenience: a file that cannot be written keeps the
+    // old position and never stops the exit.
+    QString error;
+    if (!os::updateIniFile(UserIniName, changed, &error)) os::debugOut(error);
 }

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -23,6 +24,41 @@ QString cell(QString text)
     for (QChar &c : text)
         if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
     return text;
+}
+
+// A plain number as the program shows one: "-12.50", "1,234", "+3".
+bool isPlainNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?(\\d{1,3}(,\\d{3})+|\\d+)?(\\.\\d+)?$"));
+    return text.size() > 1 && text.contains(QRegularExpression(QStringLiteral("\\d"))) && number.match(text).hasMatch();
+}
+
+// A clipboard cell that a spreadsheet would take for a formula ("=", "+", "-"
+// or "@" first) gets an apostrophe in front, which makes it plain text there;
+// plain numbers, negative ones too, stay numbers.
+QString clipboardCell(const QString &text)
+{
+    if (text.isEmpty()) return text;
+    const QChar first = text.front();
+    if (first != u'=' && first != u'+' && first != u'-' && first != u'@') return text;
+    if (first != u'=' && first != u'@' && isPlainNumber(text)) return text;
+    return QLatin1Char('\'') + text;
+}
+
+// A field's value as a typed workbook cell: amounts, numbers and dates as
+// such, everything else as its text.
+QVariant workbookCell(const data::Field &f)
+{
+    if (f.isNull()) return {};
+    switch (f.type()) {
+    case data::ColType::Money: return QVariant::fromValue(f.asMoney());
+    case data::ColType::Integer:
+    case data::ColType::BigInt: return f.asLargeInt();
+    case data::ColType::Float: return f.asFloat();
+    case data::ColType::Date: return f.asDate();
+    case data::ColType::DateTime: return f.asDateTime();
+    default: return cell(f.asString());
+    }
 }
 
 // Holds the dataset's controls detached and brings it back to its row.
@@ -79,23 +115,26 @@ void TfrmktuUtilobj::ktuExportDBGrid(data::DbGrid &grid, bool toSpreadsheet, con
         for (int c = 0; c < model.columnCount(); ++c)
             if (data::Field *f = model.fieldAt(c); f && model.column(c).visible) fields << f;
 
-        QList<QStringList> rows;
-        QStringList header;
-        for (const data::Field *f : fields) header << cell(f->label());
+        QList<QVariantList> rows;
+        QVariantList header;
+        QString headerLine;
+        for (const data::Field *f : fields) {
+            header << cell(f->label());
+            headerLine += clipboardCell(cell(f->label())) + QLatin1Char('\t');
+        }
         rows << header;
+        QStringList lines{headerLine};
         const int count = ds->recordCount();
         for (int r = 0; r < count; ++r) {
-            QStringList values;
-            for (const data::Field *f : fields) values << cell(f->asString());
-            rows << values;
-            ds->next();
-        }
-
-        QStringList lines;
-        for (const QStringList &row : rows) {
+            QVariantList values;
             QString line;
-            for (const QString &v : row) line += v + QLatin1Char('\t');
+            for (const data::Field *f : fields) {
+                if (toSpreadsheet) values << workbookCell(*f);
+                line += clipboardCell(cell(f->asString())) + QLatin1Char('\t');
+            }
+            if (toSpreadsheet) rows << values;
             lines << line;
+            ds->next();
         }
         QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 

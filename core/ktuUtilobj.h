@@ -20,8 +20,12 @@ public:
     // receives a header line of the display labels of the fields of the grid's
     // shown columns, then one line per row of their values as text; every value
     // is followed by a tab, lines are separated by line feeds, and tabs and line
-    // breaks inside a value become blanks. With toSpreadsheet the same cells go
-    // as text into an .xlsx workbook of one sheet named sheetName, written into
+    // breaks inside a value become blanks. A value that begins with "=", "+",
+    // "-" or "@" gets an apostrophe in front, so that a spreadsheet takes it as
+    // text and never as a formula; plain numbers ("-3.00") stay as they are.
+    // With toSpreadsheet the same rows go into an .xlsx workbook of one sheet
+    // named sheetName: amounts, numbers and dates as typed cells, everything
+    // else as text (never a formula), written into
     // a new temporary folder (file name: the sheet name with ".xlsx") and
     // opened with the desktop's default program; without it the information
     // "Successfully exported to clipboard." follows.

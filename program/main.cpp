@@ -50,6 +50,8 @@ int main(int argc, char **argv)
         core::ensureDatabase(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("System/Data")).toString());
     } catch (const data::DbError &e) {
         ui::seam().message(e.message(), ui::Seam::Icon::Error);
+    } catch (const std::exception &e) {
+        ui::seam().message(QString::fromLocal8Bit(e.what()), ui::Seam::Icon::Error);
     }
 
     // The global instances, in the program's creation order.

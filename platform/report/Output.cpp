@@ -1,5 +1,6 @@
 #include "platform/report/Output.h"
 
+#include "platform/os/SafeFile.h"
 #include "platform/report/Document.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Report.h"
@@ -59,6 +60,21 @@ PdfBook::PdfBook(const QString &path, const QString &title) : path_(path), title
 PdfBook::~PdfBook()
 {
     if (painter_ && painter_->isActive()) painter_->end();
+    painter_.reset();
+    writer_.reset();
+    file_.reset();  // not committed: nothing changes
+}
+
+print::Result PdfBook::failed(const QString &what)
+{
+    failed_ = true;
+    QString reason = file_ ? file_->errorString() : QString();
+    if (reason.isEmpty() || reason == QLatin1String("Unknown error")) reason = what;
+    if (painter_ && painter_->isActive()) painter_->end();
+    painter_.reset();
+    writer_.reset();
+    if (file_) file_->cancel();
+    return {false, QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path_), reason)};
 }
 
 print::Result PdfBook::add(Report &report)
@@ -69,26 +85,22 @@ print::Result PdfBook::add(Report &report)
 
 print::Result PdfBook::add(const Document &document)
 {
-    if (failed_) return {false, QStringLiteral("Could not write %1").arg(path_)};
+    if (failed_) return {false, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path_))};
     if (document.pageCount() == 0) return {true, {}};
     for (int i = 0; i < document.pageCount(); ++i) {
         if (!painter_) {
-            writer_ = std::make_unique<QPdfWriter>(path_);
+            file_ = std::make_unique<os::SafeFile>(path_);
+            if (!file_->open(QIODevice::WriteOnly)) return failed(file_->errorString());
+            writer_ = std::make_unique<QPdfWriter>(file_.get());
             writer_->setResolution(PdfDpi);
             writer_->setTitle(title_.isEmpty() ? document.title : title_);
             writer_->setCreator(QStringLiteral("Velmora Laboratory Information Manager"));
             writer_->setPageLayout(document.pageLayout);
             painter_ = std::make_unique<QPainter>();
-            if (!painter_->begin(writer_.get())) {
-                failed_ = true;
-                return {false, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path_))};
-            }
+            if (!painter_->begin(writer_.get())) return failed(QStringLiteral("the PDF cannot be started"));
         } else {
             writer_->setPageLayout(document.pageLayout);
-            if (!writer_->newPage()) {
-                failed_ = true;
-                return {false, QStringLiteral("Could not add a page to %1").arg(QDir::toNativeSeparators(path_))};
-            }
+            if (!writer_->newPage()) return failed(QStringLiteral("a page cannot be added"));
         }
         document.renderPage(i, *painter_, writer_->resolution());
         ++pages_;
@@ -100,11 +112,12 @@ print::Result PdfBook::finish()
 {
     if (failed_) return {false, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path_))};
     if (!painter_) return {false, noPages};
-    const bool ok = painter_->end();
+    const bool ended = painter_->end();
     painter_.reset();
     writer_.reset();
-    if (!ok || !QFileInfo(path_).isFile())
-        return {false, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path_))};
+    if (!ended) return failed(QStringLiteral("the PDF cannot be finished"));
+    if (!file_->commit()) return failed(file_->errorString());
+    file_.reset();
     return {true, {}};
 }
 

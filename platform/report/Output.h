@@ -15,6 +15,10 @@
 class QPdfWriter;
 class QPainter;
 
+namespace os {
+class SafeFile;
+}
+
 namespace report {
 
 class Document;
@@ -26,7 +30,9 @@ constexpr int PdfDpi = 1200;
 print::Result exportPdf(Report &report, const QString &path);
 print::Result exportPdf(const Document &document, const QString &path);
 
-// Reports page after page in one PDF: each keeps its own page size.
+// Reports page after page in one PDF: each keeps its own page size. The file
+// is written whole by finish() or not at all (os::SafeFile): a failed write
+// leaves a file of that name as it was.
 //   report::PdfBook book(path);
 //   book.add(invoice); book.add(statement);
 //   print::Result r = book.finish();
@@ -44,8 +50,11 @@ public:
     print::Result finish();
 
 private:
+    print::Result failed(const QString &what);
+
     QString path_;
     QString title_;
+    std::unique_ptr<os::SafeFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
     int pages_ = 0;

@@ -18,10 +18,32 @@ private slots:
         const QString data = QSettings(ini, QSettings::IniFormat).value("System/Data").toString();
         QVERIFY2(data.endsWith("/velmora.sqlite"), qPrintable(data));
         QVERIFY(data.startsWith(dir.path()));
+        // The PDF preview switch starts off.
+        QCOMPARE(QSettings(ini, QSettings::IniFormat).value("System/PDFpreview").toString(), QString("False"));
         QSettings(ini, QSettings::IniFormat).setValue("System/Data", "postgresql://lab@server/velmora");
         QVERIFY(!core::ensureSettingsFile(ini));
         QCOMPARE(QSettings(ini, QSettings::IniFormat).value("System/Data").toString(),
                  QString("postgresql://lab@server/velmora"));
+    }
+
+    // A settings file that cannot be written is reported, and nothing is left
+    // behind that a later start could take for the settings.
+    void settingsFileThatCannotBeWrittenIsReported()
+    {
+        const QString notAFolder = dir.filePath("plain-file");
+        QFile f(notAFolder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QString ini = notAFolder + "/velmora.INI";
+        bool thrown = false;
+        try {
+            core::ensureSettingsFile(ini);
+        } catch (const std::runtime_error &e) {
+            thrown = true;
+            QVERIFY2(QString::fromLocal8Bit(e.what()).contains(ini), e.what());
+        }
+        QVERIFY(thrown);
+        QVERIFY(!QFileInfo::exists(ini));
     }
 
     void databaseMadeOnceAndKept()

@@ -47,9 +47,10 @@ int columnOf(const QString &ref)
 
 struct Workbook {
     QString sheetName;
-    QList<QStringList> rows;
-    QStringList cellTypes;  // the t attribute of every cell
+    QList<QStringList> rows;   // cell values as stored (shared strings resolved)
+    QList<QStringList> types;  // the t attribute of each cell ("s" text, "" a number)
     bool hasFormula = false;
+    QByteArray styles;
 };
 
 Workbook readWorkbook(const QString &file)
@@ -61,6 +62,7 @@ Workbook readWorkbook(const QString &file)
         if (book.isStartElement() && book.name() == QLatin1String("sheet"))
             wb.sheetName = book.attributes().value(QLatin1String("name")).toString();
     }
+    wb.styles = unzipMember(file, QStringLiteral("xl/styles.xml"));
 
     QStringList shared;
     QXmlStreamReader sst(unzipMember(file, QStringLiteral("xl/sharedStrings.xml")));
@@ -78,18 +80,25 @@ Workbook readWorkbook(const QString &file)
         if (!sheet.isStartElement()) continue;
         if (sheet.name() == QLatin1String("row")) {
             const int r = sheet.attributes().value(QLatin1String("r")).toInt();
-            while (wb.rows.size() < r) wb.rows << QStringList();
+            while (wb.rows.size() < r) {
+                wb.rows << QStringList();
+                wb.types << QStringList();
+            }
         } else if (sheet.name() == QLatin1String("c")) {
             col = columnOf(sheet.attributes().value(QLatin1String("r")).toString());
             type = sheet.attributes().value(QLatin1String("t")).toString();
-            wb.cellTypes << type;
         } else if (sheet.name() == QLatin1String("f")) {
             wb.hasFormula = true;
         } else if (sheet.name() == QLatin1String("v")) {
             const QString v = sheet.readElementText();
             QStringList &row = wb.rows.last();
-            while (row.size() <= col) row << QString();
+            QStringList &types = wb.types.last();
+            while (row.size() <= col) {
+                row << QString();
+                types << QStringLiteral("-");
+            }
             row[col] = type == QLatin1String("s") ? shared.value(v.toInt()) : v;
+            types[col] = type;
         }
     }
     return wb;
@@ -107,26 +116,34 @@ class TestKtuUtilobj : public QObject {
     std::unique_ptr<ui::ScriptedSeam> user;
     OpenCatcher opened;
 
-    void addRow(const QString &code, const QString &memo, const QString &amount, const QString &hidden)
+    void addRow(const QString &code, const QString &memo, const QString &amount, const QString &sampled,
+                const QString &hidden)
     {
         ds->append();
         (*ds)["Code"].setValue(code);
         (*ds)["Memo"].setValue(memo);
         (*ds)["Amount"].setAsString(amount);
+        if (!sampled.isEmpty()) (*ds)["Sampled"].setAsString(sampled);
         (*ds)["Hidden"].setValue(hidden);
         ds->post();
     }
 
     QString clipboard() const { return QGuiApplication::clipboard()->text(); }
 
-    // The rows as the export gives them: the header, then the values.
-    static QList<QStringList> expectedCells()
+    // The clipboard's cells: the header, then the values as text. A text that
+    // a spreadsheet would take for a formula starts with an apostrophe; a
+    // negative number stays a number.
+    static QList<QStringList> clipboardCells()
     {
-        return {{"Lab Code", "Memo", "Amount"},
-                {"A1", "first line second line after a tab", "12.50"},
-                {"=SUM(1,2)", "plain", "-3.00"},
-                {"C3", "", "0.00"}};
+        return {{"Lab Code", "Memo", "Amount", "Sampled"},
+                {"A1", "first line second line after a tab", "12.50", "12/13/2026"},
+                {"'=SUM(1,2)", "plain", "-3.00", ""},
+                {"C3", "", "0.00", "01/02/2025"},
+                {"-12.5", "'+1 555 0100", "1234.57", ""},
+                {"'@cmd", "'-x", "-0.50", ""}};
     }
+
+    static QString serial(int y, int m, int d) { return QString::number(QDate(1899, 12, 30).daysTo(QDate(y, m, d))); }
 
 private slots:
     void initTestCase()
@@ -146,15 +163,18 @@ private slots:
         ds->addField({"Code", ColType::Text, 10}).displayLabel = QStringLiteral("Lab Code");
         ds->addField({"Memo", ColType::Memo});
         ds->addField({"Amount", ColType::Money});
+        ds->addField({"Sampled", ColType::Date});
         ds->addField({"Hidden", ColType::Text, 10});
         ds->open();
-        addRow("A1", "first line\r\nsecond line\tafter a tab", "12.5", "h1");
-        addRow("=SUM(1,2)", "plain", "-3", "h2");
-        addRow("C3", "", "0", "h3");
+        addRow("A1", "first line\r\nsecond line\tafter a tab", "12.5", "12/13/2026", "h1");
+        addRow("=SUM(1,2)", "plain", "-3", "", "h2");
+        addRow("C3", "", "0", "1/2/2025", "h3");
+        addRow("-12.5", "+1 555 0100", "1234.5678", "", "h4");
+        addRow("@cmd", "-x", "-0.5", "", "h5");
         src = std::make_unique<data::DataSource>(ds.get());
         grid = std::make_unique<data::DbGrid>();
         grid->setDataSource(src.get());
-        grid->columns().set({{"Code"}, {"Memo", "Notes"}, {"Amount"}, {"Hidden", {}, 0, false}, {}});
+        grid->columns().set({{"Code"}, {"Memo", "Notes"}, {"Amount"}, {"Sampled"}, {"Hidden", {}, 0, false}, {}});
         frm = std::make_unique<TfrmktuUtilobj>();
         user = std::make_unique<ui::ScriptedSeam>();
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -174,7 +194,7 @@ private slots:
         ds->setRecNo(2);
         frm->ktuExportDBGrid(*grid, false, QStringLiteral("Data Grid"));
         QStringList lines;
-        for (const QStringList &row : expectedCells()) lines << row.join(QLatin1Char('\t')) + QLatin1Char('\t');
+        for (const QStringList &row : clipboardCells()) lines << row.join(QLatin1Char('\t')) + QLatin1Char('\t');
         QCOMPARE(clipboard(), lines.join(QLatin1Char('\n')));
         QCOMPARE(user->shown().size(), 1);
         QCOMPARE(user->lastText(), QStringLiteral("Successfully exported to clipboard."));
@@ -189,7 +209,7 @@ private slots:
     {
         ds->emptyTable();
         frm->ktuExportDBGrid(*grid, false, QStringLiteral("Data Grid"));
-        QCOMPARE(clipboard(), QStringLiteral("Lab Code\tMemo\tAmount\t"));
+        QCOMPARE(clipboard(), QStringLiteral("Lab Code\tMemo\tAmount\tSampled\t"));
         QCOMPARE(user->lastText(), QStringLiteral("Successfully exported to clipboard."));
     }
 
@@ -224,15 +244,26 @@ private slots:
         QVERIFY(QFileInfo(file).absolutePath().startsWith(QDir::tempPath()));
         QVERIFY(QFileInfo::exists(file));
 
+        // Text as text (never a formula, never neutralised: a text cell runs
+        // nothing), amounts and dates as numbers that can be summed and sorted.
         const Workbook wb = readWorkbook(file);
         QCOMPARE(wb.sheetName, QStringLiteral("Data Grid"));
-        QCOMPARE(wb.rows, expectedCells());
+        const QList<QStringList> values = {{"Lab Code", "Memo", "Amount", "Sampled"},
+                                           {"A1", "first line second line after a tab", "12.5", serial(2026, 12, 13)},
+                                           {"=SUM(1,2)", "plain", "-3"},
+                                           {"C3", "", "0", serial(2025, 1, 2)},
+                                           {"-12.5", "+1 555 0100", "1234.5678"},
+                                           {"@cmd", "-x", "-0.5"}};
+        QCOMPARE(wb.rows, values);
+        const QList<QStringList> types = {{"s", "s", "s", "s"}, {"s", "s", "", ""}, {"s", "s", ""},
+                                          {"s", "-", "", ""},   {"s", "s", ""},     {"s", "s", ""}};
+        QCOMPARE(wb.types, types);
         QVERIFY(!wb.hasFormula);
-        QVERIFY(!wb.cellTypes.isEmpty());
-        for (const QString &t : wb.cellTypes) QCOMPARE(t, QStringLiteral("s"));
+        QVERIFY(wb.styles.contains("formatCode=\"0.00\""));
+        QVERIFY(wb.styles.contains("formatCode=\"mm/dd/yyyy\""));
 
-        // The clipboard holds the same text; no message after the spreadsheet.
-        QVERIFY(clipboard().startsWith(QStringLiteral("Lab Code\tMemo\tAmount\t\nA1\t")));
+        // The clipboard holds the text; no message after the spreadsheet.
+        QVERIFY(clipboard().startsWith(QStringLiteral("Lab Code\tMemo\tAmount\tSampled\t\nA1\t")));
         QVERIFY(user->shown().isEmpty());
         QCOMPARE(ds->recNo(), 3);
         QVERIFY(!ds->controlsDisabled());

@@ -255,9 +255,9 @@ void ktuODS(const QString &text)
 
 // ---- rounding, system queries, blank rows --------------------------------------
 
-data::Money ktuSpreadRound(int decimals, data::Money value)
+data::Money ktuSpreadRound(int decimals, const data::Exact &value)
 {
-    return value.roundedTo(decimals);
+    return value.rounded(decimals);
 }
 
 void ktuGetTempDirectory(QString &path)

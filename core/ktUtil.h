@@ -67,10 +67,12 @@ void ktuODS(const QString &text);
 
 // ---- rounding, system queries, blank rows --------------------------------------
 
-// The amount rounded half away from zero at the given number of decimals
-// (0.125 -> 0.13, -0.125 -> -0.13, 2.5 at 0 decimals -> 3). Exact: no
-// floating point. Decimals below 0 count as 0; 4 or more leave the amount as it is.
-data::Money ktuSpreadRound(int decimals, data::Money value);
+// The value rounded half away from zero at the given number of decimals
+// (0.125 -> 0.13, -0.125 -> -0.13, 2.5 at 0 decimals -> 3), once, from the
+// exact value: a product or quotient (data::Exact) is not rounded to four
+// decimals first (2.0099 × 0.5 = 1.00495 gives 1.00, not 1.01). No floating
+// point. Decimals below 0 count as 0; 4 or more round to the amount's four.
+data::Money ktuSpreadRound(int decimals, const data::Exact &value);
 // The temporary folder, with a trailing separator.
 void ktuGetTempDirectory(QString &path);
 // A short description of the operating system.

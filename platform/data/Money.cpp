@@ -370,6 +370,133 @@ Money Money::roundedTo(int decimals) const
     return fromRaw(r);
 }
 
+// ---- exact amounts ---------------------------------------------------------------------
+
+namespace {
+
+Int128 abs128(Int128 v)
+{
+    return v < 0 ? -v : v;
+}
+
+Int128 gcd128(Int128 a, Int128 b)
+{
+    a = abs128(a);
+    b = abs128(b);
+    while (b != 0) {
+        const Int128 t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+Int128 mul128(Int128 a, Int128 b)
+{
+    Int128 r;
+    if (__builtin_mul_overflow(a, b, &r)) throwOverflow();
+    return r;
+}
+
+Int128 add128(Int128 a, Int128 b)
+{
+    Int128 r;
+    if (__builtin_add_overflow(a, b, &r)) throwOverflow();
+    return r;
+}
+
+}  // namespace
+
+Exact::Exact(Int128 num, Int128 den)
+{
+    if (den == 0) throw std::domain_error("Money: division by zero");
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const Int128 g = gcd128(num, den);
+    num_ = g > 1 ? num / g : num;
+    den_ = g > 1 ? den / g : den;
+}
+
+Exact Exact::operator+(const Exact &o) const
+{
+    // Over the least common denominator, so that sums of amounts stay small.
+    const Int128 g = gcd128(den_, o.den_);
+    const Int128 a = o.den_ / g, b = den_ / g;
+    return Exact(add128(mul128(num_, a), mul128(o.num_, b)), mul128(den_, a));
+}
+
+Exact Exact::operator-(const Exact &o) const
+{
+    return *this + (-o);
+}
+
+Exact Exact::operator-() const
+{
+    return Exact(-num_, den_);
+}
+
+Exact Exact::operator*(const Exact &o) const
+{
+    // (n1/d1) × (n2/d2) ten-thousandths² = n1·n2 / (d1·d2·Scale) ten-thousandths
+    const Int128 g1 = gcd128(num_, o.den_), g2 = gcd128(o.num_, den_);
+    const Int128 n1 = g1 > 1 ? num_ / g1 : num_, d2 = g1 > 1 ? o.den_ / g1 : o.den_;
+    const Int128 n2 = g2 > 1 ? o.num_ / g2 : o.num_, d1 = g2 > 1 ? den_ / g2 : den_;
+    return Exact(mul128(n1, n2), mul128(mul128(d1, d2), Money::Scale));
+}
+
+Exact Exact::operator/(const Exact &o) const
+{
+    if (o.num_ == 0) throw std::domain_error("Money: division by zero");
+    // (n1/d1) ÷ (n2/d2) = n1·d2 / (d1·n2), a plain number; × Scale in ten-thousandths
+    const Int128 gn = gcd128(num_, o.num_), gd = gcd128(den_, o.den_);
+    const Int128 n1 = gn > 1 ? num_ / gn : num_, n2 = gn > 1 ? o.num_ / gn : o.num_;
+    const Int128 d1 = gd > 1 ? den_ / gd : den_, d2 = gd > 1 ? o.den_ / gd : o.den_;
+    return Exact(mul128(mul128(n1, d2), Money::Scale), mul128(d1, n2));
+}
+
+Exact Exact::operator*(qint64 factor) const
+{
+    const Int128 g = gcd128(factor, den_);
+    return Exact(mul128(num_, g > 1 ? factor / g : factor), g > 1 ? den_ / g : den_);
+}
+
+Exact Exact::operator/(qint64 divisor) const
+{
+    if (divisor == 0) throw std::domain_error("Money: division by zero");
+    const Int128 g = gcd128(num_, divisor);
+    return Exact(g > 1 ? num_ / g : num_, mul128(den_, g > 1 ? divisor / g : divisor));
+}
+
+Money Exact::rounded(int decimals) const
+{
+    decimals = qBound(0, decimals, 4);
+    const Int128 unit = Int128(pow10(4 - decimals));  // ten-thousandths per last digit kept
+    const Int128 step = mul128(den_, unit);
+    Int128 q = num_ / step;
+    const Int128 rem = abs128(num_ % step);
+    if (rem >= step - rem) q += num_ < 0 ? -1 : 1;
+    const Int128 raw = mul128(q, unit);
+    if (raw > kMax || raw < std::numeric_limits<qint64>::min()) throwOverflow();
+    return Money::fromRaw(qint64(raw));
+}
+
+Exact Money::times(Money factor) const
+{
+    return Exact(*this) * Exact(factor);
+}
+
+Exact Money::times(qint64 numerator, qint64 denominator) const
+{
+    return Exact(*this) * numerator / denominator;
+}
+
+Exact Money::dividedBy(Money divisor) const
+{
+    return Exact(*this) / Exact(divisor);
+}
+
 QDebug operator<<(QDebug debug, Money m)
 {
     QDebugStateSaver saver(debug);

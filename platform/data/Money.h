@@ -11,6 +11,8 @@
 
 namespace data {
 
+class Exact;
+
 class Money {
 public:
     static constexpr qint64 Scale = 10000;   // raw units per whole unit
@@ -61,6 +63,12 @@ public:
     // counts as 0; 4 or more leaves the amount as it is).
     Money roundedTo(int decimals) const;
 
+    // Exact products and quotients, for a result that is rounded once at the
+    // end (Exact::rounded) rather than at four decimals on the way.
+    Exact times(Money factor) const;
+    Exact times(qint64 numerator, qint64 denominator) const;
+    Exact dividedBy(Money divisor) const;
+
     friend constexpr bool operator==(const Money &, const Money &) = default;
     friend constexpr std::strong_ordering operator<=>(const Money &, const Money &) = default;
 
@@ -69,6 +77,38 @@ private:
 };
 
 inline Money operator*(qint64 factor, Money m) { return m * factor; }
+
+// An amount kept exact through products and quotients: a fraction of two
+// 128-bit integers in ten-thousandths, reduced after every step, so that it is
+// rounded once, from the exact value, when it becomes Money again.
+//   Money due = Money::parse("2.0099")->times(*Money::parse("0.5")).rounded(2);  // 1.00495 -> 1.00
+// Arithmetic throws std::overflow_error when a step does not fit, and
+// std::domain_error for a division by zero.
+class Exact {
+public:
+    Exact() = default;
+    Exact(Money m) : num_(m.raw()) {}  // an amount is exact as it stands
+
+    Exact operator+(const Exact &other) const;
+    Exact operator-(const Exact &other) const;
+    Exact operator-() const;
+    Exact operator*(const Exact &other) const;  // amount × amount (a rate is an amount: 1.5 % = 0.015)
+    Exact operator/(const Exact &other) const;  // amount ÷ amount
+    Exact operator*(qint64 factor) const;
+    Exact operator/(qint64 divisor) const;
+
+    // Half away from zero at the given number of decimals, from the exact
+    // value (below 0 counts as 0; above 4 as 4, the amount's own scale).
+    Money rounded(int decimals = 4) const;
+
+    friend bool operator==(const Exact &a, const Exact &b) { return a.num_ == b.num_ && a.den_ == b.den_; }
+
+private:
+    __extension__ typedef __int128 Int128;
+    Exact(Int128 num, Int128 den);
+    Int128 num_ = 0;  // value = num_ / den_ ten-thousandths
+    Int128 den_ = 1;  // always above 0, no factor shared with num_
+};
 
 QDebug operator<<(QDebug debug, Money m);
 

@@ -86,6 +86,35 @@ private slots:
         QCOMPARE(ktuSpreadRound(decimals, *v), *e);
     }
 
+    // A product or quotient is rounded once, from its exact value.
+    void spreadRoundOfExactValues_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("1.00495 at 2") << 2 << "2.0099" << "*" << "0.5" << "1.00";
+        QTest::newRow("-1.00495 at 2") << 2 << "-2.0099" << "*" << "0.5" << "-1.00";
+        QTest::newRow("1.00505 at 2") << 2 << "2.0101" << "*" << "0.5" << "1.01";
+        QTest::newRow("0.125 as a quotient") << 2 << "1" << "/" << "8" << "0.13";
+        QTest::newRow("-0.125 as a quotient") << 2 << "-1" << "/" << "8" << "-0.13";
+        QTest::newRow("a third at 2") << 2 << "1" << "/" << "3" << "0.33";
+        QTest::newRow("1.00495 at 6 is at 4") << 6 << "2.0099" << "*" << "0.5" << "1.0050";
+    }
+
+    void spreadRoundOfExactValues()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QString, a);
+        QFETCH(QString, op);
+        QFETCH(QString, b);
+        QFETCH(QString, expected);
+        const Money x = *Money::parse(a), y = *Money::parse(b);
+        const data::Exact v = op == QLatin1String("*") ? x.times(y) : x.dividedBy(y);
+        QCOMPARE(ktuSpreadRound(decimals, v), *Money::parse(expected));
+    }
+
     void tempDirectory()
     {
         QString path = QStringLiteral("old");

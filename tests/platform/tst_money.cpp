@@ -41,6 +41,10 @@ private slots:
     void scaled();
     void roundedTo_data();
     void roundedTo();
+    void exactRoundedOnce_data();
+    void exactRoundedOnce();
+    void exactStaysExact();
+    void exactFailures();
     void ordering();
     void variant();
     void manySmallAmountsSumExactly();
@@ -320,6 +324,92 @@ void TestMoney::roundedTo()
     QFETCH(int, decimals);
     QFETCH(qint64, expected);
     QCOMPARE(m(raw).roundedTo(decimals).raw(), expected);
+}
+
+void TestMoney::exactRoundedOnce_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+
+    // A product with more decimals than an amount holds: rounded once from
+    // the exact value, never first to four decimals (1.00495 -> 1.0050 -> 1.01).
+    QTest::newRow("1.00495 at 2") << "2.0099" << "*" << "0.5" << 2 << "1.00";
+    QTest::newRow("-1.00495 at 2") << "-2.0099" << "*" << "0.5" << 2 << "-1.00";
+    QTest::newRow("1.00505 at 2") << "2.0101" << "*" << "0.5" << 2 << "1.01";
+    QTest::newRow("1.00495 at 4") << "2.0099" << "*" << "0.5" << 4 << "1.0050";
+    QTest::newRow("1.004949 at 4") << "1.0001" << "*" << "1.0048" << 4 << "1.0049";
+    QTest::newRow("half of the smallest") << "0.0001" << "*" << "0.5" << 4 << "0.0001";
+    QTest::newRow("negative half of the smallest") << "-0.0001" << "*" << "0.5" << 4 << "-0.0001";
+    QTest::newRow("below half of the smallest") << "0.0001" << "*" << "0.4999" << 4 << "0.0000";
+    QTest::newRow("interest 1.5%") << "1234.5678" << "*" << "0.015" << 2 << "18.52";
+    QTest::newRow("interest 1.25%") << "1234.5678" << "*" << "0.0125" << 2 << "15.43";
+    QTest::newRow("negative times negative") << "-2.5" << "*" << "-0.5" << 0 << "1";
+    QTest::newRow("whole amounts") << "12" << "*" << "3" << 2 << "36.00";
+    // Quotients: no finite decimal value at all.
+    QTest::newRow("third") << "1" << "/" << "3" << 2 << "0.33";
+    QTest::newRow("two thirds") << "2" << "/" << "3" << 2 << "0.67";
+    QTest::newRow("negative two thirds") << "-2" << "/" << "3" << 2 << "-0.67";
+    QTest::newRow("by a negative") << "2" << "/" << "-3" << 4 << "-0.6667";
+    QTest::newRow("split of 100 in 7") << "100" << "/" << "7" << 2 << "14.29";
+    QTest::newRow("half exactly") << "0.01" << "/" << "8" << 3 << "0.001";
+    QTest::newRow("just below half") << "0.0049" << "/" << "1" << 2 << "0.00";
+    // Sums keep exactness too.
+    QTest::newRow("sum") << "0.125" << "+" << "0.0001" << 2 << "0.13";
+    QTest::newRow("difference") << "0.125" << "-" << "0.0001" << 2 << "0.12";
+    // Decimals outside 0..4.
+    QTest::newRow("below 0 as 0") << "5" << "/" << "2" << -1 << "3";
+    QTest::newRow("above 4 as 4") << "1" << "/" << "3" << 9 << "0.3333";
+}
+
+void TestMoney::exactRoundedOnce()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, op);
+    QFETCH(QString, b);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    const Money x = *Money::parse(a), y = *Money::parse(b), e = *Money::parse(expected);
+    data::Exact v;
+    if (op == QLatin1String("*")) v = x.times(y);
+    else if (op == QLatin1String("/")) v = x.dividedBy(y);
+    else if (op == QLatin1String("+")) v = data::Exact(x) + y;
+    else v = data::Exact(x) - y;
+    QCOMPARE(v.rounded(decimals), e);
+}
+
+void TestMoney::exactStaysExact()
+{
+    const Money ten = Money::fromUnits(10);
+    // A third of 10, times 3, is 10 again: nothing was rounded on the way.
+    QCOMPARE((ten.dividedBy(Money::fromUnits(3)) * Money::fromUnits(3)).rounded(4), ten);
+    QCOMPARE(ten.times(1, 3).rounded(4), m(33333));
+    QCOMPARE((ten.times(1, 3) * 3).rounded(4), ten);
+    // Thirds of thirds, summed back.
+    data::Exact sum;
+    for (int i = 0; i < 9; ++i) sum = sum + ten.times(1, 9);
+    QCOMPARE(sum.rounded(4), ten);
+    QVERIFY(sum == data::Exact(ten));
+    // Days of interest: 1.5 % a month on 1,000.00 for 7 of 30 days.
+    const Money principal = Money::fromUnits(1000);
+    QCOMPARE((principal.times(*Money::parse("0.015")) * 7 / 30).rounded(2), *Money::parse("3.50"));
+    // The largest amount passes through unchanged.
+    QCOMPARE(data::Exact(m(kMax)).rounded(4), m(kMax));
+    QCOMPARE(data::Exact(m(kMin)).rounded(4), m(kMin));
+}
+
+void TestMoney::exactFailures()
+{
+    QVERIFY_THROWS_EXCEPTION(std::domain_error, m(10000).dividedBy(Money()));
+    QVERIFY_THROWS_EXCEPTION(std::domain_error, m(10000).times(1, 0));
+    QVERIFY_THROWS_EXCEPTION(std::domain_error, data::Exact(m(1)) / qint64(0));
+    // Beyond the range when it becomes an amount again.
+    QVERIFY_THROWS_EXCEPTION(std::overflow_error, m(kMax).times(m(20000)).rounded(4));
+    QVERIFY_THROWS_EXCEPTION(std::overflow_error, data::Exact(m(kMax)).rounded(0));
+    // Beyond what the fraction can hold on the way.
+    QVERIFY_THROWS_EXCEPTION(std::overflow_error, m(kMax).times(m(kMax)).operator*(m(kMax)));
 }
 
 void TestMoney::ordering()

@@ -154,6 +154,10 @@ struct Conversation {
     qsizetype sent = 0;
     bool connected = false;
     bool ready = false;
+    QString host;
+    bool loginAsked = false;
+    bool authSent = false;     // an AUTH command went out
+    QString refusal;           // why the client stopped before the envelope
     bool authenticated = false;
     bool dataCommand = false;  // DATA sent, waiting for 354
     bool inData = false;       // message being sent, waiting for its reply
@@ -213,6 +217,7 @@ int watch(CURL *, curl_infotype type, char *data, size_t size, void *user)
         if (end < chunk.size() && chunk[end] != ' ' && chunk[end] != '\r') break;
         if (verb == "AUTH") {
             c->markReady();
+            c->authSent = true;
         } else if (verb == "MAIL") {
             c->markReady();
             if (!c->authenticated) {
@@ -252,6 +257,20 @@ int watch(CURL *, curl_infotype type, char *data, size_t size, void *user)
     return 0;
 }
 
+// Runs when the greeting, TLS and the login are done, before the envelope: a
+// login was asked for and the server offered none (curl then goes on without
+// one), so nothing is sent.
+int beforeEnvelope(void *user, char *, char *, int, int)
+{
+    auto *c = static_cast<Conversation *>(user);
+    if (c->loginAsked && !c->authSent) {
+        c->refusal = QStringLiteral("The server %1 offers no login (AUTH) though one was asked for; nothing was sent")
+                         .arg(c->host);
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 QString hostForUrl(const QString &host)
 {
     return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
@@ -262,18 +281,32 @@ QString hostForUrl(const QString &host)
 bool isValidAddress(const QString &address)
 {
     if (address.isEmpty() || address.size() > 254) return false;
-    for (QChar c : address) {
-        if (isControl(c) || c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char(','))
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at != address.lastIndexOf(QLatin1Char('@')) || at > 64) return false;
+    const QString local = address.left(at);
+    const QString domain = address.mid(at + 1);
+    // Local part: a dot-atom, no character with a meaning in addresses.
+    static const QString specials = QStringLiteral("()<>[]:;,\\\"");
+    for (QChar c : local)
+        if (isControl(c) || c.isSpace() || specials.contains(c)) return false;
+    if (local.startsWith(QLatin1Char('.')) || local.endsWith(QLatin1Char('.')) || local.contains(QLatin1String("..")))
+        return false;
+    // Domain: labels of letters, digits and inner hyphens, joined by dots.
+    const QStringList labels = domain.split(QLatin1Char('.'));
+    for (const QString &label : labels) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-')))
             return false;
+        for (QChar c : label)
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('-')) || isControl(c)) return false;
     }
-    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
-    return at > 0 && at < address.size() - 1;
+    return true;
 }
 
 QStringList splitAddressList(const QString &list)
 {
     QStringList out;
-    for (const QString &item : list.split(QLatin1Char(','))) {
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    for (const QString &item : list.split(separators)) {
         const QString trimmed = item.trimmed();
         if (!trimmed.isEmpty()) out << trimmed;
     }
@@ -456,6 +489,10 @@ Result Client::send(const Message &message)
         curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
     }
+    c.host = s.host;
+    c.loginAsked = s.login;
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, beforeEnvelope);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &c);
 
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
@@ -475,6 +512,7 @@ Result Client::send(const Message &message)
     if (c.connected) c.report(Event::Disconnected);
 
     if (rc == CURLE_OK) return {true, {}};
+    if (!c.refusal.isEmpty()) return {false, c.refusal};
     QString reason = QString::fromUtf8(errorBuffer).trimmed();
     if (reason.isEmpty()) reason = QString::fromUtf8(curl_easy_strerror(rc));
     if (rc == CURLE_USE_SSL_FAILED && s.security == Security::StartTls)

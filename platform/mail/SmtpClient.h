@@ -2,7 +2,8 @@
 // Sends one e-mail message over SMTP (libcurl): plain, STARTTLS (required) or
 // implicit TLS, optional login, a text body and at most one attachment.
 //
-// TLS is 1.2 or later, and the server's certificate and host name are always
+// A login asked for is never skipped: a server that offers none gets no
+// message. TLS is 1.2 or later, and the server's certificate and host name are always
 // verified, against the system's trusted certificates or a given bundle; there
 // is no way to switch verification off. Blind copies go into the envelope
 // only, never into a header. Addresses, names and the subject are checked
@@ -71,11 +72,12 @@ struct Result {
     QString error;  // why it failed
 };
 
-// True for a mailbox address that can stand in a header and the envelope: an
-// "@" with text on both sides, no blank, control character, angle bracket or
-// comma.
+// True for a mailbox address that can stand in a header and the envelope:
+// one "@"; before it a dot-atom without blanks, control characters or any of
+// ()<>[]:;,\" ; after it dot-separated labels of letters, digits and inner
+// hyphens. So two addresses run together ("a@x.test;b@y.test") are refused.
 bool isValidAddress(const QString &address);
-// Splits a comma-separated address list; blanks around items and empty items dropped.
+// Splits an address list on "," and ";"; blanks around items and empty items dropped.
 QStringList splitAddressList(const QString &list);
 // Empty when the message may be sent, else the reason it may not.
 QString checkMessage(const Message &message);

@@ -47,6 +47,7 @@ class TestKtUtilEmail : public QObject {
     SmtpPeer plain;     // plain, login
     SmtpPeer startTls;  // STARTTLS required, login
     SmtpPeer implicit;  // implicit TLS, login
+    SmtpPeer relay;     // plain, offers no login
     QTemporaryDir dir;
     QString keyFile;
     std::unique_ptr<testsupport::TestDb> t;
@@ -140,6 +141,10 @@ private slots:
         QVERIFY(startPeer(plain, SmtpPeer::Mode::Plain, kUser));
         QVERIFY(startPeer(startTls, SmtpPeer::Mode::StartTls, kUser));
         QVERIFY(startPeer(implicit, SmtpPeer::Mode::Tls, kUser));
+        SmtpPeer::Options noLogin;
+        noLogin.offerAuth = false;
+        QString error;
+        QVERIFY2(relay.start(noLogin, &error), qPrintable(error));
         keyFile = dir.filePath("keys/velmora.key");
         // Nothing here may reach the operator's own key file.
         qputenv("VELMORA_KEY_FILE", dir.filePath("default.key").toUtf8());
@@ -147,7 +152,7 @@ private slots:
 
     void init()
     {
-        for (SmtpPeer *p : {&open, &plain, &startTls, &implicit}) p->clear();
+        for (SmtpPeer *p : {&open, &plain, &startTls, &implicit, &relay}) p->clear();
         t = std::make_unique<testsupport::TestDb>();
         user = std::make_unique<ui::ScriptedSeam>();
         w = std::make_unique<TfrmUtilEmail>(&t->db());
@@ -164,7 +169,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        for (SmtpPeer *p : {&open, &plain, &startTls, &implicit}) p->stop();
+        for (SmtpPeer *p : {&open, &plain, &startTls, &implicit, &relay}) p->stop();
     }
 
     void portParsing_data()
@@ -347,6 +352,36 @@ private slots:
         QVERIFY(plain.messages().isEmpty());
     }
 
+    // Code 1 asks for a login; a server that offers none gets no message, and
+    // the log never claims an authentication that did not happen.
+    void loginNotOfferedRefused()
+    {
+        configure(relay, 1);
+        const TEmailResult r = w->SendMailWithAttachment("client@customer.test", "Report", "Body", QString());
+        QVERIFY(!r.sent);
+        QVERIFY(!r.shown);
+        QVERIFY2(r.reason.contains("offers no login"), qPrintable(r.reason));
+        QCOMPARE(logLines().last(), r.reason);
+        QVERIFY(!logLines().contains("Authenticated ... sending message"));
+        QVERIFY(relay.messages().isEmpty());
+        // Code 0 sends through the same server.
+        setOwner("OwnerZRowUpdateCnt", 0);
+        const TEmailResult sent = w->SendMailWithAttachment("client@customer.test", "Report", "Body", QString());
+        QVERIFY2(sent.sent, qPrintable(sent.reason));
+        QCOMPARE(relay.messages().size(), 1);
+    }
+
+    // Addresses kept as "a; b" reach each recipient.
+    void recipientsSeparatedBySemicolons()
+    {
+        configure(open, 0);
+        const TEmailResult r = w->SendMailWithAttachment("client@customer.test; office@customer.test,lab@customer.test",
+                                                         "Report", "Body", QString());
+        QVERIFY2(r.sent, qPrintable(r.reason));
+        QCOMPARE(open.messages().value(0).value("rcpt_tos").toVariant().toStringList(),
+                 QStringList({"client@customer.test", "office@customer.test", "lab@customer.test"}));
+    }
+
     void failuresReportedWithReason_data()
     {
         QTest::addColumn<QString>("failure");
@@ -398,6 +433,8 @@ private slots:
                                                  << "" << "subject";
         QTest::newRow("recipient with line break") << "" << "" << "client@customer.test\nRCPT TO:<x@evil.test>"
                                                    << "Report" << "" << "recipient";
+        QTest::newRow("malformed among several") << "" << "" << "client@customer.test; office at customer"
+                                                 << "Report" << "" << "recipient address";
         QTest::newRow("business name with line break") << "OwnerBusName" << "Lab\rBcc: x@evil.test"
                                                        << "client@customer.test" << "Report" << "" << "sender name";
         QTest::newRow("port out of range") << "OwnerSMTPServer" << "127.0.0.1:70000" << "client@customer.test"

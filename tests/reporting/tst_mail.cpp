@@ -301,6 +301,7 @@ private slots:
         QTest::newRow("recipient with CR LF command") << "to" << "a@b.test>\r\nRCPT TO:<evil@x.test" << "recipient address";
         QTest::newRow("recipient with blank") << "to" << "a b@c.test" << "recipient address";
         QTest::newRow("recipient without @") << "to" << "customer" << "recipient address";
+        QTest::newRow("two recipients in one") << "to" << "a@b.test;c@d.test" << "recipient address";
         QTest::newRow("blind copy with LF") << "bcc" << "copy@lab.test\nDATA" << "blind-copy address";
     }
     void unsafeTextRefusedBeforeConnecting()
@@ -494,6 +495,68 @@ private slots:
         QTest::newRow("one") << "a@b.test" << QStringList{"a@b.test"};
         QTest::newRow("blanks and empties") << " a@b.test , ,c@d.test," << QStringList{"a@b.test", "c@d.test"};
         QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("semicolons") << "a@b.test;c@d.test" << QStringList{"a@b.test", "c@d.test"};
+        QTest::newRow("semicolons and commas") << "a@b.test; c@d.test,e@f.test ;" << QStringList{"a@b.test", "c@d.test", "e@f.test"};
+    }
+
+    // What may stand as an address in a header and the envelope.
+    void addressChecked_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "client@customer.test" << true;
+        QTest::newRow("dots, plus and hyphen") << "first.last+reports@water-lab.example.com" << true;
+        QTest::newRow("non-ASCII") << QString::fromUtf8("zoë@müller.test") << true;
+        QTest::newRow("two joined by a semicolon") << "a@b.test;c@d.test" << false;
+        QTest::newRow("two @") << "a@b@c.test" << false;
+        QTest::newRow("no local part") << "@b.test" << false;
+        QTest::newRow("no domain") << "a@" << false;
+        QTest::newRow("blank") << "a b@c.test" << false;
+        QTest::newRow("comma") << "a,b@c.test" << false;
+        QTest::newRow("colon") << "a:b@c.test" << false;
+        QTest::newRow("brackets") << "<a@b.test>" << false;
+        QTest::newRow("quote") << "\"a\"@b.test" << false;
+        QTest::newRow("empty domain label") << "a@b..test" << false;
+        QTest::newRow("domain ends with a dot") << "a@b.test." << false;
+        QTest::newRow("domain starts with a dot") << "a@.b.test" << false;
+        QTest::newRow("underscore in domain") << "a@b_c.test" << false;
+        QTest::newRow("local part ends with a dot") << "a.@b.test" << false;
+        QTest::newRow("too long") << QString(250, u'a') + "@b.test" << false;
+    }
+    void addressChecked()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, valid);
+        QCOMPARE(mail::isValidAddress(address), valid);
+    }
+
+    // A login was asked for and the server offers none: nothing is sent, and
+    // the client says why instead of going on without logging in.
+    void loginNotOfferedRefused()
+    {
+        SmtpPeer relay;
+        QString error;
+        SmtpPeer::Options o;
+        o.offerAuth = false;
+        QVERIFY2(relay.start(o, &error), qPrintable(error));
+
+        mail::Client client;
+        client.setServer(serverFor(relay, mail::Security::None, true));
+        Recorded rec;
+        const mail::Result r = sendRecorded(client, message(), rec);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(QStringLiteral("offers no login")), qPrintable(r.error));
+        QVERIFY(!r.error.contains(kPassword));
+        QVERIFY(relay.messages().isEmpty());
+        QVERIFY(!rec.events.contains(mail::Event::Authenticated));
+        QVERIFY(!rec.events.contains(mail::Event::Accepted));
+        QCOMPARE(rec.events.last(), mail::Event::Disconnected);
+
+        // Without a login asked for, the same server takes the message.
+        client.setServer(serverFor(relay, mail::Security::None, false));
+        const mail::Result sent = client.send(message());
+        QVERIFY2(sent.ok, qPrintable(sent.error));
+        QCOMPARE(relay.messages().size(), 1);
     }
     void addressListSplit()
     {

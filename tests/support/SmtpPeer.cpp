@@ -91,6 +91,7 @@ bool SmtpPeer::start(const Options &o, QString *error)
     QStringList args{QStringLiteral(SMTP_SERVER_PY), "--mode", mode, "--out", dir_->filePath("out"), "--mechanisms",
                      o.mechanisms};
     if (!o.user.isEmpty()) args << "--user" << o.user << "--password" << o.password;
+    if (!o.offerAuth) args << "--no-auth";
     if (o.mode != Mode::Plain) args << "--cert" << o.cert << "--key" << o.key;
 
     // Debian's interpreter, where python3-aiosmtpd lives.

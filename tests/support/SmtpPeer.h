@@ -48,6 +48,7 @@ public:
         QString cert;      // TLS modes
         QString key;
         QString mechanisms = QStringLiteral("LOGIN,PLAIN");
+        bool offerAuth = true;  // false: no AUTH in the EHLO reply, a login is refused
     };
 
     SmtpPeer() = default;

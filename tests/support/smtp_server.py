@@ -5,7 +5,9 @@ Listens on 127.0.0.1 in one of three modes:
   plain     no TLS offered; AUTH LOGIN and PLAIN allowed over plain TCP
   starttls  STARTTLS offered and required before any mail or login
   tls       TLS from the first byte (implicit TLS)
-With --user and --password a login is required before MAIL.
+With --user and --password a login is required before MAIL. With --no-auth
+no AUTH is offered (and a login is refused), as by a relay that takes mail
+from its network without one.
 
 Every received message is saved in --out as NNNN.eml (the raw data) and
 NNNN.json: envelope sender and recipients, the login used, the headers as
@@ -117,6 +119,8 @@ def main():
     p.add_argument("--password")
     p.add_argument("--mechanisms", default="LOGIN,PLAIN",
                    help="comma-separated AUTH mechanisms offered")
+    p.add_argument("--no-auth", action="store_true",
+                   help="offer no AUTH at all (plain mode)")
     a = p.parse_args()
     os.makedirs(a.out, exist_ok=True)
 
@@ -140,7 +144,8 @@ def main():
             tls_context=context if a.mode == "starttls" else None,
             require_starttls=a.mode == "starttls",
             # Implicit TLS is TLS from the start; aiosmtpd only knows of STARTTLS.
-            auth_require_tls=a.mode == "starttls",
+            # Requiring TLS for AUTH on a plain connection hides AUTH altogether.
+            auth_require_tls=a.mode == "starttls" or (a.no_auth and a.mode == "plain"),
             auth_exclude_mechanism=excluded,
             authenticator=authenticator,
         )

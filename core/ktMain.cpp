@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QDir>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -31,6 +32,7 @@ QString ktgDataPath;
 QString ktgUpdatePath;
 QString ktgUpdateExe;
 bool pdfpreview = false;
+QString ktgKeyFile;
 bool ktgisDeveloperPC = false;
 QString ktgExeDateStr;
 QDateTime WorkingDate;
@@ -260,6 +262,8 @@ bool TfrmMain::ReadIni()
     ktgUpdatePath = ini.value(QStringLiteral("Update/Updatepath")).toString();
     ktgUpdateExe = ini.value(QStringLiteral("Update/UpdateExe")).toString();
     pdfpreview = data::textIsTrue(ini.value(QStringLiteral("System/PDFpreview"), QStringLiteral("False")).toString());
+    const QString keyFile = ini.value(QStringLiteral("System/KeyFile")).toString().trimmed();
+    ktgKeyFile = keyFile.isEmpty() ? QString() : QFileInfo(AppIniName).absoluteDir().absoluteFilePath(keyFile);
     return true;
 }
 

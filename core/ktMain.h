@@ -20,6 +20,10 @@ extern QString ktgDataPath;
 extern QString ktgUpdatePath;
 extern QString ktgUpdateExe;
 extern bool pdfpreview;
+// The key file of stored passwords that the settings file names (KeyFile of
+// section System; a relative name counts from the settings file's folder);
+// empty: the default place (os::SecretBox::defaultKeyFile()).
+extern QString ktgKeyFile;
 extern bool ktgisDeveloperPC;
 extern QString ktgExeDateStr;
 extern QDateTime WorkingDate;

@@ -1,5 +1,6 @@
 #include "reporting/ktUtilEmail.h"
 
+#include "core/ktMain.h"
 #include "platform/data/Db.h"
 #include "platform/os/Os.h"
 #include "platform/os/SecretBox.h"
@@ -23,12 +24,16 @@ namespace {
 const QString kAuthTypeNotSet = QStringLiteral("Email authentication type not set--go to settings");
 const QString kMailAgent = QStringLiteral("Velmora LIM");
 
-QString keyFileOrDefault(const QString &keyFile)
-{
-    return keyFile.isEmpty() ? os::SecretBox::defaultKeyFile() : keyFile;
-}
-
 }  // namespace
+
+TEmailKeyFile EmailKeyFile(const QString &keyFile)
+{
+    const QString path = !keyFile.isEmpty()    ? keyFile
+                         : !ktgKeyFile.isEmpty() ? ktgKeyFile
+                                                 : os::SecretBox::defaultKeyFile();
+    const bool shared = path != os::SecretBox::defaultKeyFile();
+    return {path, shared ? os::SecretBox::Access::GroupMayRead : os::SecretBox::Access::OwnerOnly};
+}
 
 // --- Owner row and password ------------------------------------------------
 
@@ -53,13 +58,25 @@ TOwnerMail ReadOwnerMail(data::Db &db)
 QString ProtectEmailPassword(const QString &password, const QString &keyFile)
 {
     if (password.isEmpty()) return {};
-    return os::SecretBox::fromKeyFile(keyFileOrDefault(keyFile), true).seal(password);
+    const TEmailKeyFile key = EmailKeyFile(keyFile);
+    return os::SecretBox::fromKeyFile(key.path, true, key.access).seal(password);
 }
 
 QString RevealEmailPassword(const QString &stored, const QString &keyFile)
 {
     if (!os::SecretBox::isSealed(stored)) return stored;
-    return os::SecretBox::fromKeyFile(keyFileOrDefault(keyFile), false).open(stored);
+    const TEmailKeyFile key = EmailKeyFile(keyFile);
+    try {
+        return os::SecretBox::fromKeyFile(key.path, false, key.access).open(stored);
+    } catch (const os::SecretError &e) {
+        const QString settings = AppIniName.isEmpty() ? QStringLiteral("the settings file")
+                                                      : QStringLiteral("the settings file ") + AppIniName;
+        throw os::SecretError(QStringLiteral("The e-mail password cannot be decrypted with the key file %1 (%2). "
+                                             "Name the key file it was stored with as KeyFile in section System "
+                                             "of %3, or enter the password again under Settings, Company Info, "
+                                             "\"Password:\".")
+                                  .arg(key.path, e.message(), settings));
+    }
 }
 
 void SaveOwnerEmailPassword(data::Db &db, const QString &password, const QString &keyFile)
@@ -163,7 +180,7 @@ TEmailResult TEmailSender::SetupEmailComponents()
             server.password = RevealEmailPassword(owner.OwnerEmailPassword, keyFile);
         } catch (const os::SecretError &e) {
             IdSMTP.setServer(server);
-            return fail(QStringLiteral("The stored e-mail password cannot be read: ") + e.message());
+            return fail(e.message());
         }
     }
     IdSMTP.setServer(server);

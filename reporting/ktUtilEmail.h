@@ -9,6 +9,7 @@
 // password is kept encrypted in Owner.OwnerEmailPassword (os::SecretBox, key
 // file outside the database) and is never logged or shown.
 #include "platform/mail/SmtpClient.h"
+#include "platform/os/SecretBox.h"
 
 #include <QDialog>
 #include <QString>
@@ -49,11 +50,25 @@ enum class TSmtpAuthType {
 // Reads the Owner row (the lowest OwnerID); all empty when there is none.
 TOwnerMail ReadOwnerMail(data::Db &db);
 
-// The stored form of an SMTP password: encrypted with the key of keyFile
-// (created when missing); an empty password stays empty. Throws os::SecretError.
+// The key file of the stored SMTP password: keyFile when given, else the one
+// the settings file names (ktgKeyFile: one key for all desks, in a shared
+// place), else the default place in the user's own configuration folder
+// (os::SecretBox::defaultKeyFile()). A key file other than the default place
+// is shared: its group (the laboratory's staff) may read it, nobody else.
+struct TEmailKeyFile {
+    QString path;
+    os::SecretBox::Access access;
+};
+TEmailKeyFile EmailKeyFile(const QString &keyFile = {});
+
+// The stored form of an SMTP password: encrypted with the key of the key file
+// (EmailKeyFile(keyFile), created when missing); an empty password stays
+// empty. Throws os::SecretError.
 QString ProtectEmailPassword(const QString &password, const QString &keyFile = {});
 // The password from its stored form; a legacy value in the clear is returned
-// as it is. Throws os::SecretError when it cannot be decrypted.
+// as it is. Throws os::SecretError when it cannot be decrypted, naming the
+// key file tried and how to put it right (the settings file's KeyFile, or the
+// password entered again in the settings window).
 QString RevealEmailPassword(const QString &stored, const QString &keyFile = {});
 // Writes the password, encrypted, into the Owner row; no other column is
 // written (no audit stamp: OwnerZRowUpdateCnt holds the authentication type).
@@ -85,7 +100,7 @@ public:
     std::function<void(const QString &)> OnAddToLog;
     std::function<void()> OnClearLog;
     QString caBundle;  // trusted certificates for TLS; empty: the system's store
-    QString keyFile;   // key of the stored password; empty: os::SecretBox::defaultKeyFile()
+    QString keyFile;   // key of the stored password; empty: EmailKeyFile()
 
     // Clears the log and sends from the laboratory's account, with a blind
     // copy to it when OwnerBCCeMail is set. recipients: comma-separated.

@@ -1,5 +1,6 @@
 #include "platform/os/SecretBox.h"
 #include "platform/os/Os.h"
+#include "platform/os/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,17 +36,24 @@ using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
 // Reads the whole key from an open descriptor after checking that only the
 // owner can reach the file.
-QByteArray readKey(int fd, const QString &path)
+QByteArray readKey(int fd, const QString &path, SecretBox::Access access)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw SecretError(QStringLiteral("Cannot read the key file %1: %2").arg(path, sysError(errno)));
     if (!S_ISREG(st.st_mode))
         throw SecretError(QStringLiteral("The key file %1 is not a regular file").arg(path));
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    const mode_t allowed = access == SecretBox::Access::GroupMayRead ? mode_t(S_IRGRP) : mode_t(0);
+    if ((st.st_mode & (S_IRWXG | S_IRWXO) & ~allowed) != 0) {
+        if (access == SecretBox::Access::GroupMayRead)
+            throw SecretError(QStringLiteral("The key file %1 may be reached by others than its owner and its "
+                                             "group, or written by its group; allow its owner and let its group "
+                                             "read it only (chmod 640)")
+                                  .arg(path));
         throw SecretError(QStringLiteral("The key file %1 may be read or written by others than its owner; "
                                          "allow its owner only (chmod 600)")
                               .arg(path));
+    }
     QByteArray key(SecretBox::KeySize + 1, '\0');
     qsizetype got = 0;
     while (got < key.size()) {
@@ -64,43 +72,23 @@ QByteArray readKey(int fd, const QString &path)
     return key;
 }
 
-// Writes a new key into a private temporary file and links it to path, so a
-// reader never sees a partial key and a concurrent creator's key wins whole.
+// Writes a new key whole and links it to path, so a reader never sees a
+// partial key and a concurrent creator's key wins whole.
 void createKeyFile(const QString &path)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw SecretError(QStringLiteral("Cannot create the folder of the key file %1").arg(path));
 
-    unsigned char key[SecretBox::KeySize];
-    if (RAND_bytes(key, sizeof key) != 1)
+    QByteArray key(SecretBox::KeySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), int(key.size())) != 1)
         throw SecretError(QStringLiteral("No random numbers for a new key"));
-
-    QByteArray tmp = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(tmp.data());  // mode 0600
-    if (fd < 0)
-        throw SecretError(QStringLiteral("Cannot create the key file %1: %2").arg(path, sysError(errno)));
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    std::size_t written = 0;
-    while (ok && written < sizeof key) {
-        const ssize_t n = ::write(fd, key + written, sizeof key - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else written += std::size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int writeErr = errno;
-    ::close(fd);
-    std::memset(key, 0, sizeof key);
-    if (!ok) {
-        ::unlink(tmp.constData());
-        throw SecretError(QStringLiteral("Cannot write the key file %1: %2").arg(path, sysError(writeErr)));
-    }
-    const int linked = ::link(tmp.constData(), QFile::encodeName(path).constData());
-    const int linkErr = errno;
-    ::unlink(tmp.constData());
-    if (linked != 0 && linkErr != EEXIST)
-        throw SecretError(QStringLiteral("Cannot create the key file %1: %2").arg(path, sysError(linkErr)));
+    // Owner-only even when the group may read it: sharing it is the administrator's act.
+    SafeFile file(path, 0600, SafeFile::Replace::No);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(key) == key.size() && file.commit();
+    std::memset(key.data(), 0, size_t(key.size()));
+    if (!ok && !file.alreadyExists())
+        throw SecretError(QStringLiteral("Cannot create the key file %1: %2").arg(path, file.errorString()));
 }
 
 }  // namespace
@@ -112,7 +100,7 @@ QString SecretBox::defaultKeyFile()
     return QDir(os::configDir()).filePath(QStringLiteral("velmora.key"));
 }
 
-SecretBox SecretBox::fromKeyFile(const QString &path, bool create)
+SecretBox SecretBox::fromKeyFile(const QString &path, bool create, Access access)
 {
     if (path.isEmpty()) throw SecretError(QStringLiteral("No key file is configured"));
     const QByteArray name = QFile::encodeName(path);
@@ -127,7 +115,7 @@ SecretBox SecretBox::fromKeyFile(const QString &path, bool create)
         throw SecretError(QStringLiteral("Cannot open the key file %1: %2").arg(path, sysError(err)));
     }
     try {
-        SecretBox box(readKey(fd, path));
+        SecretBox box(readKey(fd, path, access));
         ::close(fd);
         return box;
     } catch (...) {

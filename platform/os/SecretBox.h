@@ -1,7 +1,9 @@
 #pragma once
 // Encryption of small secrets kept in the database (passwords of accounts the
 // program logs into), with a key kept outside the database and the program: a
-// key file of 32 random bytes that only its owner may read.
+// key file of 32 random bytes that only its owner may read, or, for a key file
+// shared by the staff of several desks, its owner and its group (read only);
+// never anyone else.
 //
 // Sealed text: "enc1:" + base64(nonce[12] | ciphertext | tag[16]), AES-256-GCM.
 // A text without that prefix is a legacy value in the clear; open() returns it
@@ -25,16 +27,23 @@ class SecretBox {
 public:
     static constexpr int KeySize = 32;
 
+    // Who besides the key file's owner may read it.
+    enum class Access {
+        OwnerOnly,     // permissions 0600 or 0400
+        GroupMayRead,  // a shared key file: also 0640 or 0440
+    };
+
     // The key file named by configuration: $VELMORA_KEY_FILE, else
     // "velmora.key" in the user's configuration folder.
     static QString defaultKeyFile();
 
     // Reads the key file. With create, a missing file is made first (32 random
-    // bytes, permissions 0600, folder made when missing; safe when several
-    // programs race). Throws SecretError when the file is missing (without
-    // create), cannot be read or written, is not exactly 32 bytes, or can be
-    // read or written by anyone but its owner.
-    static SecretBox fromKeyFile(const QString &path, bool create);
+    // bytes, permissions 0600 whatever the access, folder made when missing;
+    // written whole through os::SafeFile, and safe when several programs race:
+    // the first key stays). Throws SecretError when the file is
+    // missing (without create), cannot be read or written, is not exactly 32
+    // bytes, or can be reached by more than access allows.
+    static SecretBox fromKeyFile(const QString &path, bool create, Access access = Access::OwnerOnly);
     // A box over a key held in memory (tests); throws unless 32 bytes.
     static SecretBox fromKey(const QByteArray &key);
 

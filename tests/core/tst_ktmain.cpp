@@ -137,6 +137,41 @@ private slots:
         QVERIFY(!mainModule->Table_SysControl->active());
     }
 
+    // The settings file's other keys: the preview switch and the key file.
+    void settingsRead_data()
+    {
+        QTest::addColumn<QString>("pdfPreview");  // empty: not in the file
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<QString>("keyFile");
+        QTest::addColumn<QString>("expectedKeyFile");  // "~/" stands for the settings file's folder
+        QTest::newRow("neither") << "" << false << "" << "";
+        QTest::newRow("preview True") << "True" << true << "" << "";
+        QTest::newRow("preview -1") << "-1" << true << "" << "";
+        QTest::newRow("preview False") << "False" << false << "" << "";
+        QTest::newRow("shared key file") << "" << false << "/srv/velmora/velmora.key" << "/srv/velmora/velmora.key";
+        QTest::newRow("key file beside the settings") << "" << false << "keys/lab.key" << "~/keys/lab.key";
+    }
+    void settingsRead()
+    {
+        QFETCH(QString, pdfPreview);
+        QFETCH(bool, preview);
+        QFETCH(QString, keyFile);
+        QFETCH(QString, expectedKeyFile);
+        writeIni(t->dataSetting());
+        {
+            QSettings s(ini(), QSettings::IniFormat);
+            if (!pdfPreview.isEmpty()) s.setValue("System/PDFpreview", pdfPreview);
+            if (!keyFile.isEmpty()) s.setValue("System/KeyFile", keyFile);
+        }
+        pdfpreview = !preview;
+        ktgKeyFile = QStringLiteral("left from before");
+        auto w = makeWindow();
+        QVERIFY(w->ReadIni());
+        QCOMPARE(pdfpreview, preview);
+        QCOMPARE(ktgKeyFile, QString(expectedKeyFile).replace("~/", dir->path() + "/"));
+        ktgKeyFile.clear();
+    }
+
     void missingSettingsFileEndsWithoutConnecting()
     {
         auto w = makeWindow();

@@ -2,6 +2,7 @@
 // SMTP server, on both database engines: authentication codes, log lines,
 // blind copies, refusals reported to the caller, the encrypted password, the
 // port parsing and the test bench window.
+#include "core/ktMain.h"
 #include "platform/os/SecretBox.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "reporting/ktUtilEmail.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTcpServer>
+
+#include <sys/stat.h>
 
 using testsupport::SmtpPeer;
 
@@ -162,6 +165,7 @@ private slots:
 
     void cleanup()
     {
+        ktgKeyFile.clear();
         w.reset();
         user.reset();
         t.reset();
@@ -504,8 +508,47 @@ private slots:
         setOwner("OwnerEmailPassword", sealedElsewhere);
         const TEmailResult r = w->SendMailWithAttachment("client@customer.test", "Report", "Body", QString());
         QVERIFY(!r.sent);
-        QVERIFY2(r.reason.contains("password"), qPrintable(r.reason));
+        // Which key file was tried, and how to put it right.
+        QVERIFY2(r.reason.startsWith("The e-mail password cannot be decrypted with the key file " + keyFile + " ("),
+                 qPrintable(r.reason));
+        QVERIFY2(r.reason.contains("as KeyFile in section System of the settings file"), qPrintable(r.reason));
+        QVERIFY2(r.reason.endsWith("or enter the password again under Settings, Company Info, \"Password:\"."),
+                 qPrintable(r.reason));
+        QCOMPARE(logLines().last(), r.reason);
         QVERIFY(plain.authAttempts().isEmpty());
+    }
+
+    // One key for all desks: the settings file names a shared key file, which
+    // its group may read; others may not reach it.
+    void sharedKeyFileNamedBySettings()
+    {
+        const QString shared = dir.filePath("shared/velmora.key");
+        ktgKeyFile = shared;
+        w->sender().keyFile.clear();
+        configure(plain, 1);  // with the test's own key file
+        SaveOwnerEmailPassword(t->db(), kPassword);  // with the shared one
+        const QByteArray name = QFile::encodeName(shared);
+        struct stat st {};
+        QCOMPARE(::stat(name.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(EmailKeyFile().path, shared);
+
+        QCOMPARE(::chmod(name.constData(), 0640), 0);
+        TEmailResult r = w->SendMailWithAttachment("client@customer.test", "Report", "Body", QString());
+        QVERIFY2(r.sent, qPrintable(r.reason));
+        QCOMPARE(plain.authAttempts().value(0).value("password").toString(), kPassword);
+
+        QCOMPARE(::chmod(name.constData(), 0644), 0);
+        r = w->SendMailWithAttachment("client@customer.test", "Report", "Body", QString());
+        QVERIFY(!r.sent);
+        QVERIFY2(r.reason.contains(shared) && r.reason.contains("chmod 640"), qPrintable(r.reason));
+        QCOMPARE(plain.messages().size(), 1);
+
+        // The default key file allows its owner only.
+        ktgKeyFile.clear();
+        QCOMPARE(EmailKeyFile().path, os::SecretBox::defaultKeyFile());
+        QCOMPARE(EmailKeyFile().access, os::SecretBox::Access::OwnerOnly);
+        QCOMPARE(EmailKeyFile(shared).access, os::SecretBox::Access::GroupMayRead);
     }
 
     void noPasswordInAnyLog()

@@ -94,23 +94,55 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("mode");
-        QTest::newRow("readable by the group") << QByteArray(32, 'a') << 0640;
-        QTest::newRow("readable by all") << QByteArray(32, 'a') << 0644;
-        QTest::newRow("too short") << QByteArray(31, 'a') << 0600;
-        QTest::newRow("too long") << QByteArray(33, 'a') << 0600;
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("readable by the group") << QByteArray(32, 'a') << 0640 << false;
+        QTest::newRow("readable by all") << QByteArray(32, 'a') << 0644 << false;
+        QTest::newRow("too short") << QByteArray(31, 'a') << 0600 << false;
+        QTest::newRow("too long") << QByteArray(33, 'a') << 0600 << false;
+        QTest::newRow("shared, readable by all") << QByteArray(32, 'a') << 0644 << true;
+        QTest::newRow("shared, writable by the group") << QByteArray(32, 'a') << 0660 << true;
+        QTest::newRow("shared, readable by others only") << QByteArray(32, 'a') << 0604 << true;
+        QTest::newRow("shared, too short") << QByteArray(31, 'a') << 0640 << true;
     }
     void badKeyFilesRefused()
     {
         QFETCH(QByteArray, content);
         QFETCH(int, mode);
+        QFETCH(bool, shared);
         const QString path = dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
         f.close();
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
-        QVERIFY_THROWS_EXCEPTION(SecretError, SecretBox::fromKeyFile(path, true));
+        const auto access = shared ? SecretBox::Access::GroupMayRead : SecretBox::Access::OwnerOnly;
+        QVERIFY_THROWS_EXCEPTION(SecretError, SecretBox::fromKeyFile(path, true, access));
         QCOMPARE(f.size(), qint64(content.size()));  // never overwritten
+    }
+
+    // A key file shared by the staff: made for its owner only (sharing it is
+    // the administrator's chgrp and chmod), read when its group may read it.
+    void sharedKeyFileReadableByItsGroup_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0640") << 0640;
+        QTest::newRow("0440") << 0440;
+        QTest::newRow("0600") << 0600;
+    }
+    void sharedKeyFileReadableByItsGroup()
+    {
+        QFETCH(int, mode);
+        const QString path = dir.filePath(QStringLiteral("shared/%1.key").arg(QTest::currentDataTag()));
+        const QString sealed =
+            SecretBox::fromKeyFile(path, true, SecretBox::Access::GroupMayRead).seal(QStringLiteral("pw"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        QCOMPARE(SecretBox::fromKeyFile(path, false, SecretBox::Access::GroupMayRead).open(sealed), QString("pw"));
+        // The owner-only rule still refuses it when the group may read it.
+        if (mode & 0040)
+            QVERIFY_THROWS_EXCEPTION(SecretError, SecretBox::fromKeyFile(path, false, SecretBox::Access::OwnerOnly));
     }
 
     void keyFileNamedByConfiguration()

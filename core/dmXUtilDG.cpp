@@ -61,7 +61,7 @@ TdmXUtilDG::TdmXUtilDG(data::Db *db, QObject *parent) : QObject(parent)
         return &tblApplDG_->addField({QString::fromLatin1(name), type, size});
     };
     tblApplDG_DGKey = field("DGKey", ColType::Integer);
-    tblApplDG_DGUserName = field("DGUserName", ColType::Text, 15);
+    tblApplDG_DGUserName = field("DGUserName", ColType::Text, 64);
     tblApplDG_DGFormName = field("DGFormName", ColType::Text, 20);
     tblApplDG_DGGrid = field("DGGrid", ColType::Text, 20);
     tblApplDG_DGField = field("DGField", ColType::Text, 25);
@@ -296,7 +296,7 @@ void TdmXUtilDG::CopyBlankRows(const QString &userName, const QString &formName,
     QString sql = QStringLiteral(
         "INSERT INTO ApplDG (DGKey, DGUserName, DGFormName, DGGrid, DGField, DGShow, DGColumn, DGSize, DGTitle, "
         "DGTitleAlignment) "
-        "SELECT DGKey, CAST(:user AS VARCHAR(15)), DGFormName, DGGrid, DGField, DGShow, DGColumn, DGSize, DGTitle, "
+        "SELECT DGKey, CAST(:user AS VARCHAR(64)), DGFormName, DGGrid, DGField, DGShow, DGColumn, DGSize, DGTitle, "
         "DGTitleAlignment FROM ApplDG "
         "WHERE (DGUserName IS NULL OR DGUserName = '') AND lower(DGFormName) = lower(:form) AND DGShow = 1");
     data::Params params{{QStringLiteral("user"), userKeyFor(userName)}, {QStringLiteral("form"), formName}};

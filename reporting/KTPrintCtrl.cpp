@@ -405,7 +405,7 @@ QString TfrmPrintCtrl::BinMediaSource(int bin)
 
 QString TfrmPrintCtrl::SentPdfFolder()
 {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("sent_pdf"));
+    return QDir(os::dataDir()).absoluteFilePath(QStringLiteral("sent_pdf"));
 }
 
 // ---- rows ------------------------------------------------------------------------------
@@ -582,10 +582,19 @@ void TfrmPrintCtrl::setFilterOnTable()
     t.setFiltered(true);
 }
 
+QString TfrmPrintCtrl::userKey(const QString &userName) const
+{
+    data::TableDataset &t = table();
+    if (!t.db()) return userName;
+    const data::ColumnInfo *column = t.db()->table(t.tableName()).column(fUser);
+    return column && column->width > 0 ? userName.left(column->width) : userName;
+}
+
 void TfrmPrintCtrl::PrintCtrlPrep()
 {
     if (gsReportName.isEmpty() && gQuickRep) gsReportName = gQuickRep->ReportTitle();
     if (gsUserName.isEmpty()) ktuGetWindowsUserName(gsUserName);
+    gsUserName = userKey(gsUserName);
     data::TableDataset &t = table();
     ktuCheckActive(t);
     {
@@ -618,16 +627,12 @@ void TfrmPrintCtrl::PrintCtrlPrep()
 void TfrmPrintCtrl::LocatePrinter(const QString &sPrinterName, int iCopies)
 {
     if (!identFlag()) {
-        // The printer's row: the same name first, then a name that begins with it.
+        // The printer's row has its name (any case); a row whose name merely
+        // begins with it belongs to another printer.
         int found = -1;
-        for (int pass = 0; pass < 2 && found < 0; ++pass)
-            for (int row = 0; row < mPrintCtrl->recordCount() && found < 0; ++row) {
-                if (isEmailRow(row)) continue;
-                const QString name = rowValue(row, fPrinter).toString();
-                const bool match = pass == 0 ? name.compare(sPrinterName, Qt::CaseInsensitive) == 0
-                                             : name.startsWith(sPrinterName, Qt::CaseInsensitive);
-                if (match) found = row;
-            }
+        for (int row = 0; row < mPrintCtrl->recordCount() && found < 0; ++row)
+            if (!isEmailRow(row) && rowValue(row, fPrinter).toString().compare(sPrinterName, Qt::CaseInsensitive) == 0)
+                found = row;
         if (found >= 0) {
             if (rowValue(found, fCopies).toInt() != iCopies || rowValue(found, fCopies).isNull())
                 setRowValue(found, fCopies, iCopies);
@@ -676,6 +681,7 @@ int TfrmPrintCtrl::PrnRptUser(TReportTemplate &pReport, const QString &pReportNa
     int result = NotPrinted;
     guarded([&] {
         if (gsUserName.isEmpty()) ktuGetWindowsUserName(gsUserName);
+        gsUserName = userKey(gsUserName);
         if (pShowForm) {
             PrintCtrlPrep();
             result = showWindow();
@@ -697,7 +703,11 @@ int TfrmPrintCtrl::PrnRptEmail(TReportTemplate &pReport, const QString &pReportN
     guarded([&] {
         PrintCtrlPrep();
         pcPDFFileName = Cleanse(pPDFFileName).replace(QLatin1Char(' '), QLatin1Char('_'));
-        pcEmailAddresses = SplitCommaText(pEmailAddresses);
+        // Comma text; an item holding several addresses joined by ";" counts as those.
+        pcEmailAddresses.clear();
+        for (const QString &item : SplitCommaText(pEmailAddresses))
+            for (const QString &address : item.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (!address.trimmed().isEmpty()) pcEmailAddresses << address.trimmed();
         QString row = QStringLiteral("Email: ") + pcEmailAddresses.value(0);
         if (pcEmailAddresses.size() > 1) row += QStringLiteral(",...");
         addEmailRow(row);

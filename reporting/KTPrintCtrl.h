@@ -18,8 +18,11 @@
 // empty for the e-mailed copy.
 //
 // Printer names reach CUPS through IPP only (platform/print), never a shell.
-// A report e-mailed as PDF is written into "sent_pdf" beside the program
+// A report e-mailed as PDF is written into "sent_pdf" in the user's data folder
 // (SentPdfFolder()); the working folder never changes.
+//
+// The user key is the user name cut to the column's width (64), so that a long
+// (domain) login is stored and matched again.
 #include "platform/print/Print.h"
 
 #include <QDateTime>
@@ -76,7 +79,8 @@ public:
     // is Printed, NotPrinted or Cancelled. Silent: after 10 ms prints on the
     // rows and selection the last preparation left; Silent or NotPrinted.
     int PrnRptUser(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName, bool pShowForm);
-    // Prepares the rows, adds the e-mail row for pEmailAddresses (comma text)
+    // Prepares the rows, adds the e-mail row for pEmailAddresses (comma text;
+    // addresses joined by ";" count as several)
     // and shows the window. pPDFFileName empty: a name made from the report's
     // Hint, pReportName and the date and time. Returns the window's result.
     int PrnRptEmail(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName,
@@ -98,7 +102,8 @@ public:
     // The fourteen paper sources (PrintCtrlBin 0..13) and their CUPS keywords.
     static const QStringList &BinNames();
     static QString BinMediaSource(int bin);  // empty for an unknown bin
-    // The folder of the e-mailed PDF files: "sent_pdf" beside the program.
+    // The folder of the e-mailed PDF files: "sent_pdf" in the user's data folder
+    // (an installed program's own folder is read-only).
     static QString SentPdfFolder();
     // Of the installed printers, the one named name, else the first whose name
     // contains it (both case-sensitive); empty when none, or for an empty name.
@@ -106,6 +111,8 @@ public:
 
     // ---- operations (the buttons and the entry points use them) ---------------
     void PrintCtrlPrep();
+    // The row of the printer of that name (any case) takes the copies; without
+    // one (or with the identification flag on) a row is added for it.
     void LocatePrinter(const QString &sPrinterName, int iCopies);
     // Print: the selected rows, else every row. True when every chosen output went out.
     bool PrintSelected();
@@ -185,6 +192,7 @@ private:
     struct RowValues;
 
     data::TableDataset &table() const;
+    QString userKey(const QString &userName) const;
     bool identFlag();
     void applyLayout();
     void setFilterOnTable();

@@ -121,7 +121,7 @@ CREATE INDEX owninv_location ON OwnInv (OwnInvLocation);
 -- master row and its per-user copies, so it is no key.
 CREATE TABLE ApplDG (
   DGKey INTEGER,
-  DGUserName VARCHAR(15),
+  DGUserName VARCHAR(64),
   DGFormName VARCHAR(20),
   DGGrid VARCHAR(20),
   DGField VARCHAR(25),
@@ -142,10 +142,11 @@ CREATE INDEX appldg_gridcol ON ApplDG (DGGrid, DGColumn);
 CREATE INDEX appldg_userformgridcol ON ApplDG (DGUserName, DGFormName, DGGrid, DGColumn);
 
 -- Print control: one output row per user key, report name and printer.
--- The user key holds a whole user name (25), so that stored rows match it again.
+-- The user key holds a whole user name (64, domain logins too), so that stored
+-- rows match it again.
 CREATE TABLE printctrl (
   PrintCtrlID INTEGER,
-  PrintCtrlUserName VARCHAR(25),
+  PrintCtrlUserName VARCHAR(64),
   PrintCtrlReportName VARCHAR(75),
   PrintCtrlPrinterName VARCHAR(75),
   PrintCtrlCopies INTEGER,
@@ -163,7 +164,7 @@ CREATE INDEX printctrl_userreport ON printctrl (PrintCtrlUserName, PrintCtrlRepo
 
 -- User names of the menu-security scheme (read only).
 CREATE TABLE umNames (
-  umNamesName VARCHAR(15)
+  umNamesName VARCHAR(64)
 );
 
 -- Standard footer paragraphs of the chemistry report.

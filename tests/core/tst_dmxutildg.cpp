@@ -140,7 +140,7 @@ private slots:
         ds->addField({"LabsZRowInsert", ColType::DateTime});
         ds->open();
         src = std::make_unique<data::DataSource>(ds.get());
-        me = os::userName().left(15);
+        me = os::userName().left(64);
     }
 
     void cleanup()
@@ -351,20 +351,27 @@ private slots:
     {
         QTest::addColumn<QString>("grid");
         QTest::addColumn<int>("copies");
-        QTest::newRow("one grid") << kGrid << 3;
-        QTest::newRow("every grid of the window") << QString() << 4;
+        QTest::addColumn<QString>("user");
+        QTest::newRow("one grid") << kGrid << 3 << "Tester";
+        QTest::newRow("every grid of the window") << QString() << 4 << "Tester";
+        // A domain login is kept whole: another user whose name begins the
+        // same way keeps a layout of their own.
+        QTest::newRow("domain login") << kGrid << 3 << "WATERLAB\\maria.fernandez-rodriguez";
+        QTest::newRow("64 characters") << kGrid << 3 << QString(64, u'm');
     }
 
     void copyBlankRows()
     {
         QFETCH(QString, grid);
         QFETCH(int, copies);
+        QFETCH(QString, user);
         addMaster();
         addRow(QVariant(), kForm, "dbgSecond", "Zip", 1, 0, 30, "Zip");
         addRow(QVariant(), "frmOther", kGrid, "LabNo", 1, 0, 30, "Lab");
         addRow("SOMEONE", kForm, kGrid, "LabNo", 1, 0, 30, "Theirs");
-        dg->CopyBlankRows("Tester", kForm, grid);
-        const QList<QVariantMap> made = rows("DGUserName = 'Tester'");
+        if (user.size() > 15) addRow(user.left(15), kForm, kGrid, "LabNo", 1, 0, 30, "A namesake's");
+        dg->CopyBlankRows(user, kForm, grid);
+        const QList<QVariantMap> made = rows("DGUserName = :u", {{"u", user}});
         QCOMPARE(made.size(), copies);
         for (const QVariantMap &r : made) {
             QCOMPARE(r["dgformname"].toString(), kForm);

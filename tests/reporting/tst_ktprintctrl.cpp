@@ -519,15 +519,21 @@ private slots:
     void firstCallStoresDefaultPrinter_data()
     {
         QTest::addColumn<QString>("userKey");
-        QTest::newRow("fixed key") << Lab;
-        QTest::newRow("long user name, not cut") << "laboratory.technician22";
-        QTest::newRow("operator") << "";
+        QTest::addColumn<QString>("storedKey");  // empty: the user key itself
+        QTest::newRow("fixed key") << Lab << "";
+        QTest::newRow("long user name, not cut") << "laboratory.technician22" << "";
+        QTest::newRow("domain login") << "WATERLAB\\maria.fernandez-rodriguez.sampling" << "";
+        QTest::newRow("64 characters") << QString(64, u'u') << "";
+        const QString longer = QStringLiteral("realm-user-") + QString(70, u'x');
+        QTest::newRow("longer: its first 64") << longer << longer.left(64);
+        QTest::newRow("operator") << "" << "";
     }
     void firstCallStoresDefaultPrinter()
     {
         REQUIRE_CUPS();
         QFETCH(QString, userKey);
-        const QString key = userKey.isEmpty() ? os::userName() : userKey;
+        QFETCH(QString, storedKey);
+        const QString key = !storedKey.isEmpty() ? storedKey : userKey.isEmpty() ? os::userName() : userKey;
         TestReport rpt("Micro1");
         onWindow({}, QStringLiteral("bbnCancel"));
         QCOMPARE(w->PrnRptUser(rpt, {}, userKey, true), int(TfrmPrintCtrl::Cancelled));
@@ -542,6 +548,7 @@ private slots:
         QCOMPARE(stored(key, "Micro1").size(), 1);
         QCOMPARE(w->mPrintCtrl->recordCount(), 1);
         QCOMPARE(w->gsUserName, key);
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
     }
 
     void pageCountCaption_data()
@@ -624,6 +631,36 @@ private slots:
         for (const StoredRow &r : rows) c << r.copies;
         QCOMPARE(c, copiesAfter);
         QCOMPARE(w->gsPrinterName, accept ? printer : QString());
+    }
+
+    // A printer chosen that has no row of its own gets one, even when a stored
+    // row's name begins with it; an equal name (any case) is its row.
+    void chosenPrinterMatchesOnlyItsOwnRow_data()
+    {
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QStringList>("printers");
+        QTest::addColumn<QList<int>>("copiesAfter");
+        QTest::newRow("longer name stays") << "velmora-pdf-color" << QStringList{"velmora-pdf-color", "velmora-pdf"}
+                                           << QList<int>{2, 3};
+        QTest::newRow("equal name") << "velmora-pdf" << QStringList{"velmora-pdf"} << QList<int>{3};
+        QTest::newRow("equal but for case") << "VELMORA-PDF" << QStringList{"VELMORA-PDF"} << QList<int>{3};
+    }
+    void chosenPrinterMatchesOnlyItsOwnRow()
+    {
+        QFETCH(QString, storedName);
+        QFETCH(QStringList, printers);
+        QFETCH(QList<int>, copiesAfter);
+        addRow(Lab, "Invoice", storedName, 2);
+        TestReport rpt("Invoice");
+        onWindow([](TfrmPrintCtrl &win) { win.LocatePrinter(QStringLiteral("velmora-pdf"), 3); },
+                 QStringLiteral("bbnCancel"));
+        w->PrnRptUser(rpt, {}, Lab, true);
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        const QList<StoredRow> rows = stored(Lab, "Invoice");
+        QCOMPARE(printerNames(rows), printers);
+        QList<int> c;
+        for (const StoredRow &r : rows) c << r.copies;
+        QCOMPARE(c, copiesAfter);
     }
 
     void rowAddedInSetupCanBeChanged()
@@ -908,7 +945,9 @@ private slots:
         madeFiles << pdf;
         QVERIFY(QFileInfo(pdf).isAbsolute());
         QCOMPARE(QFileInfo(pdf).absolutePath(), TfrmPrintCtrl::SentPdfFolder());
-        QCOMPARE(TfrmPrintCtrl::SentPdfFolder(), QCoreApplication::applicationDirPath() + QStringLiteral("/sent_pdf"));
+        // In the user's data folder: an installed program's own folder is read-only.
+        QCOMPARE(TfrmPrintCtrl::SentPdfFolder(), QDir(os::dataDir()).filePath(QStringLiteral("sent_pdf")));
+        QVERIFY(!TfrmPrintCtrl::SentPdfFolder().startsWith(QCoreApplication::applicationDirPath()));
         QVERIFY2(QRegularExpression("^micro_\\d{8}(_\\d+_[ap]m)?(_\\d+)?\\.pdf$").match(QFileInfo(pdf).fileName()).hasMatch(),
                  qPrintable(pdf));
         QCOMPARE(QDir::currentPath(), cwd);
@@ -939,6 +978,25 @@ private slots:
         TestReport next("Micro1");
         w->PrnRptUser(next, {}, Lab, false);
         QCOMPARE(smtp.messages().size(), 1);
+    }
+
+    // Addresses kept as "a; b": the row names the first, both receive the report.
+    void emailRecipientsSeparatedBySemicolons()
+    {
+        configureMail();
+        addRow(Lab, "Micro2", PdfQueue, 0);
+        TestReport rpt("Micro2");
+        QString rowText;
+        onWindow([&rowText](TfrmPrintCtrl &win) {
+            rowText = win.dbgPrintCtrl->model()->data(win.dbgPrintCtrl->model()->index(1, 0)).toString();
+        });
+        QCOMPARE(w->PrnRptEmail(rpt, "Micro2", Lab, QStringLiteral("client@customer.test;office@customer.test"),
+                                fileName("semicolons")),
+                 int(TfrmPrintCtrl::Printed));
+        madeFiles << w->LastPdfFile;
+        QCOMPARE(rowText, QStringLiteral("Email: client@customer.test,..."));
+        QCOMPARE(smtp.messages().value(0).value("rcpt_tos").toVariant().toStringList(),
+                 QStringList({"client@customer.test", "office@customer.test"}));
     }
 
     void emailWithoutSignature()

@@ -52,6 +52,7 @@ QVariant workbookCell(const data::Field &f)
     if (f.isNull()) return {};
     switch (f.type()) {
     case data::ColType::Money: return QVariant::fromValue(f.asMoney());
+    case data::ColType::Hundredths: return f.value();
     case data::ColType::Integer:
     case data::ColType::BigInt: return f.asLargeInt();
     case data::ColType::Float: return f.asFloat();

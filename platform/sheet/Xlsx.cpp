@@ -1,5 +1,6 @@
 #include "platform/sheet/Xlsx.h"
 
+#include "platform/data/Hundredths.h"
 #include "platform/data/Money.h"
 #include "platform/os/SafeFile.h"
 
@@ -88,6 +89,8 @@ lxw_error writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant 
         const double amount = double(v.value<data::Money>().raw()) / double(data::Money::Scale);
         return worksheet_write_number(ws, r, c, amount, f.money);
     }
+    if (v.metaType() == QMetaType::fromType<data::Hundredths>())
+        return worksheet_write_number(ws, r, c, v.value<data::Hundredths>().toDouble(), nullptr);
     const QString text = v.toString();
     if (text.isEmpty()) return LXW_NO_ERROR;
     const QByteArray bytes = fitCell(text).toUtf8();

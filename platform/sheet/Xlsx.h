@@ -12,8 +12,8 @@ constexpr int kMaxCellLength = 32767;
 // Writes an .xlsx workbook at path holding one worksheet named sheetName with
 // rows of cells, the first row at the top left. A cell is written by its type:
 //   QString (and anything else not below)  text, never a formula;
-//   int, qint64, double, data::Money       a number ("0.00" for money, exact
-//                                          to the double nearest the amount);
+//   int, qint64, double, data::Money,      a number ("0.00" for money; the
+//   data::Hundredths                       double nearest the exact value);
 //   QDate                                  a date shown mm/dd/yyyy;
 //   QDateTime                              date and time, mm/dd/yyyy h:mm:ss AM/PM;
 //   bool                                   the text True or False;

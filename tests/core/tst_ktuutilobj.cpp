@@ -117,13 +117,14 @@ class TestKtuUtilobj : public QObject {
     OpenCatcher opened;
 
     void addRow(const QString &code, const QString &memo, const QString &amount, const QString &sampled,
-                const QString &hidden)
+                const QString &hidden, const QString &order = {})
     {
         ds->append();
         (*ds)["Code"].setValue(code);
         (*ds)["Memo"].setValue(memo);
         (*ds)["Amount"].setAsString(amount);
         if (!sampled.isEmpty()) (*ds)["Sampled"].setAsString(sampled);
+        if (!order.isEmpty()) (*ds)["Order"].setAsString(order);
         (*ds)["Hidden"].setValue(hidden);
         ds->post();
     }
@@ -135,12 +136,12 @@ class TestKtuUtilobj : public QObject {
     // negative number stays a number.
     static QList<QStringList> clipboardCells()
     {
-        return {{"Lab Code", "Memo", "Amount", "Sampled"},
-                {"A1", "first line second line after a tab", "12.50", "12/13/2026"},
-                {"'=SUM(1,2)", "plain", "-3.00", ""},
-                {"C3", "", "0.00", "01/02/2025"},
-                {"-12.5", "'+1 555 0100", "1234.57", ""},
-                {"'@cmd", "'-x", "-0.50", ""}};
+        return {{"Lab Code", "Memo", "Amount", "Sampled", "Order"},
+                {"A1", "first line second line after a tab", "12.50", "12/13/2026", "10.5"},
+                {"'=SUM(1,2)", "plain", "-3.00", "", ""},
+                {"C3", "", "0.00", "01/02/2025", "-2"},
+                {"-12.5", "'+1 555 0100", "1234.57", "", ""},
+                {"'@cmd", "'-x", "-0.50", "", ""}};
     }
 
     static QString serial(int y, int m, int d) { return QString::number(QDate(1899, 12, 30).daysTo(QDate(y, m, d))); }
@@ -164,17 +165,18 @@ private slots:
         ds->addField({"Memo", ColType::Memo});
         ds->addField({"Amount", ColType::Money});
         ds->addField({"Sampled", ColType::Date});
+        ds->addField({"Order", ColType::Hundredths});
         ds->addField({"Hidden", ColType::Text, 10});
         ds->open();
-        addRow("A1", "first line\r\nsecond line\tafter a tab", "12.5", "12/13/2026", "h1");
+        addRow("A1", "first line\r\nsecond line\tafter a tab", "12.5", "12/13/2026", "h1", "10.5");
         addRow("=SUM(1,2)", "plain", "-3", "", "h2");
-        addRow("C3", "", "0", "1/2/2025", "h3");
+        addRow("C3", "", "0", "1/2/2025", "h3", "-2");
         addRow("-12.5", "+1 555 0100", "1234.5678", "", "h4");
         addRow("@cmd", "-x", "-0.5", "", "h5");
         src = std::make_unique<data::DataSource>(ds.get());
         grid = std::make_unique<data::DbGrid>();
         grid->setDataSource(src.get());
-        grid->columns().set({{"Code"}, {"Memo", "Notes"}, {"Amount"}, {"Sampled"}, {"Hidden", {}, 0, false}, {}});
+        grid->columns().set({{"Code"}, {"Memo", "Notes"}, {"Amount"}, {"Sampled"}, {"Hidden", {}, 0, false}, {"Order"}, {}});
         frm = std::make_unique<TfrmktuUtilobj>();
         user = std::make_unique<ui::ScriptedSeam>();
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -209,7 +211,7 @@ private slots:
     {
         ds->emptyTable();
         frm->ktuExportDBGrid(*grid, false, QStringLiteral("Data Grid"));
-        QCOMPARE(clipboard(), QStringLiteral("Lab Code\tMemo\tAmount\tSampled\t"));
+        QCOMPARE(clipboard(), QStringLiteral("Lab Code\tMemo\tAmount\tSampled\tOrder\t"));
         QCOMPARE(user->lastText(), QStringLiteral("Successfully exported to clipboard."));
     }
 
@@ -248,22 +250,22 @@ private slots:
         // nothing), amounts and dates as numbers that can be summed and sorted.
         const Workbook wb = readWorkbook(file);
         QCOMPARE(wb.sheetName, QStringLiteral("Data Grid"));
-        const QList<QStringList> values = {{"Lab Code", "Memo", "Amount", "Sampled"},
-                                           {"A1", "first line second line after a tab", "12.5", serial(2026, 12, 13)},
+        const QList<QStringList> values = {{"Lab Code", "Memo", "Amount", "Sampled", "Order"},
+                                           {"A1", "first line second line after a tab", "12.5", serial(2026, 12, 13), "10.5"},
                                            {"=SUM(1,2)", "plain", "-3"},
-                                           {"C3", "", "0", serial(2025, 1, 2)},
+                                           {"C3", "", "0", serial(2025, 1, 2), "-2"},
                                            {"-12.5", "+1 555 0100", "1234.5678"},
                                            {"@cmd", "-x", "-0.5"}};
         QCOMPARE(wb.rows, values);
-        const QList<QStringList> types = {{"s", "s", "s", "s"}, {"s", "s", "", ""}, {"s", "s", ""},
-                                          {"s", "-", "", ""},   {"s", "s", ""},     {"s", "s", ""}};
+        const QList<QStringList> types = {{"s", "s", "s", "s", "s"}, {"s", "s", "", "", ""}, {"s", "s", ""},
+                                          {"s", "-", "", "", ""},    {"s", "s", ""},         {"s", "s", ""}};
         QCOMPARE(wb.types, types);
         QVERIFY(!wb.hasFormula);
         QVERIFY(wb.styles.contains("formatCode=\"0.00\""));
         QVERIFY(wb.styles.contains("formatCode=\"mm/dd/yyyy\""));
 
         // The clipboard holds the text; no message after the spreadsheet.
-        QVERIFY(clipboard().startsWith(QStringLiteral("Lab Code\tMemo\tAmount\tSampled\t\nA1\t")));
+        QVERIFY(clipboard().startsWith(QStringLiteral("Lab Code\tMemo\tAmount\tSampled\tOrder\t\nA1\t")));
         QVERIFY(user->shown().isEmpty());
         QCOMPARE(ds->recNo(), 3);
         QVERIFY(!ds->controlsDisabled());

@@ -44,7 +44,7 @@ CREATE TABLE Appl (
   ApplZUserString VARCHAR(15),
   ApplRowID @AUTOKEY@
 );
-CREATE UNIQUE INDEX appl_controlname_ci ON Appl (lower(ApplControlName));
+CREATE UNIQUE INDEX appl_controlname_ci ON Appl (@FOLD@(ApplControlName));
 CREATE INDEX appl_controlgroup ON Appl (ApplControlGroup, ApplControlGroupSeq);
 
 -- Counters, one per row.
@@ -58,7 +58,7 @@ CREATE TABLE Key (
   KeyZRowUpdateCnt INTEGER,
   KeyZUserString VARCHAR(8)
 );
-CREATE UNIQUE INDEX key_fieldname_ci ON Key (lower(KeyFieldName));
+CREATE UNIQUE INDEX key_fieldname_ci ON Key (@FOLD@(KeyFieldName));
 
 -- Error log, written by position: code, message, program time stamp,
 -- server time of the insert, user.

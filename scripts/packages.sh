@@ -8,6 +8,7 @@ VELMORA_RUN_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 libgl-dev
   qpdf libqpdf-dev libcurl4-openssl-dev libxlsxwriter-dev zlib1g-dev libcups2-dev cups
   openssl libssl-dev adwaita-icon-theme fonts-dejavu-core
+  libpq-dev libsqlite3-dev libicu-dev
 )
 
 # Extra for the tests, the benchmarks and the test peers.

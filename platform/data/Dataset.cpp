@@ -569,9 +569,12 @@ bool Dataset::locate(const QStringList &fieldNames, const QVariantList &values, 
                     match = have.isNull() || have.toString().isEmpty();
                     continue;
                 }
-                const QString h = have.toString(), w = want[int(i)].toString();
-                const auto cs = opts.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-                match = opts.partialKey ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
+                QString h = have.toString(), w = want[int(i)].toString();
+                if (opts.caseInsensitive) {  // the folding the database's case-free lookups use
+                    h = foldCase(h);
+                    w = foldCase(w);
+                }
+                match = opts.partialKey ? h.startsWith(w) : h == w;
             } else {
                 match = sameValue(have, want[int(i)]);
             }

@@ -4,13 +4,20 @@
 #include "platform/os/Os.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unicode/ustring.h>
 
 namespace data {
 
@@ -67,7 +74,134 @@ QStringList splitScript(const QString &script)
     return out;
 }
 
+DbError settingError(const QString &why)
+{
+    return DbError(ErrorKind::Connection, QStringLiteral("The database setting (Data) cannot be used: ") + why);
+}
+
+// Parameters of a postgresql:// address that are passed on to libpq.
+const QStringList &acceptedUriParameters()
+{
+    static const QStringList keys{QStringLiteral("sslmode"), QStringLiteral("service"),
+                                  QStringLiteral("connect_timeout"), QStringLiteral("sslrootcert"),
+                                  QStringLiteral("passfile"), QStringLiteral("schema")};
+    return keys;
+}
+
+// A libpq keyword=value setting, or a password written anywhere as key=value.
+bool looksLikeConninfo(const QString &s)
+{
+    static const QRegularExpression keyword(
+        QStringLiteral("(^|\\s)(host|hostaddr|port|dbname|user|password|passfile|service|sslmode|options)\\s*="),
+        QRegularExpression::CaseInsensitiveOption);
+    return keyword.match(s).hasMatch();
+}
+
+bool mentionsPassword(const QString &s)
+{
+    static const QRegularExpression pw(QStringLiteral("pass(word|wd)?\\s*[=:]"), QRegularExpression::CaseInsensitiveOption);
+    return pw.match(s).hasMatch();
+}
+
+// Statements that change nothing: run again on a connection made anew.
+bool repeatable(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(select|show|values|set|begin)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch() && !sql.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive);
+}
+
+// SQLite: ulower(text), the program's case folding.
+void sqliteFold(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray folded = foldCase(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+const QString kIcuCollation = QStringLiteral("\"und-x-icu\"");
+
 }  // namespace
+
+QString foldCase(const QString &text)
+{
+    if (text.isEmpty()) return text;
+    QString out(text.size() + 8, Qt::Uninitialized);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t n = u_strToLower(reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
+                                       reinterpret_cast<const UChar *>(text.constData()), int32_t(text.size()), "", &err);
+        if (U_SUCCESS(err)) {
+            out.truncate(n);
+            return out;
+        }
+        if (err != U_BUFFER_OVERFLOW_ERROR) break;
+        out.resize(n);
+    }
+    return text.toLower();
+}
+
+DataSetting parseDataSetting(const QString &setting)
+{
+    const QString s = setting.trimmed();
+    DataSetting d;
+    if (s.isEmpty()) throw settingError(QStringLiteral("it names no database."));
+    if (mentionsPassword(s))
+        throw settingError(QStringLiteral("it holds a password. Keep the password in the PostgreSQL password file "
+                                          "(~/.pgpass) or a service file, never in the settings file."));
+    static const QRegularExpression schemeRe(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):(.*)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const auto m = schemeRe.match(s);
+    const QString scheme = m.hasMatch() ? m.captured(1).toLower() : QString();
+    if (scheme == QLatin1String("postgresql") || scheme == QLatin1String("postgres")) {
+        if (!m.captured(2).startsWith(QLatin1String("//")))
+            throw settingError(QStringLiteral("a server address is written postgresql://user@host:port/database."));
+        const QUrl url(QStringLiteral("postgresql:") + m.captured(2), QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty() && url.path().isEmpty())
+            throw settingError(QStringLiteral("the server address is not valid; it is written "
+                                              "postgresql://user@host:port/database."));
+        if (!url.password().isEmpty() || url.userInfo().contains(QLatin1Char(':')))
+            throw settingError(QStringLiteral("it holds a password. Keep the password in the PostgreSQL password file "
+                                              "(~/.pgpass) or a service file, never in the settings file."));
+        const QUrlQuery query(url);
+        for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+            const QString k = key.trimmed().toLower();
+            if (k.contains(QLatin1String("pass")) && k != QLatin1String("passfile"))
+                throw settingError(QStringLiteral("it holds a password. Keep the password in the PostgreSQL password "
+                                                  "file (~/.pgpass) or a service file, never in the settings file."));
+            if (!acceptedUriParameters().contains(key))
+                throw settingError(QStringLiteral("the server address has a parameter the program does not pass on "
+                                                  "(accepted: %1).")
+                                       .arg(acceptedUriParameters().join(QLatin1String(", "))));
+        }
+        d.engine = Engine::PostgreSQL;
+        d.uri = url.toString(QUrl::FullyEncoded);
+        d.display = url.toDisplayString(QUrl::RemovePassword | QUrl::RemoveQuery);
+        return d;
+    }
+    QString path = s;
+    if (scheme == QLatin1String("sqlite")) {
+        path = m.captured(2);
+        if (path.startsWith(QLatin1String("//"))) {
+            if (!path.startsWith(QLatin1String("///")))
+                throw settingError(QStringLiteral("an embedded database is a file: sqlite:///path/to/file or the path alone."));
+            path = path.mid(2);
+        }
+        if (path.trimmed().isEmpty()) throw settingError(QStringLiteral("it names no database file."));
+    } else if (m.hasMatch() || looksLikeConninfo(s)) {
+        throw settingError(QStringLiteral("it looks like a server address but is not one the program accepts; "
+                                          "a server address is written postgresql://user@host:port/database, "
+                                          "an embedded database is the path of its file."));
+    }
+    d.engine = Engine::SQLite;
+    d.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    d.display = QDir::toNativeSeparators(d.path);
+    return d;
+}
 
 DbError::DbError(ErrorKind kind, const QString &message, const QString &nativeCode)
     : std::runtime_error(message.toStdString()), kind_(kind), message_(message), native_(nativeCode)
@@ -128,21 +262,15 @@ ColType colTypeFromDecl(const QString &declIn, int *width)
 
 std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicationName, OpenMode mode)
 {
+    const DataSetting where = parseDataSetting(dataSetting);
     std::unique_ptr<Db> d(new Db);
     d->setting_ = dataSetting.trimmed();
     d->appName_ = applicationName;
+    d->display_ = where.display;
     const QString connName = QStringLiteral("velmora-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    const QString s = d->setting_;
-    if (s.startsWith(QLatin1String("postgresql://")) || s.startsWith(QLatin1String("postgres://"))) {
+    if (where.engine == Engine::PostgreSQL) {
         d->engine_ = Engine::PostgreSQL;
-        const QUrl url(s);
-        if (!url.isValid())
-            throw DbError(ErrorKind::Connection, QStringLiteral("The database address is not valid: %1").arg(url.toDisplayString(QUrl::RemovePassword)));
-        if (!url.password().isEmpty())
-            throw DbError(ErrorKind::Connection,
-                          QStringLiteral("The settings file must not hold the database password; "
-                                         "keep it in the PostgreSQL password file (~/.pgpass) or a service file."));
-        d->display_ = url.toDisplayString(QUrl::RemovePassword);
+        const QUrl url(where.uri);
         d->db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connName);
         if (!url.host().isEmpty()) d->db_.setHostName(url.host());
         if (url.port() > 0) d->db_.setPort(url.port());
@@ -157,29 +285,43 @@ std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicat
                 if (!identRe().match(value).hasMatch())
                     throw DbError(ErrorKind::Connection, QStringLiteral("Invalid schema name in the database address."));
                 d->schema_ = value;
-            } else if (key == QLatin1String("sslmode") || key == QLatin1String("service")
-                       || key == QLatin1String("connect_timeout") || key == QLatin1String("sslrootcert")
-                       || key == QLatin1String("passfile")) {
+            } else {
                 opts << key + QLatin1Char('=') + conninfoValue(value);
             }
         }
         if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
             opts << QStringLiteral("connect_timeout=10");
+        // A server or network gone silent is noticed within about a minute.
+        opts << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=30")
+             << QStringLiteral("keepalives_interval=10") << QStringLiteral("keepalives_count=3");
         QString app = applicationName.isEmpty() ? QStringLiteral("velmora") : applicationName;
         app.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")));
         opts << QStringLiteral("application_name=") + conninfoValue(app.left(63));
         d->db_.setConnectOptions(opts.join(QLatin1Char(';')));
     } else {
         d->engine_ = Engine::SQLite;
-        QString path = s;
-        if (path.startsWith(QLatin1String("sqlite:"))) path = path.mid(7);
-        d->display_ = path;
-        if (mode == OpenMode::Existing && !QFileInfo::exists(path)) {
-            throw DbError(ErrorKind::Connection, QStringLiteral("The database file does not exist: %1").arg(path));
+        const QString path = where.path;
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockTimeoutMs);
+        if (mode == OpenMode::Existing) {
+            // Only a database is opened, and nothing is ever made in its place.
+            const QFileInfo info(path);
+            if (!info.exists())
+                throw DbError(ErrorKind::Connection, QStringLiteral("The database file %1 does not exist.").arg(where.display));
+            QFile file(path);
+            if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+                throw DbError(ErrorKind::Connection, QStringLiteral("The database file %1 cannot be read.").arg(where.display));
+            if (file.read(16) != QByteArray("SQLite format 3\0", 16))
+                throw DbError(ErrorKind::Connection,
+                              QStringLiteral("The file %1 is not a database%2.")
+                                  .arg(where.display, info.size() == 0 ? QStringLiteral(" (it is empty)") : QString()));
+            d->db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
+            d->db_.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+        } else {
+            d->db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
+            d->db_.setDatabaseName(path);
         }
-        d->db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
-        d->db_.setDatabaseName(path);
-        d->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        d->db_.setConnectOptions(options);
     }
     if (!d->db_.open()) {
         const QSqlError err = d->db_.lastError();
@@ -189,13 +331,52 @@ std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicat
                       QStringLiteral("Could not connect to the database %1: %2").arg(d->display_, err.text().trimmed()),
                       err.nativeErrorCode());
     }
-    if (d->engine_ == Engine::SQLite) {
-        d->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        d->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    } else if (!d->schema_.isEmpty()) {
-        d->exec(QStringLiteral("SET search_path TO ") + d->schema_);
+    try {
+        d->setUpSession();
+    } catch (const DbError &e) {
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("Could not use the database %1: %2").arg(d->display_, e.message()), e.nativeCode());
     }
     return d;
+}
+
+void Db::setUpSession()
+{
+    if (engine_ == Engine::SQLite) {
+        QVariant h = db_.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3 *handle = *static_cast<sqlite3 *const *>(h.data()))
+                sqlite3_create_function_v2(handle, "ulower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                           nullptr, sqliteFold, nullptr, nullptr, nullptr);
+        exec(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
+        return;
+    }
+    if (!schema_.isEmpty()) exec(QStringLiteral("SET search_path TO ") + schema_).finish();
+    exec(QStringLiteral("SET lock_timeout = %1").arg(lockTimeoutMs_)).finish();
+    // The server notices a desk gone silent too, and frees what it held.
+    exec(QStringLiteral("SET tcp_keepalives_idle = 30")).finish();
+    exec(QStringLiteral("SET tcp_keepalives_interval = 10")).finish();
+    exec(QStringLiteral("SET tcp_keepalives_count = 3")).finish();
+}
+
+void Db::setLockTimeout(int ms)
+{
+    lockTimeoutMs_ = ms;
+    if (engine_ == Engine::PostgreSQL && isOpen()) exec(QStringLiteral("SET lock_timeout = %1").arg(ms)).finish();
+}
+
+void Db::reconnect()
+{
+    db_.close();
+    lost_ = true;  // until it is made again
+    if (!db_.open())
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("The connection to the database %1 was lost and cannot be made again: %2")
+                          .arg(display_, db_.lastError().text().trimmed()));
+    lost_ = false;
+    ++generation_;
+    setUpSession();
 }
 
 Db::~Db()
@@ -262,8 +443,16 @@ DbError Db::translate(const QSqlError &error, const QString &context) const
         else if (code == QLatin1String("23505")) kind = ErrorKind::UniqueViolation;
         else if (code == QLatin1String("22001")) kind = ErrorKind::TooLong;
         else if (code.startsWith(QLatin1String("22"))) kind = ErrorKind::Conversion;
-        else if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01")) kind = ErrorKind::Connection;
+        else if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0"))) kind = ErrorKind::Connection;
         else if (code == QLatin1String("42P01") || code == QLatin1String("42703")) kind = ErrorKind::UnknownName;
+        else if (code.isEmpty()) {
+            // libpq's own words when the server went away without a code.
+            const QString lower = error.text().toLower();
+            for (const char *lost : {"server closed the connection", "no connection to the server", "terminating connection",
+                                     "could not receive data", "could not send data", "connection not open",
+                                     "connection to server"})
+                if (lower.contains(QLatin1String(lost))) kind = ErrorKind::Connection;
+        }
     } else {
         bool ok = false;
         const int n = code.toInt(&ok);
@@ -281,20 +470,49 @@ DbError Db::translate(const QSqlError &error, const QString &context) const
 
 QSqlQuery Db::exec(const QString &sql, const Params &params)
 {
-    if (!isOpen()) throw DbError(ErrorKind::Connection, QStringLiteral("The database is not connected."));
-    QSqlQuery q(db_);
-    // PostgreSQL streams forward-only results row by row, and any other
-    // statement on the connection would drop the rest: take results whole there.
-    q.setForwardOnly(engine_ == Engine::SQLite);
-    if (params.isEmpty()) {
-        if (!q.exec(sql)) throw translate(q.lastError(), sql.left(200));
-        return q;
-    }
-    if (!q.prepare(sql)) throw translate(q.lastError(), sql.left(200));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
-    if (!q.exec()) throw translate(q.lastError(), sql.left(200));
-    return q;
+        if (it.value().metaType().id() == QMetaType::QString && it.value().toString().contains(QChar(0)))
+            throw DbError(ErrorKind::Conversion, QStringLiteral("A text with a NUL character cannot be stored or searched for."));
+    if (lost_ && db_.isValid()) {
+        if (txDepth_ > 0)
+            throw DbError(ErrorKind::Connection,
+                          QStringLiteral("The connection to the database was lost; the unfinished work was not saved."));
+        reconnect();
+    }
+    if (!isOpen()) throw DbError(ErrorKind::Connection, QStringLiteral("The database is not connected."));
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(db_);
+        // PostgreSQL streams forward-only results row by row, and any other
+        // statement on the connection would drop the rest: take results whole there.
+        q.setForwardOnly(engine_ == Engine::SQLite);
+        bool ok = false;
+        if (params.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                for (auto it = params.cbegin(); it != params.cend(); ++it)
+                    q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
+                ok = q.exec();
+            }
+        }
+        if (ok) return q;
+        const DbError error = translate(q.lastError(), sql.left(200));
+        if (error.kind() != ErrorKind::Connection || engine_ != Engine::PostgreSQL || attempt > 0) throw error;
+        q = QSqlQuery();
+        if (txDepth_ > 0) {
+            lost_ = true;  // made again once the transaction has ended
+            throw DbError(ErrorKind::Connection,
+                          QStringLiteral("The connection to the database was lost; the unfinished work was not saved."),
+                          error.nativeCode());
+        }
+        reconnect();
+        if (!repeatable(sql))
+            throw DbError(ErrorKind::Connection,
+                          QStringLiteral("The connection to the database was lost and has been made again; "
+                                         "the last change was not saved. Please save it again."),
+                          error.nativeCode());
+    }
 }
 
 QVariant Db::scalar(const QString &sql, const Params &params)
@@ -448,7 +666,60 @@ QString Db::nowExpr() const
 
 QString Db::lowerExpr(const QString &expr) const
 {
-    return QStringLiteral("lower(%1)").arg(expr);
+    return engine_ == Engine::PostgreSQL ? QStringLiteral("lower((%1) COLLATE %2)").arg(expr, kIcuCollation)
+                                         : QStringLiteral("ulower(%1)").arg(expr);
+}
+
+std::vector<const ColumnInfo *> Db::resultColumns(const QSqlQuery &result)
+{
+    const int n = result.record().count();
+    std::vector<const ColumnInfo *> out(size_t(n), nullptr);
+    const QSqlResult *r = result.result();
+    const QVariant h = r ? r->handle() : QVariant();
+    if (!h.isValid()) return out;
+    auto columnOf = [this](const QString &tableName, const QString &column) -> const ColumnInfo * {
+        if (tableName.isEmpty() || column.isEmpty() || !tableExists(tableName)) return nullptr;
+        return table(tableName).column(column);
+    };
+    if (engine_ == Engine::SQLite) {
+        if (qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return out;
+        sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.data());
+        if (!stmt) return out;
+        QList<QPair<QString, QString>> origins;
+        for (int i = 0; i < n; ++i)
+            origins.append({QString::fromUtf8(sqlite3_column_table_name(stmt, i)),
+                            QString::fromUtf8(sqlite3_column_origin_name(stmt, i))});
+        for (int i = 0; i < n; ++i) out[size_t(i)] = columnOf(origins[i].first, origins[i].second);
+        return out;
+    }
+    if (qstrcmp(h.typeName(), "pg_result*") != 0) return out;
+    PGresult *res = *static_cast<PGresult *const *>(h.data());
+    if (!res) return out;
+    QList<QPair<quint32, int>> keys;
+    QStringList missing;
+    for (int i = 0; i < n; ++i) {
+        const QPair<quint32, int> key{quint32(PQftable(res, i)), PQftablecol(res, i)};
+        keys.append(key);
+        if (key.first != 0 && key.second > 0 && !pgOrigins_.contains(key))
+            missing << QStringLiteral("(%1,%2)").arg(key.first).arg(key.second);
+    }
+    if (!missing.isEmpty()) {
+        // Numbers from the server itself, not from outside text.
+        QSqlQuery q = exec(QStringLiteral(
+            "SELECT a.attrelid, a.attnum, c.relname, a.attname FROM pg_attribute a "
+            "JOIN pg_class c ON c.oid = a.attrelid "
+            "WHERE c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND (a.attrelid::bigint, a.attnum::int) IN (%1)")
+                               .arg(missing.join(QLatin1Char(','))));
+        while (q.next())
+            pgOrigins_.insert({q.value(0).toUInt(), q.value(1).toInt()}, {q.value(2).toString(), q.value(3).toString()});
+        for (const auto &key : keys)
+            if (key.first != 0 && key.second > 0 && !pgOrigins_.contains(key)) pgOrigins_.insert(key, {});
+    }
+    for (int i = 0; i < n; ++i) {
+        const auto it = pgOrigins_.constFind(keys[i]);
+        if (it != pgOrigins_.cend()) out[size_t(i)] = columnOf(it->first, it->second);
+    }
+    return out;
 }
 
 QString Db::limitClause(int n) const
@@ -474,7 +745,7 @@ Transaction::~Transaction()
         --db_.txDepth_;
         if (outer_) {
             try {
-                if (db_.isOpen()) db_.exec(QStringLiteral("ROLLBACK")).finish();
+                if (db_.isOpen() && !db_.lost_) db_.exec(QStringLiteral("ROLLBACK")).finish();
             } catch (...) {
             }
         }
@@ -487,6 +758,9 @@ void Transaction::commit()
     done_ = true;
     --db_.txDepth_;
     if (!outer_) return;
+    if (db_.lost_)
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("The connection to the database was lost; the unfinished work was not saved."));
     try {
         db_.exec(QStringLiteral("COMMIT")).finish();
     } catch (...) {

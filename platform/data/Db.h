@@ -7,6 +7,20 @@
 // match them without regard to case); the catalogue reports names as declared
 // on SQLite and in lower case on PostgreSQL, so code compares names
 // case-insensitively.
+//
+// Case-free comparison of values (setting and counter names, codes) uses one
+// folding everywhere: the Unicode lower-case mapping of ICU's root locale.
+// foldCase() applies it in the program, lowerExpr() in SQL (PostgreSQL:
+// lower() under the ICU collation "und-x-icu"; SQLite: the function ulower()
+// that every connection registers), and the schema's case-free unique indexes
+// are built on the same expression (@FOLD@ in velmora.sql).
+//
+// PostgreSQL connections carry TCP keepalives and a lock timeout
+// (kLockTimeoutMs, SQLite's busy timeout), so a lock held by another desk
+// refuses a statement within seconds. A connection found lost is made again:
+// statements that change nothing (SELECT, SET, BEGIN) are then run again;
+// a change is refused with a message and left to the caller to repeat; inside
+// a transaction every statement is refused until the transaction has ended.
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -73,6 +87,28 @@ struct TableInfo {
 
 class Transaction;
 
+// Lock wait of a statement: PostgreSQL lock_timeout, SQLite busy timeout.
+constexpr int kLockTimeoutMs = 5000;
+
+// The database a data setting names.
+struct DataSetting {
+    Engine engine = Engine::SQLite;
+    QString path;     // SQLite: the database file
+    QString uri;      // PostgreSQL: the address as given
+    QString display;  // fit to show: never holds a password
+};
+
+// Reads a data setting: a file path (also as "sqlite:<path>" or
+// "sqlite:///<path>") or a postgresql:// (postgres://) address, the scheme in
+// any letter case. Throws DbError (Connection) for a password in any spelling,
+// for a parameter the program does not pass on, and for anything else that
+// looks like a server address (another scheme, "host=... dbname=..."); the
+// message never repeats the setting.
+DataSetting parseDataSetting(const QString &setting);
+
+// The program's case folding (see above).
+QString foldCase(const QString &text);
+
 class Db {
 public:
     // dataSetting: a file path (SQLite) or a postgresql:// URI. The PostgreSQL
@@ -119,7 +155,7 @@ public:
 
     // Dialect.
     QString nowExpr() const;                               // current time stamp
-    QString lowerExpr(const QString &expr) const;          // case-free comparison
+    QString lowerExpr(const QString &expr) const;          // the case folding of expr (foldCase)
     QString limitClause(int n) const;                      // " LIMIT n"
 
     // Maps a driver error to a DbError with its kind.
@@ -135,9 +171,20 @@ public:
     QString dataSetting() const { return setting_; }
 
     int transactionDepth() const { return txDepth_; }
+    // PostgreSQL: the lock_timeout of this connection (default kLockTimeoutMs),
+    // kept when the connection is made again.
+    void setLockTimeout(int ms);
+    // Counts the connections made: raised each time a lost one is made again,
+    // so a statement prepared on the old one is known stale.
+    int generation() const { return generation_; }
+
+    // For each column of a result just executed: the catalogue column it was
+    // read from, or nullptr (an expression, a table outside the schema).
+    std::vector<const ColumnInfo *> resultColumns(const QSqlQuery &result);
 
 private:
     friend class Transaction;
+
     Db() = default;
     Engine engine_ = Engine::SQLite;
     QSqlDatabase db_;
@@ -146,6 +193,12 @@ private:
     bool catalogueLoaded_ = false;
     QStringList tableNames_;
     int txDepth_ = 0;
+    int generation_ = 1;
+    int lockTimeoutMs_ = kLockTimeoutMs;
+    bool lost_ = false;  // PostgreSQL: the connection broke inside a transaction
+    QHash<QPair<quint32, int>, QPair<QString, QString>> pgOrigins_;  // (table oid, attnum) -> (table, column)
+    void setUpSession();
+    void reconnect();
     void loadTableNames();
     TableInfo readTable(const QString &name);
 };

@@ -2,6 +2,8 @@
 #include "platform/data/DataSource.h"
 
 #include <QRegularExpression>
+
+#include <cstring>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -41,6 +43,125 @@ ColType typeFromMeta(const QMetaType &mt)
         return ColType::Text;
     }
 }
+
+// Equal as read: doubles bit for bit, time stamps to the millisecond, text by
+// its characters.
+bool storedSame(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn) return an == bn;
+    if (a.metaType().id() == QMetaType::Double && b.metaType().id() == QMetaType::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0 || x == y;
+    }
+    return sameValue(a, b);
+}
+
+// A write the database refused, in words for the operator: no statement text.
+DbError refusal(const DbError &e)
+{
+    switch (e.kind()) {
+    case ErrorKind::Locked:
+        return DbError(ErrorKind::Locked,
+                       QStringLiteral("The record is being changed by another user. Try again in a moment."), e.nativeCode());
+    case ErrorKind::UniqueViolation:
+        return DbError(ErrorKind::UniqueViolation,
+                       QStringLiteral("The record cannot be saved: its key is already in use."), e.nativeCode());
+    default:
+        return e;
+    }
+}
+
+// Result columns that are no plain column: an aggregate or COALESCE over one
+// column takes that column's type. Read from the select list of the
+// statement's first SELECT and the tables of its FROM clause.
+class SelectShape {
+public:
+    explicit SelectShape(const QString &sql) { parse(sql); }
+    // The column that the result column's expression wraps; empty when it is
+    // no such expression or the select list is not understood.
+    QPair<QString, QString> wrapped(int index) const  // (table or alias, column)
+    {
+        if (index < 0 || index >= items_.size()) return {};
+        static const QRegularExpression re(
+            QStringLiteral("^(?:sum|min|max|total|abs|coalesce|ifnull)\\s*\\(\\s*(?:([A-Za-z_][A-Za-z0-9_]*)\\s*\\.\\s*)?"
+                           "([A-Za-z_][A-Za-z0-9_]*)\\s*[,)]"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto m = re.match(items_[index]);
+        if (!m.hasMatch()) return {};
+        return {m.captured(1), m.captured(2)};
+    }
+    // Tables of the FROM clause, and the table an alias stands for.
+    QStringList tables() const { return tables_; }
+    QString tableOf(const QString &alias) const { return aliases_.value(alias.toLower()); }
+
+private:
+    QStringList items_;
+    QStringList tables_;
+    QHash<QString, QString> aliases_;
+
+    static bool isKeyword(const QString &w)
+    {
+        static const QStringList kw{"where", "group", "order", "having", "limit", "union", "join", "inner", "left",
+                                    "right", "full", "outer", "cross", "on", "using", "natural", "offset", "window",
+                                    "except", "intersect", "for", "as"};
+        return kw.contains(w.toLower());
+    }
+
+    void parse(const QString &sql)
+    {
+        // Top-level text only: strings, quoted names and parentheses hide their insides.
+        QString flat;
+        int depth = 0;
+        QChar quote;
+        for (const QChar c : sql) {
+            if (!quote.isNull()) {
+                if (c == quote) quote = QChar();
+                flat += depth == 0 ? QLatin1Char(' ') : QLatin1Char(' ');
+                continue;
+            }
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                quote = c;
+                flat += QLatin1Char(' ');
+                continue;
+            }
+            if (c == QLatin1Char('(')) ++depth;
+            flat += depth == 0 ? c : QLatin1Char(' ');
+            if (c == QLatin1Char(')') && depth > 0) --depth;
+        }
+        static const QRegularExpression select(QStringLiteral("\\bselect\\s+(?:distinct\\s+)?"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression from(QStringLiteral("\\bfrom\\b"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression end(QStringLiteral("\\b(where|group|order|having|limit|union|except|intersect|window|offset)\\b|;"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        const auto s = select.match(flat);
+        if (!s.hasMatch()) return;
+        const auto f = from.match(flat, s.capturedEnd());
+        const qsizetype listEnd = f.hasMatch() ? f.capturedStart() : flat.size();
+        // Items: split the original text at the top-level commas.
+        qsizetype start = s.capturedEnd();
+        for (qsizetype i = start; i <= listEnd; ++i) {
+            if (i == listEnd || flat.at(i) == QLatin1Char(',')) {
+                items_ << sql.mid(start, i - start).trimmed();
+                start = i + 1;
+            }
+        }
+        if (!f.hasMatch()) return;
+        const auto e = end.match(flat, f.capturedEnd());
+        const QString fromText = flat.mid(f.capturedEnd(), (e.hasMatch() ? e.capturedStart() : flat.size()) - f.capturedEnd());
+        static const QRegularExpression ref(
+            QStringLiteral("(?:^|,|\\bjoin\\b)\\s*([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(?:as\\s+)?([A-Za-z_][A-Za-z0-9_]*))?"),
+            QRegularExpression::CaseInsensitiveOption);
+        for (auto it = ref.globalMatch(fromText); it.hasNext();) {
+            const auto m = it.next();
+            const QString table = m.captured(1);
+            if (isKeyword(table)) continue;
+            tables_ << table;
+            aliases_.insert(table.toLower(), table);
+            if (!m.captured(2).isEmpty() && !isKeyword(m.captured(2))) aliases_.insert(m.captured(2).toLower(), table);
+        }
+    }
+};
 
 }  // namespace
 
@@ -169,18 +290,34 @@ void QueryDataset::doOpen()
 {
     Db &db = database();
     const Params p = boundParams();
-    // Catalogue look-ups come first: PostgreSQL streams rows one at a time, and
-    // another statement on the connection would discard the rest.
-    QString typeTable = liveTable();
-    if (typeTable.isEmpty()) typeTable = detectTable();
-    const TableInfo *info = typeTable.isEmpty() ? nullptr : &db.table(typeTable);
+    const QString live = liveTable();
+    const TableInfo *info = live.isEmpty() ? nullptr : &db.table(live);
     QSqlQuery q = db.exec(sql_, p);
     const QSqlRecord rec = q.record();
+    // Every column takes the type of the column it was read from, whatever the
+    // statement's shape; an aggregate over one column takes that column's.
+    const std::vector<const ColumnInfo *> origins = db.resultColumns(q);
+    std::unique_ptr<SelectShape> shape;
     std::vector<FieldDef> defs;
     for (int i = 0; i < rec.count(); ++i) {
         FieldDef d;
         d.name = rec.fieldName(i);
-        const ColumnInfo *c = info ? info->column(d.name) : nullptr;
+        const ColumnInfo *c = origins[size_t(i)];
+        if (!c && info) c = info->column(d.name);
+        if (!c) {
+            if (!shape) shape = std::make_unique<SelectShape>(sql_);
+            const auto [qualifier, column] = shape->wrapped(i);
+            if (!column.isEmpty()) {
+                const QStringList candidates = qualifier.isEmpty() ? shape->tables() : QStringList{shape->tableOf(qualifier)};
+                for (const QString &t : candidates) {
+                    if (t.isEmpty() || !db.tableExists(t)) continue;
+                    if (const ColumnInfo *found = db.table(t).column(column)) {
+                        c = found;
+                        break;
+                    }
+                }
+            }
+        }
         if (c) {
             d.type = c->type;
             d.size = c->width;
@@ -292,7 +429,12 @@ void QueryDataset::doInsert(Row &row)
                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                        .arg(quoted(t.name), cols.join(QLatin1String(", ")), vals.join(QLatin1String(", ")));
     if (!autoKey.isEmpty()) sql += QLatin1String(" RETURNING ") + quoted(autoKey);
-    QSqlQuery q = db.exec(sql, p);
+    QSqlQuery q;
+    try {
+        q = db.exec(sql, p);
+    } catch (const DbError &e) {
+        throw refusal(e);
+    }
     if (!autoKey.isEmpty() && q.next()) {
         if (Field *f = findField(autoKey)) row.values[f->index()] = f->fromDb(q.value(0));
     }
@@ -308,7 +450,8 @@ void QueryDataset::doUpdate(Row &row)
     }
     Db &db = database();
     const TableInfo &t = db.table(table);
-    QStringList sets;
+    QStringList sets, checked;
+    QList<Field *> checkedFields;
     QString where;
     Params p;
     whereKey(row, where, p, t);
@@ -319,27 +462,43 @@ void QueryDataset::doUpdate(Row &row)
         if (!c) continue;
         const QVariant now = row.values.value(f->index()), was = row.orig.value(f->index());
         if (sameValue(now, was)) continue;
-        const QString sn = QStringLiteral("s%1").arg(n), on = QStringLiteral("o%1").arg(n);
-        ++n;
+        const QString sn = QStringLiteral("s%1").arg(n++);
         sets << quoted(c->name) + QLatin1String(" = :") + sn;
         p.insert(sn, now);
-        // Optimistic check: the column still holds what this program read.
-        // Time stamps and floats are left out (their stored precision differs).
-        if (c->type == ColType::DateTime || c->type == ColType::Float || c->type == ColType::Blob) continue;
-        if (was.isNull()) {
-            where += QLatin1String(" AND ") + quoted(c->name) + QLatin1String(" IS NULL");
-        } else {
-            where += QLatin1String(" AND ") + quoted(c->name) + QLatin1String(" = :") + on;
-            p.insert(on, was);
-        }
+        checked << quoted(c->name);
+        checkedFields << f;
     }
     if (sets.isEmpty()) return;
-    QSqlQuery q = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoted(t.name), sets.join(QLatin1String(", ")), where), p);
-    const int affected = q.numRowsAffected();
-    q.finish();
-    if (affected == 0)
-        throw DbError(ErrorKind::Changed,
-                      QStringLiteral("The record was changed or deleted by another user. Refresh it and make the change again."));
+    // Optimistic check: each changed column still holds what this program
+    // read. The row is locked and read again, and the values are compared as
+    // they were read (the same conversion of the same stored form), so every
+    // type takes part, and a text stored in another encoding compares equal to
+    // itself; an UPDATE that bound what was read would not find it.
+    const QString whereSql = where;
+    Params keyParams;
+    for (auto it = p.cbegin(); it != p.cend(); ++it)
+        if (it.key().startsWith(QLatin1Char('k'))) keyParams.insert(it.key(), it.value());
+    try {
+        Transaction tx(db, Transaction::Mode::Immediate);
+        QSqlQuery cur = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                                    .arg(checked.join(QLatin1String(", ")), quoted(t.name), whereSql,
+                                         db.isPostgres() ? QStringLiteral(" FOR UPDATE") : QString()),
+                                keyParams);
+        bool same = cur.next();
+        for (int i = 0; same && i < checkedFields.size(); ++i) {
+            Field *f = checkedFields[i];
+            same = storedSame(f->fromDb(cur.value(i)), row.orig.value(f->index()));
+        }
+        cur.finish();
+        if (!same)
+            throw DbError(ErrorKind::Changed,
+                          QStringLiteral("The record was changed or deleted by another user. Refresh it and make the change again."));
+        QSqlQuery q = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoted(t.name), sets.join(QLatin1String(", ")), whereSql), p);
+        q.finish();
+        tx.commit();
+    } catch (const DbError &e) {
+        throw refusal(e);
+    }
 }
 
 void QueryDataset::doDelete(const Row &row)
@@ -354,7 +513,12 @@ void QueryDataset::doDelete(const Row &row)
     QString where;
     Params p;
     whereKey(row, where, p, t);
-    QSqlQuery q = db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(t.name), where), p);
+    QSqlQuery q;
+    try {
+        q = db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(t.name), where), p);
+    } catch (const DbError &e) {
+        throw refusal(e);
+    }
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected == 0)

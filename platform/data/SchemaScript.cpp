@@ -12,6 +12,7 @@ namespace {
 const QString kSchemaFile = QStringLiteral("velmora.sql");
 const QString kDefaultsFile = QStringLiteral("defaults.sql");
 const QString kAutoKey = QStringLiteral("@AUTOKEY@");
+const QString kFold = QStringLiteral("@FOLD@(");
 
 bool isWordChar(QChar c)
 {
@@ -103,6 +104,17 @@ QString adaptSchemaScript(const QString &script, Engine engine)
             j = qMin(j + 1, n);
             out += QStringView(script).mid(i, j - i);
             i = j;
+            continue;
+        }
+        // @FOLD@(column): the case folding of Db::lowerExpr, for case-free unique indexes.
+        if (c == u'@' && QStringView(script).mid(i, kFold.size()) == kFold) {
+            const qsizetype close = script.indexOf(u')', i + kFold.size());
+            if (close < 0)
+                throw DbError(ErrorKind::Other, QStringLiteral("Schema script: @FOLD@( without its closing parenthesis"));
+            const QString column = script.mid(i + kFold.size(), close - i - kFold.size()).trimmed();
+            out += engine == Engine::PostgreSQL ? QStringLiteral("lower(%1 COLLATE \"und-x-icu\")").arg(column)
+                                                : QStringLiteral("ulower(%1)").arg(column);
+            i = close + 1;
             continue;
         }
         if (c == u'@' && QStringView(script).mid(i, kAutoKey.size()) == kAutoKey) {

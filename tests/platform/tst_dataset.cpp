@@ -4,7 +4,9 @@
 #include "platform/data/QueryDataset.h"
 #include "tests/support/TestDb.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
+
 
 using namespace data;
 
@@ -424,6 +426,181 @@ private slots:
         QCOMPARE(q->param("n").toString(), QString("Cedar"));
         q->open();
         QCOMPARE(q->recordCount(), 1);
+    }
+
+    // Every result column takes the type of the column it was read from,
+    // through joins and aliases, and an aggregate over a column that column's.
+    void joinedColumnsTakeTheirStoredTypes_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        const QString join = QStringLiteral(
+            "SELECT c.code, c.since AS joined, c.balance AS owed, c.active, i.amount, i.taken "
+            "FROM cust c JOIN item i ON i.code = c.code WHERE c.code = 'A1' ORDER BY i.id");
+        QTest::newRow("date, aliased") << join << "joined" << int(ColType::Date) << "03/04/2024";
+        QTest::newRow("money, aliased") << join << "owed" << int(ColType::Money) << "1.23";
+        QTest::newRow("Boolean") << join << "active" << int(ColType::Boolean) << "True";
+        QTest::newRow("money of the other table") << join << "amount" << int(ColType::Money) << "1.00";
+        QTest::newRow("time stamp") << join << "taken" << int(ColType::DateTime) << "03/04/2024 1:45:00 PM";
+        const QString sums = QStringLiteral(
+            "SELECT c.code, SUM(i.amount) AS total, MAX(c.since) AS latest, COUNT(*) AS n "
+            "FROM cust c, item i WHERE i.code = c.code GROUP BY c.code ORDER BY c.code");
+        QTest::newRow("sum of money") << sums << "total" << int(ColType::Money) << "6.00";
+        QTest::newRow("latest date") << sums << "latest" << int(ColType::Date) << "03/04/2024";
+        QTest::newRow("count") << sums << "n" << int(ColType::BigInt) << "3";
+        const QString sub = QStringLiteral("SELECT s.code, s.balance FROM (SELECT code, balance FROM cust) s ORDER BY s.code");
+        QTest::newRow("through a subquery") << sub << "balance" << int(ColType::Money) << "1.23";
+    }
+
+    void joinedColumnsTakeTheirStoredTypes()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, field);
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        Db &db = t->db();
+        db.exec(QStringLiteral("UPDATE cust SET since = :d"), {{"d", QDate(2024, 3, 4)}});
+        db.exec(QStringLiteral("UPDATE item SET taken = :t"), {{"t", QDateTime(QDate(2024, 3, 4), QTime(13, 45))}});
+        QueryDataset q(&db, QStringLiteral("Query_Join"));
+        q.setSql(sql);
+        q.open();
+        Field &f = q.fieldByName(field);
+        if (field == QLatin1String("n") && f.type() == ColType::Integer) QCOMPARE(f.asString(), text);  // either width
+        else QCOMPARE(int(f.type()), type);
+        QCOMPARE(f.asString(), text);
+    }
+
+    // A column changed meanwhile by another desk refuses the post whatever its
+    // type; a column holding what was read accepts it, whatever precision it
+    // was stored with.
+    void changedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("mine");
+        QTest::addColumn<QString>("theirs");  // empty: nobody else changed it
+        QTest::newRow("float changed elsewhere") << "rate" << "0.3" << "0.2";
+        QTest::newRow("float as read") << "rate" << "0.3" << "";
+        QTest::newRow("time stamp changed elsewhere") << "at" << "05/06/2024 7:08:09 AM" << "2024-05-06 07:08:10";
+        QTest::newRow("time stamp with microseconds as read") << "at" << "05/06/2024 7:08:09 AM" << "";
+        QTest::newRow("text changed elsewhere") << "name" << "Mine" << "Theirs";
+    }
+
+    void changedMeanwhile()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, mine);
+        QFETCH(QString, theirs);
+        Db &db = t->db();
+        db.exec(QStringLiteral("CREATE TABLE m (id INTEGER PRIMARY KEY, rate DOUBLE PRECISION, at TIMESTAMP, name VARCHAR(20))"));
+        db.exec(QStringLiteral("INSERT INTO m VALUES (1, 0.1, '2024-01-02 03:04:05.123456', 'First')"));
+        db.refreshCatalogue();
+        QueryDataset q(&db, QStringLiteral("Query_M"));
+        q.setSql(QStringLiteral("SELECT * FROM m"));
+        q.setRequestLive(true);
+        q.open();
+        const QString before = db.scalar(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM m").arg(column)).toString();
+        if (!theirs.isEmpty()) {
+            auto other = t->openAnother();
+            other->exec(QStringLiteral("UPDATE m SET %1 = :v").arg(column), {{"v", theirs}});
+        }
+        q.edit();
+        q.fieldByName(column).setAsString(mine);
+        if (theirs.isEmpty()) {
+            q.post();
+            QVERIFY(db.scalar(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM m").arg(column)).toString() != before);
+            QCOMPARE(q.fieldByName(column).asString(), mine);
+            return;
+        }
+        try {
+            q.post();
+            QFAIL("the other desk's change was overwritten");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), ErrorKind::Changed);
+        }
+        QCOMPARE(q.state(), DsState::Edit);
+    }
+
+    // Text carried over from an older system in another encoding reads as
+    // replacement characters; it can still be corrected, and another desk's
+    // change of it is still seen.
+    void textInAnotherEncodingCanBeCorrected()
+    {
+        // PostgreSQL cannot hold such text: a UTF-8 database refuses it, and an
+        // SQL_ASCII one refuses to hand it to the program's UTF-8 connection.
+        if (t->db().isPostgres()) QSKIP("text in another encoding exists only in embedded databases");
+        Db *db = &t->db();
+        db->exec(QStringLiteral("CREATE TABLE old (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+        db->exec(QStringLiteral("INSERT INTO old VALUES (1, CAST(x'4A6F73E9' AS TEXT)), (2, CAST(x'52656EE9' AS TEXT))"));
+        db->refreshCatalogue();
+        const QString hex = QStringLiteral("SELECT lower(hex(name)) FROM old WHERE id = :i");
+        QueryDataset q(db, QStringLiteral("Query_Old"));
+        q.setSql(QStringLiteral("SELECT * FROM old ORDER BY id"));
+        q.setRequestLive(true);
+        q.open();
+        QVERIFY(q.fieldByName("name").asString().contains(QChar(0xFFFD)));
+        q.edit();
+        q.fieldByName("name").setAsString(QStringLiteral("José"));
+        q.post();
+        QCOMPARE(db->scalar(hex, {{"i", 1}}).toString(), QString("4a6f73c3a9"));
+
+        q.next();
+        auto other = t->openAnother();
+        other->exec(QStringLiteral("UPDATE old SET name = 'Rene' WHERE id = 2"));
+        q.edit();
+        q.fieldByName("name").setAsString(QStringLiteral("René"));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.post());
+        QCOMPARE(db->scalar(hex, {{"i", 2}}).toString(), QString("52656e65"));
+    }
+
+    // A row held by another desk refuses the post within seconds, the edit
+    // stays, and it is posted once the other desk lets go.
+    void rowHeldElsewhereIsRefusedWithinSeconds()
+    {
+        auto q = custQuery(t->db());
+        q->open();
+        auto other = t->openAnother();
+        if (other->isPostgres()) {
+            other->exec(QStringLiteral("BEGIN"));
+            other->rowCount(QStringLiteral("SELECT * FROM cust WHERE code = 'A1' FOR UPDATE"));
+        } else {
+            other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        q->edit();
+        q->fieldByName("name").setAsString("Mine");
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            q->post();
+            QFAIL("posted past a lock");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), ErrorKind::Locked);
+            QCOMPARE(e.message(), QString("The record is being changed by another user. Try again in a moment."));
+        }
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(q->state(), DsState::Edit);
+        QCOMPARE(q->fieldByName("name").asString(), QString("Mine"));
+        other->exec(QStringLiteral("ROLLBACK"));
+        q->post();
+        QCOMPARE(t->db().scalar("SELECT name FROM cust WHERE code = 'A1'").toString(), QString("Mine"));
+    }
+
+    // After the server ended the session the edit on screen is posted on the
+    // connection made anew.
+    void editIsPostedAfterTheConnectionIsMadeAgain()
+    {
+        if (!t->db().isPostgres()) QSKIP("an embedded database has no server to lose");
+        auto q = custQuery(t->db());
+        q->open();
+        q->edit();
+        q->fieldByName("name").setAsString("Later");
+        const qint64 pid = t->db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        auto admin = t->openAnother(QStringLiteral("admin"));
+        admin->exec(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{"p", pid}});
+        QTRY_VERIFY(!admin->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = :p"), {{"p", pid}}).isValid());
+        q->post();
+        QCOMPARE(admin->scalar("SELECT name FROM cust WHERE code = 'A1'").toString(), QString("Later"));
     }
 };
 

@@ -32,8 +32,10 @@ bool ensureSettingsFile(const QString &iniPath)
 
 bool ensureDatabase(const QString &dataSetting)
 {
-    const QString s = dataSetting.trimmed();
-    if (s.isEmpty() || s.startsWith(QLatin1String("postgres"))) return false;
+    if (dataSetting.trimmed().isEmpty()) return false;
+    const data::DataSetting where = data::parseDataSetting(dataSetting);
+    if (where.engine != data::Engine::SQLite) return false;
+    const QString s = where.path;
     if (QFileInfo::exists(s)) return false;
     QDir().mkpath(QFileInfo(s).absolutePath());
     // Build into a side file and move it in place, so a failed first start
@@ -50,8 +52,15 @@ bool ensureDatabase(const QString &dataSetting)
     QFile::remove(part + QStringLiteral("-shm"));
     if (!QFile::rename(part, s)) {
         QFile::remove(part);
-        throw data::DbError(data::ErrorKind::Connection, QStringLiteral("Could not create the database %1").arg(s));
+        throw data::DbError(data::ErrorKind::Connection, QStringLiteral("Could not create the database %1").arg(where.display));
     }
+    return true;
+}
+
+bool firstStart(const QString &iniPath)
+{
+    if (!ensureSettingsFile(iniPath)) return false;
+    ensureDatabase(QSettings(iniPath, QSettings::IniFormat).value(QStringLiteral("System/Data")).toString());
     return true;
 }
 

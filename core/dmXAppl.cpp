@@ -7,8 +7,16 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QSqlError>
@@ -80,13 +88,37 @@ QString programTimeStamp()
     return data::formatLegacy(QStringLiteral("ddddd tt"), exe.lastModified());
 }
 
-const QString kTakeNumber = QStringLiteral(
-    "UPDATE Key SET KeyNextNumber = COALESCE(KeyNextNumber, 0) + 1, "
-    "KeyZRowUpdate = :stamp, "
-    "KeyZRowUpdateCnt = COALESCE(KeyZRowUpdateCnt, 0) + 1, "
-    "KeyZUserString = CASE WHEN KeyZUserString IS NULL OR KeyZUserString = '' THEN :user ELSE KeyZUserString END "
-    "WHERE lower(KeyFieldName) = lower(:name) "
-    "RETURNING KeyNextNumber - 1");
+QString takeNumberSql(const data::Db &db)
+{
+    return QStringLiteral(
+               "UPDATE Key SET KeyNextNumber = COALESCE(KeyNextNumber, 0) + 1, "
+               "KeyZRowUpdate = :stamp, "
+               "KeyZRowUpdateCnt = COALESCE(KeyZRowUpdateCnt, 0) + 1, "
+               "KeyZUserString = CASE WHEN KeyZUserString IS NULL OR KeyZUserString = '' THEN :user ELSE KeyZUserString END "
+               "WHERE %1 = %2 RETURNING KeyNextNumber - 1")
+        .arg(db.lowerExpr(QStringLiteral("KeyFieldName")), db.lowerExpr(QStringLiteral(":name")));
+}
+
+// The payment transaction counter of the system-control row.
+const QString kTakeControlNo = QStringLiteral(
+    "UPDATE sysctrl SET ControlNo = COALESCE(ControlNo, 0) + 1 "
+    "WHERE SysCtrlRowID = (SELECT MIN(SysCtrlRowID) FROM sysctrl) RETURNING ControlNo - 1");
+
+// Serializes the creation of counters on PostgreSQL: each new row takes the
+// largest KeyID plus one (SQLite's single writer serializes them anyway).
+constexpr qint64 kCreateCounterLock = 0x76656c4b6579LL;  // "velKey"
+
+// Where log rows wait while the database refuses them: a file of the
+// operator's own per database, so they outlive the program, also a crash.
+QString spoolFile(const data::Db &db)
+{
+    const QByteArray id = QCryptographicHash::hash(db.dataSetting().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    // The program's data folder, named here so that every program of the
+    // laboratory on this account finds the same file.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Velmora");
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("errlog-%1.pending").arg(QString::fromLatin1(id)));
+}
 
 }  // namespace
 
@@ -129,7 +161,12 @@ TdmXAppl::TdmXAppl(data::Db *db, QObject *parent) : QObject(parent), db_(db)
         tblAppl_->setIndexFieldNames(oneRowLayout() ? QString()
                                                     : QStringLiteral("ApplControlGroup;ApplControlGroupSeq"));
     };
-    tblKey_->afterClose = [this](data::Dataset &) { ReleaseKeyConnection(); };
+    tblKey_->afterClose = [this](data::Dataset &) {
+        flushLog(true);  // exit: what waits is written now if it can be
+        ReleaseKeyConnection();
+    };
+    spoolPath_ = db_ ? spoolFile(*db_) : QString();
+    flushLog(true);  // rows a former run could not write
 }
 
 TdmXAppl::~TdmXAppl()
@@ -148,6 +185,8 @@ void TdmXAppl::setConnection(data::Db *db)
     ReleaseKeyConnection();
     stampUser_.clear();
     db_ = db;
+    spoolPath_ = db_ ? spoolFile(*db_) : QString();
+    flushLog(true);  // rows a former run could not write
 }
 
 void TdmXAppl::ReleaseKeyConnection()
@@ -224,7 +263,8 @@ TdmXAppl::Setting TdmXAppl::readSetting(const QString &name, bool memo)
         return s;
     }
     QSqlQuery q = db.exec(QStringLiteral("SELECT ApplControlType, ApplControlAsString, ApplControlMemo FROM Appl "
-                                         "WHERE lower(ApplControlName) = lower(:name)")
+                                         "WHERE %1 = %2")
+                                  .arg(db.lowerExpr(QStringLiteral("ApplControlName")), db.lowerExpr(QStringLiteral(":name")))
                               + db.limitClause(1),
                           {{QStringLiteral("name"), name}});
     if (q.next()) {
@@ -342,8 +382,8 @@ void TdmXAppl::UpdateApplVar(const QString &name, const QString &value)
         changed = q.numRowsAffected();
         q.finish();
     } else {
-        QSqlQuery q = db.exec(QStringLiteral("UPDATE Appl SET ApplControlAsString = :value "
-                                             "WHERE lower(ApplControlName) = lower(:name)"),
+        QSqlQuery q = db.exec(QStringLiteral("UPDATE Appl SET ApplControlAsString = :value WHERE %1 = %2")
+                                  .arg(db.lowerExpr(QStringLiteral("ApplControlName")), db.lowerExpr(QStringLiteral(":name"))),
                               {{QStringLiteral("value"), fit(QStringLiteral("Appl"), QStringLiteral("ApplControlAsString"), value)},
                                {QStringLiteral("name"), name}});
         changed = q.numRowsAffected();
@@ -404,7 +444,7 @@ data::Db &TdmXAppl::counterConnection()
         ReleaseKeyConnection();
         // The operator's own name, so that the census counts this connection with the main one.
         auto k = data::Db::open(db.dataSetting(), db.applicationName());
-        k->exec(QStringLiteral("SET lock_timeout = '1s'")).finish();
+        k->setLockTimeout(kLockWaitMs);
         keyDb_ = std::move(k);
     }
     return *keyDb_;
@@ -412,20 +452,22 @@ data::Db &TdmXAppl::counterConnection()
 
 bool TdmXAppl::counterExists(data::Db &db, const QString &name)
 {
-    return db.scalar(QStringLiteral("SELECT 1 FROM Key WHERE lower(KeyFieldName) = lower(:name)"),
+    return db.scalar(QStringLiteral("SELECT 1 FROM Key WHERE %1 = %2")
+                         .arg(db.lowerExpr(QStringLiteral("KeyFieldName")), db.lowerExpr(QStringLiteral(":name"))),
                      {{QStringLiteral("name"), name}})
         .isValid();
 }
 
 std::optional<int> TdmXAppl::runTakeStatement(data::Db &on, const data::Params &params)
 {
-    if (!takeQuery_ || takeOn_ != &on) {
+    if (!takeQuery_ || takeOn_ != &on || takeGeneration_ != on.generation()) {
         takeQuery_.reset();
         auto q = std::make_unique<QSqlQuery>(on.qdb());
         q->setForwardOnly(false);  // PostgreSQL: the result whole, as Db::exec takes it
-        if (!q->prepare(kTakeNumber)) throw on.translate(q->lastError(), QStringLiteral("NextKey"));
+        if (!q->prepare(takeNumberSql(on))) throw on.translate(q->lastError(), QStringLiteral("NextKey"));
         takeQuery_ = std::move(q);
         takeOn_ = &on;
+        takeGeneration_ = on.generation();
     }
     QSqlQuery &q = *takeQuery_;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -442,17 +484,13 @@ std::optional<int> TdmXAppl::runTakeStatement(data::Db &on, const data::Params &
     return number;
 }
 
-std::optional<int> TdmXAppl::takeNumber(const QString &name)
+std::optional<int> TdmXAppl::onCounterConnection(const std::function<std::optional<int>(data::Db &)> &take)
 {
     data::Db &db = database();
-    if (stampUser_.isEmpty()) stampUser_ = fit(QStringLiteral("Key"), QStringLiteral("KeyZUserString"), db.userName());
-    const data::Params params{{QStringLiteral("name"), name},
-                              {QStringLiteral("stamp"), QDateTime::currentDateTime()},
-                              {QStringLiteral("user"), stampUser_}};
     if (db.isPostgres()) {
         data::Db &keys = counterConnection();
         try {
-            return runTakeStatement(keys, params);
+            return take(keys);
         } catch (const data::DbError &e) {
             if (e.kind() == data::ErrorKind::Connection) ReleaseKeyConnection();  // reconnect next time
             throw;
@@ -460,23 +498,22 @@ std::optional<int> TdmXAppl::takeNumber(const QString &name)
     }
     BusyTimeout wait(db, kLockWaitMs);
     // Inside the caller's transaction the number is taken there: it holds or takes the write lock.
-    if (db.transactionDepth() > 0) return runTakeStatement(db, params);
+    if (db.transactionDepth() > 0) return take(db);
     data::Transaction tx(db, data::Transaction::Mode::Immediate);
-    const std::optional<int> number = runTakeStatement(db, params);
+    const std::optional<int> number = take(db);
     tx.commit();
     return number;
 }
 
-int TdmXAppl::NextKey(const QString &name)
+int TdmXAppl::takeWithRetries(const QString &name, const std::function<std::optional<int>()> &take)
 {
-    ktuCheckActive(*tblKey_);
     std::optional<int> number;
     bool locked = false;
     {
         ui::BusyCursor busy;
         for (int attempt = 1;; ++attempt) {
             try {
-                number = takeNumber(name);
+                number = take();
                 break;
             } catch (const data::DbError &e) {
                 if (e.kind() != data::ErrorKind::Locked) throw;
@@ -498,20 +535,50 @@ int TdmXAppl::NextKey(const QString &name)
         ui::seam().message(QStringLiteral("Could not find key :") + name + QStringLiteral(" (APP0901)"));
         return 0;
     }
-    if (!pendingLog_.empty()) flushLog(true);
+    flushLog(true);
     return *number;
+}
+
+int TdmXAppl::NextKey(const QString &name)
+{
+    ktuCheckActive(*tblKey_);
+    data::Db &db = database();
+    if (stampUser_.isEmpty()) stampUser_ = fit(QStringLiteral("Key"), QStringLiteral("KeyZUserString"), db.userName());
+    const data::Params params{{QStringLiteral("name"), name},
+                              {QStringLiteral("stamp"), QDateTime::currentDateTime()},
+                              {QStringLiteral("user"), stampUser_}};
+    return takeWithRetries(name, [&] {
+        return onCounterConnection([&](data::Db &on) { return runTakeStatement(on, params); });
+    });
+}
+
+int TdmXAppl::NextControlNo()
+{
+    return takeWithRetries(QStringLiteral("ControlNo"), [this] {
+        return onCounterConnection([](data::Db &on) -> std::optional<int> {
+            const QVariant n = on.scalar(kTakeControlNo);
+            if (!n.isValid()) return std::nullopt;
+            return n.toInt();
+        });
+    });
 }
 
 int TdmXAppl::NextKeyWithDefault(const QString &name, const QString &start)
 {
     ktuCheckActive(*tblKey_);  // its closing ends the counter connection
+    // A name the column cannot hold would be cut, and the counter never found again.
+    const data::ColumnInfo *column = database().table(QStringLiteral("Key")).column(QStringLiteral("KeyFieldName"));
+    if (column && column->width > 0 && name.size() > column->width)
+        throw data::DbError(data::ErrorKind::TooLong, QStringLiteral("The counter name %1 is longer than %2 characters.")
+                                                          .arg(name)
+                                                          .arg(column->width));
     data::Db &db = counterConnection();
     bool made = false;
-    // The insert does nothing when another program made the counter first; it
-    // may also lose a race for the next KeyID to a different new counter, and
-    // then tries again with the next one.
+    // New counters take the largest KeyID plus one. On PostgreSQL creators
+    // take turns through an advisory lock; SQLite has one writer. The insert
+    // does nothing when another program made the counter first.
     for (int attempt = 0; !counterExists(db, name); ++attempt) {
-        if (attempt == 5)
+        if (attempt == 10)
             throw data::DbError(data::ErrorKind::Other, QStringLiteral("The counter %1 could not be created.").arg(name));
         QVariant startValue;
         if (!start.trimmed().isEmpty()) {
@@ -520,11 +587,29 @@ int TdmXAppl::NextKeyWithDefault(const QString &name, const QString &start)
             if (!ok)
                 throw data::DbError(data::ErrorKind::Conversion, QStringLiteral("'%1' is not a valid integer value").arg(start));
         }
+        const data::Params lock{{QStringLiteral("lock"), kCreateCounterLock}};
+        try {
+            // A session lock on the autocommit counter connection: the insert
+            // after it reads the largest KeyID with every earlier creator's
+            // row committed.
+            if (db.isPostgres()) db.exec(QStringLiteral("SELECT pg_advisory_lock(:lock)"), lock).finish();
+        } catch (const data::DbError &e) {
+            if (e.kind() != data::ErrorKind::Locked) throw;
+            continue;  // another creator's turn: try again
+        }
+        auto unlock = qScopeGuard([&] {
+            if (!db.isPostgres()) return;
+            try {
+                db.exec(QStringLiteral("SELECT pg_advisory_unlock(:lock)"), lock).finish();
+            } catch (const data::DbError &) {
+                ReleaseKeyConnection();  // a lost connection takes its locks with it
+            }
+        });
         QSqlQuery q = db.exec(
             QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber, KeyZUserString) "
                            "SELECT COALESCE(MAX(KeyID), 0) + 1, :name, CAST(:start AS INTEGER), :user FROM Key "
                            "WHERE TRUE ON CONFLICT DO NOTHING"),
-            {{QStringLiteral("name"), fit(QStringLiteral("Key"), QStringLiteral("KeyFieldName"), name)},
+            {{QStringLiteral("name"), name},
              {QStringLiteral("start"), startValue},
              {QStringLiteral("user"), QStringLiteral("dmxappl1")}});
         made = made || q.numRowsAffected() > 0;
@@ -550,23 +635,72 @@ bool TdmXAppl::insertLogRow(const LogRow &row)
                     {QStringLiteral("ErrExeTS"), row.timeStamp},
                     {QStringLiteral("ErrUser"), row.user}});
     } catch (const data::DbError &e) {
-        if (e.kind() == data::ErrorKind::Locked) return false;
+        if (e.kind() == data::ErrorKind::Locked || e.kind() == data::ErrorKind::Connection) return false;
         throw;
     }
     return true;
 }
 
+std::vector<TdmXAppl::LogRow> TdmXAppl::spooledRows() const
+{
+    std::vector<LogRow> rows;
+    if (spoolPath_.isEmpty()) return rows;
+    QFile f(spoolPath_);
+    if (!f.open(QIODevice::ReadOnly)) return rows;
+    while (!f.atEnd()) {
+        const QJsonArray a = QJsonDocument::fromJson(f.readLine()).array();
+        if (a.size() == 4)
+            rows.push_back({a.at(0).toString(), a.at(1).toString(), a.at(2).toString(), a.at(3).toString()});
+    }
+    return rows;
+}
+
+void TdmXAppl::spool(const std::vector<LogRow> &rows, bool append)
+{
+    const QString &path = spoolPath_;
+    if (!append && rows.empty()) {
+        QFile::remove(path);
+        return;
+    }
+    QByteArray text;
+    for (const LogRow &r : rows)
+        text += QJsonDocument(QJsonArray{r.code, r.message, r.timeStamp, r.user}).toJson(QJsonDocument::Compact) + '\n';
+    bool ok = false;
+    if (append) {
+        QFile f(path);
+        ok = f.open(QIODevice::Append) && f.write(text) == text.size() && f.flush();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    } else {
+        QSaveFile f(path);
+        ok = f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    if (!ok) qWarning("Error-log rows cannot be kept in %s", qPrintable(path));
+}
+
+int TdmXAppl::pendingErrLogRows() const
+{
+    return int(spooledRows().size());
+}
+
 void TdmXAppl::flushLog(bool quiet)
 {
-    while (!pendingLog_.empty()) {
-        try {
-            if (!insertLogRow(pendingLog_.front())) return;
-        } catch (const data::DbError &) {
-            if (quiet) return;
+    if (!db_ || !db_->isOpen() || spoolPath_.isEmpty() || !QFileInfo::exists(spoolPath_)) return;
+    std::vector<LogRow> rows = spooledRows();
+    if (rows.empty()) return;
+    size_t done = 0;
+    try {
+        while (done < rows.size() && insertLogRow(rows[done])) ++done;
+    } catch (const data::DbError &) {
+        if (!quiet) {
+            rows.erase(rows.begin(), rows.begin() + qsizetype(done));
+            spool(rows, false);
             throw;
         }
-        pendingLog_.erase(pendingLog_.begin());
     }
+    if (done == 0) return;
+    rows.erase(rows.begin(), rows.begin() + qsizetype(done));
+    spool(rows, false);
 }
 
 void TdmXAppl::WriteErrLog(const QString &code, const QString &message, const QString &exeTimeStamp,
@@ -576,8 +710,10 @@ void TdmXAppl::WriteErrLog(const QString &code, const QString &message, const QS
     QString who = user;
     if (who.isEmpty()) ktuGetWindowsUserName(who);
     const LogRow row{code.left(8), message.left(255), stamp.left(20), who.left(12)};
+    database();
     flushLog(false);  // earlier rows first
-    if (!pendingLog_.empty() || !insertLogRow(row)) pendingLog_.push_back(row);
+    // A row the database refuses for now waits in the file, written by a later call or start.
+    if (pendingErrLogRows() > 0 || !insertLogRow(row)) spool({row}, true);
     ktuODS(QStringLiteral("WriteErrLog(") + code + QLatin1Char(',') + message + QLatin1Char(',') + stamp
            + QLatin1Char(',') + who + QLatin1Char(')'));
 }

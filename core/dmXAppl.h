@@ -89,16 +89,27 @@ public:
     int NextKey(const QString &name);
     // Creates a missing counter holding start (text of a whole number; empty:
     // no value), then NextKey. The start value applies only on creation.
+    // The counter is created race-free; a name longer than KeyFieldName is
+    // refused (data::DbError TooLong) before anything is written.
     int NextKeyWithDefault(const QString &name, const QString &start);
+    // The payment transaction counter sysctrl.ControlNo, taken as NextKey
+    // takes a number (one UPDATE ... RETURNING, the same connection, lock
+    // rules and messages, under the name "ControlNo"): returns the stored
+    // value and leaves it one higher; 0 when there is no sysctrl row or it
+    // stays locked.
+    int NextControlNo();
     // Appends a row to errlog: code, message, time stamp and user cut to 8,
     // 255, 20 and 12 characters; an empty time stamp is the program file's
     // date and time, an empty user the operator's name. While the database is
-    // locked (SQLite: another program writing), the row waits in memory and is
-    // written with the next log row or counter number.
+    // locked (SQLite: another program writing) or the connection is lost, the
+    // row waits in a file of the operator's own (one per database, in the
+    // data folder), so it outlives the program; it is written with the next
+    // log row or counter number, when the module gets its connection (the
+    // next start) or when the counter table closes (exit).
     void WriteErrLog(const QString &code, const QString &message, const QString &exeTimeStamp = {},
                      const QString &user = {});
     // Rows still waiting to be written.
-    int pendingErrLogRows() const { return int(pendingLog_.size()); }
+    int pendingErrLogRows() const;
 
     // ---- status callback --------------------------------------------------------
     std::function<void(const QString &)> OnOpenTable;
@@ -135,8 +146,9 @@ private:
     std::unique_ptr<data::Db> keyDb_;  // PostgreSQL: the counters' own connection
     std::unique_ptr<QSqlQuery> takeQuery_;  // the counter statement, prepared once
     data::Db *takeOn_ = nullptr;            // the connection it is prepared on
+    int takeGeneration_ = 0;                // ... and that connection's generation
     QString stampUser_;                // database user for KeyZUserString
-    std::vector<LogRow> pendingLog_;
+    QString spoolPath_;                // error-log rows waiting for the database
 
     data::Db &database() const;
     data::Db &counterConnection();
@@ -149,8 +161,11 @@ private:
                        const QString &type, const QString *asString);
     QString withDefault(const QString &name, const QString &defaultText, const QString &type);
     QString fit(const QString &table, const QString &column, const QString &text);
-    std::optional<int> takeNumber(const QString &name);
     std::optional<int> runTakeStatement(data::Db &on, const data::Params &params);
+    std::optional<int> onCounterConnection(const std::function<std::optional<int>(data::Db &)> &take);
+    int takeWithRetries(const QString &name, const std::function<std::optional<int>()> &take);
+    std::vector<LogRow> spooledRows() const;
+    void spool(const std::vector<LogRow> &rows, bool append);
     bool counterExists(data::Db &db, const QString &name);
     bool insertLogRow(const LogRow &row);
     void flushLog(bool quiet);

@@ -42,6 +42,9 @@ TfrmMain *frmMain = nullptr;
 
 namespace {
 
+// The status bar after a start that did not reach the database.
+const QString kNotConnected = QStringLiteral("The database is not connected.");
+
 struct ActionDef {
     const char *name;
     const char *caption;
@@ -282,6 +285,7 @@ void TfrmMain::AppStartup()
         dmxMain->connect(ktgDataPath, user);
     } catch (const data::DbError &e) {
         ui::seam().message(e.message(), ui::Seam::Icon::Error);
+        SetStatus(kNotConnected);  // stays: no later text replaces it
         return;
     }
     connectedOnce_ = true;
@@ -295,8 +299,9 @@ void TfrmMain::AppStartup()
     SetStatus(QStringLiteral("Initializing..."));
     struct Guard {
         TfrmMain *w;
-        ~Guard() { w->SetStatus(QString()); }
-    } guard{this};
+        QString text;
+        ~Guard() { w->SetStatus(text); }
+    } guard{this, {}};
 
     QString caption = windowTitle();
     if (ktgDataPath.contains(QLatin1String("C:")) || ktgDataPath.contains(QLatin1String("V:")))
@@ -312,6 +317,7 @@ void TfrmMain::AppStartup()
         dmxMain->Table_SysControl->open();
     } catch (const std::exception &) {
         ui::seam().message(QStringLiteral("Fatal error: Unable to access database."), ui::Seam::Icon::Error);
+        guard.text = kNotConnected;
         return;
     }
     CertLabID = dmXAppl ? dmXAppl->ApplVarWithDefault(QStringLiteral("CertLabNbr"), QString()) : QString();
@@ -408,8 +414,17 @@ QString TfrmMain::AboutText() const
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("Velmora vr. ") + QStringLiteral(VELMORA_VERSION) + crlf
         + QStringLiteral("Copyright (C) Velmora Laboratory. All rights reserved.") + crlf + crlf + programFile_ + crlf
-        + QStringLiteral("Last built: ") + ktgExeDateStr + crlf + QStringLiteral("Data: ")
-        + (dmxMain && dmxMain->AdsConnection1() ? dmxMain->AdsConnection1()->displayName() : ktgDataPath);
+        + QStringLiteral("Last built: ") + ktgExeDateStr + crlf + QStringLiteral("Data: ") + dataDisplay();
+}
+
+QString TfrmMain::dataDisplay() const
+{
+    if (dmxMain && dmxMain->AdsConnection1()) return dmxMain->AdsConnection1()->displayName();
+    try {
+        return data::parseDataSetting(ktgDataPath).display;
+    } catch (const data::DbError &) {
+        return QString();  // a setting that cannot be used is never shown: it may hold a password
+    }
 }
 
 void TfrmMain::actAboutExecute()

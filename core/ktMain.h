@@ -61,6 +61,9 @@ public:
     std::vector<QObject *> exitModules;
 
     bool startupDone() const { return startupDone_; }
+    // The program's exit code: 0 after a start that reached the database, 1
+    // after a failed one (no settings, no connection, no database access).
+    int exitCode() const { return databaseReady_ ? 0 : 1; }
     bool databaseReady() const { return databaseReady_; }
     bool updaterLaunchAllowed() const;  // for tests: the exit's decision
     QString statusText() const;
@@ -97,6 +100,7 @@ private:
     void runAction(const QString &name);
     void actAppCloseExecute();
     void actAboutExecute();
+    QString dataDisplay() const;
     void refreshEnabled();
 
     QString UserIniName;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -18,16 +19,14 @@ bool isWriteState(const data::Dataset &ds)
     return ds.inWriteState() || ds.state() == data::DsState::CalcFields;
 }
 
-bool isServerSetting(const QString &setting)
+// The database a setting names; nullopt for one that cannot be used.
+std::optional<data::DataSetting> settingOf(const QString &setting)
 {
-    return setting.startsWith(QLatin1String("postgresql://")) || setting.startsWith(QLatin1String("postgres://"));
-}
-
-QString sqlitePath(const QString &setting)
-{
-    QString path = setting;
-    if (path.startsWith(QLatin1String("sqlite:"))) path = path.mid(7);
-    return path;
+    try {
+        return data::parseDataSetting(setting);
+    } catch (const data::DbError &) {
+        return std::nullopt;
+    }
 }
 
 void setStatement(data::QueryDataset &query, const QString &sql, const data::Params &params)
@@ -66,7 +65,9 @@ enum class Census { Ok, NoServer, NoList };
 // The names of the connected programs in the order they connected.
 Census connectedNames(const QString &setting, QStringList &names)
 {
-    if (isServerSetting(setting)) {
+    const auto where = settingOf(setting);
+    if (!where) return Census::NoServer;
+    if (where->engine == data::Engine::PostgreSQL) {
         std::unique_ptr<data::Db> db;
         try {
             db = data::Db::open(setting, QStringLiteral("census"));
@@ -87,7 +88,7 @@ Census connectedNames(const QString &setting, QStringList &names)
         }
         return Census::Ok;
     }
-    if (!QFileInfo::exists(sqlitePath(setting))) return Census::NoServer;
+    if (!QFileInfo::exists(where->path)) return Census::NoServer;
     bool ok = false;
     names = os::PresenceRegistry::others(ktuUsersFolder(setting), &ok);
     return ok ? Census::Ok : Census::NoList;
@@ -206,9 +207,9 @@ void ktuZUpdate(data::Field &updateTime, data::Field &updateCount, data::Field &
 
 QString ktuUsersFolder(const QString &dataSetting)
 {
-    const QString setting = dataSetting.trimmed();
-    if (setting.isEmpty() || isServerSetting(setting)) return {};
-    return QFileInfo(sqlitePath(setting)).absoluteFilePath() + QStringLiteral(".users");
+    const auto where = settingOf(dataSetting);
+    if (!where || where->engine != data::Engine::SQLite) return {};
+    return where->path + QStringLiteral(".users");
 }
 
 bool ktuAreOtherUsersInDatabase(const data::Db &db, const QString &exclude, bool showMessages)

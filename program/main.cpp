@@ -29,7 +29,6 @@
 #include "platform/ui/Seam.h"
 
 #include <QApplication>
-#include <QSettings>
 
 int main(int argc, char **argv)
 {
@@ -43,11 +42,9 @@ int main(int argc, char **argv)
     os::SingleInstance single(QStringLiteral("Pellora"));
     if (!single.tryLock()) return 0;
 
-    // First start: the settings file and the embedded database.
+    // First start: the settings file and the embedded database, made together only.
     try {
-        const QString ini = core::settingsFilePath();
-        core::ensureSettingsFile(ini);
-        core::ensureDatabase(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("System/Data")).toString());
+        core::firstStart(core::settingsFilePath());
     } catch (const data::DbError &e) {
         ui::seam().message(e.message(), ui::Seam::Icon::Error);
     } catch (const std::exception &e) {
@@ -129,5 +126,6 @@ int main(int argc, char **argv)
     main.setActionHandler(QStringLiteral("H2oMethods1"), [&h2oMethods] { ui::seam().execModal(h2oMethods); });
 
     main.show();
-    return app.exec();
+    const int code = app.exec();
+    return code != 0 ? code : main.exitCode();
 }

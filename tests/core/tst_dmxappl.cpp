@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <functional>
 
 using namespace data;
 
@@ -104,8 +105,9 @@ class TestDmXAppl : public QObject {
         other->exec(QStringLiteral("UPDATE Key SET KeyZDeleteFlag = FALSE WHERE KeyFieldName = :n"), {{"n", name}});
     }
 
-    // Starts one probe per argument list at the same moment; returns the lines each printed.
-    QList<QStringList> runProbes(const QList<QStringList> &argLists)
+    // Starts one probe per argument list at the same moment; returns the lines
+    // each printed. whileRunning runs once they have all been told to go.
+    QList<QStringList> runProbes(const QList<QStringList> &argLists, const std::function<void()> &whileRunning = {})
     {
         std::vector<std::unique_ptr<QProcess>> probes;
         for (const QStringList &args : argLists) {
@@ -123,6 +125,7 @@ class TestDmXAppl : public QObject {
             p->write("go\n");
             p->closeWriteChannel();
         }
+        if (whileRunning) whileRunning();
         QList<QStringList> out;
         for (auto &p : probes) {
             if (!p->waitForFinished(180000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
@@ -654,6 +657,97 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl WHERE lower(ApplControlName) = 'racesetting'")), 1);
     }
 
+    // Eight desks creating different new counters at once: every one is made,
+    // each with a KeyID of its own.
+    void processesCreatingDifferentCountersMakeEveryOne()
+    {
+        QList<QStringList> args;
+        for (int i = 0; i < 8; ++i) args << QStringList{"--create", QStringLiteral("Batch%1x").arg(i), "10"};
+        // PostgreSQL: the desks' first inserts meet at a table lock and are let go together.
+        auto holder = t->openAnother();
+        if (holder->isPostgres()) {
+            holder->exec(QStringLiteral("BEGIN"));
+            holder->exec(QStringLiteral("LOCK TABLE Key IN EXCLUSIVE MODE"));
+        }
+        const QList<QStringList> out = runProbes(args, [&] {
+            if (!holder->isPostgres()) return;
+            const QString waiting = QStringLiteral(
+                "SELECT COUNT(*) FROM pg_locks l LEFT JOIN pg_class c ON c.oid = l.relation "
+                "WHERE NOT l.granted AND (l.locktype = 'advisory' OR (c.relname = 'key' AND c.relnamespace = "
+                "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())))");
+            QTRY_VERIFY_WITH_TIMEOUT(holder->scalar(waiting).toInt() >= 4, 30000);
+            holder->exec(QStringLiteral("ROLLBACK"));
+        });
+        QCOMPARE(out.size(), 8);
+        for (const QStringList &lines : out) QCOMPARE(lines, QStringList(10, QStringLiteral("1")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Key WHERE KeyFieldName LIKE 'Batch%'")), 80);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(DISTINCT KeyID) FROM Key")), count(QStringLiteral("SELECT COUNT(*) FROM Key")));
+    }
+
+    // A name the column cannot hold is refused before anything is written.
+    void counterNameTooLongIsRefused()
+    {
+        const int before = count(QStringLiteral("SELECT COUNT(*) FROM Key"));
+        try {
+            appl->NextKeyWithDefault(QString(36, QLatin1Char('N')), QStringLiteral("1"));
+            QFAIL("a name longer than the column was accepted");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), ErrorKind::TooLong);
+        }
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Key")), before);
+        QCOMPARE(appl->NextKeyWithDefault(QString(35, QLatin1Char('N')), QStringLiteral("7")), 7);
+    }
+
+    // Setting and counter names in other alphabets: the program and the
+    // database fold them alike, so a name is found again in any letter case.
+    void namesInOtherAlphabets()
+    {
+        QCOMPARE(appl->ApplVarWithDefault(QStringLiteral("ÜberWert"), QStringLiteral("1")), QString("1"));
+        QCOMPARE(appl->ApplVarWithDefault(QStringLiteral("ÜberWert"), QStringLiteral("2")), QString("1"));
+        appl->UpdateApplVar(QStringLiteral("überwert"), QStringLiteral("3"));
+        QCOMPARE(appl->ApplVar(QStringLiteral("ÜBERWERT")), QString("3"));
+        QCOMPARE(appl->tblAppl_->fieldByName("ApplControlName").asString(), QString("ÜberWert"));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl WHERE ApplControlName LIKE '%berWert'")), 1);
+
+        QCOMPARE(appl->NextKeyWithDefault(QStringLiteral("Zähler"), QStringLiteral("5")), 5);
+        QCOMPARE(appl->NextKey(QStringLiteral("ZÄHLER")), 6);
+        QCOMPARE(appl->NextKeyWithDefault(QStringLiteral("zähler"), QStringLiteral("1")), 7);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Key WHERE KeyNextNumber = 8")), 1);
+        QVERIFY(user->texts().isEmpty());
+    }
+
+    // ---- payment transaction counter ------------------------------------------------------
+
+    void nextControlNo()
+    {
+        db().exec(QStringLiteral("UPDATE sysctrl SET ControlNo = 57"));
+        QCOMPARE(appl->NextControlNo(), 57);
+        QCOMPARE(appl->NextControlNo(), 58);
+        QCOMPARE(count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 59);
+        db().exec(QStringLiteral("UPDATE sysctrl SET ControlNo = NULL"));
+        QCOMPARE(appl->NextControlNo(), 0);  // an empty counter starts at 0, as NextKey's do
+        QCOMPARE(appl->NextControlNo(), 1);
+        QVERIFY(user->texts().isEmpty());
+        QCOMPARE(user->busyDepth(), 0);
+        db().exec(QStringLiteral("DELETE FROM sysctrl"));
+        QCOMPARE(appl->NextControlNo(), 0);
+        QCOMPARE(user->texts(), QStringList({"Could not find key :ControlNo (APP0901)"}));
+    }
+
+    void processesTakeDistinctConsecutiveControlNumbers()
+    {
+        db().exec(QStringLiteral("UPDATE sysctrl SET ControlNo = 100"));
+        const QList<QStringList> out = runProbes(QList<QStringList>(8, QStringList{"--control", "50"}));
+        QCOMPARE(out.size(), 8);
+        QList<int> numbers;
+        for (const QStringList &lines : out)
+            for (const QString &l : lines) numbers << l.toInt();
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers.size(), 400);
+        for (int i = 0; i < numbers.size(); ++i) QCOMPARE(numbers.at(i), 100 + i);
+        QCOMPARE(count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 500);
+    }
+
     // ---- error log --------------------------------------------------------------------------
 
     void writeErrLog_data()
@@ -704,6 +798,39 @@ private slots:
         QCOMPARE(r.value("errmsg").toString(), QString("No printer"));
         QCOMPARE(r.value("errexets").toString(), QString("stamp"));
         QCOMPARE(r.value("erruser").toString(), QString("bob"));
+    }
+
+    // A log row the locked database refused outlives its program, even one
+    // killed at once, and is written at the next start.
+    void errLogRowsOutliveAKilledProgram()
+    {
+        auto other = t->openAnother();
+        if (other->isPostgres()) {
+            other->exec(QStringLiteral("BEGIN"));
+            other->exec(QStringLiteral("LOCK TABLE errlog IN ACCESS EXCLUSIVE MODE"));
+        } else {
+            other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        QProcess probe;
+        probe.start(QStringLiteral(NEXTKEY_PROBE), {t->dataSetting(), "--log", "PCTRL001", "Printer gone"});
+        QVERIFY(probe.waitForStarted(10000));
+        auto lineOf = [&probe]() {
+            while (!probe.canReadLine())
+                if (!probe.waitForReadyRead(60000)) return QByteArray();
+            return probe.readLine().trimmed();
+        };
+        QCOMPARE(lineOf(), QByteArray("ready"));
+        probe.write("go\n");
+        QCOMPARE(lineOf(), QByteArray("pending 1"));
+        probe.kill();  // SIGKILL: no exit code runs
+        QVERIFY(probe.waitForFinished(10000));
+        other->exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM errlog")), 0);
+
+        TdmXAppl nextStart(t->db());
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM errlog WHERE ErrNbr = 'PCTRL001' AND ErrMsg = 'Printer gone'")), 1);
+        QCOMPARE(nextStart.pendingErrLogRows(), 0);
+        QCOMPARE(appl->pendingErrLogRows(), 0);
     }
 
     // ---- owner letterhead ----------------------------------------------------------------------

@@ -62,6 +62,48 @@ private slots:
         QVERIFY(!QFile::exists(file + ".new"));
     }
 
+    // Only the start that writes the settings file makes a database: a later
+    // start whose database is gone (an unmounted share, a typing error) makes
+    // nothing, so no desk hands out numbers from an empty database.
+    void databaseMadeOnlyWithANewSettingsFile()
+    {
+        QTemporaryDir here;
+        const QString ini = here.filePath("velmora.INI");
+        qputenv("XDG_DATA_HOME", here.path().toUtf8() + "/data");
+        QVERIFY(core::firstStart(ini));
+        const QString db = QSettings(ini, QSettings::IniFormat).value("System/Data").toString();
+        QVERIFY(QFileInfo::exists(db));
+        QVERIFY(QFile::remove(db));
+        QVERIFY(!core::firstStart(ini));
+        QVERIFY(!QFileInfo::exists(db));
+
+        const QString share = here.filePath("share/lab/velmora.sqlite");
+        QSettings(ini, QSettings::IniFormat).setValue("System/Data", share);
+        QVERIFY(!core::firstStart(ini));
+        QVERIFY(!QFileInfo::exists(here.filePath("share")));
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
+    }
+
+    // An empty file is not a database, and never rewritten; a "sqlite:" path
+    // is made where it points.
+    void emptyFileIsKeptPrefixedPathIsMadeInPlace()
+    {
+        const QString empty = dir.filePath("empty.sqlite");
+        QFile f(empty);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(!core::ensureDatabase(empty));
+        QCOMPARE(QFileInfo(empty).size(), 0);
+        QVERIFY_THROWS_EXCEPTION(data::DbError, data::Db::open(empty));
+        QCOMPARE(QFileInfo(empty).size(), 0);
+
+        const QString prefixed = dir.filePath("pre/lab.sqlite");
+        QVERIFY(core::ensureDatabase("sqlite:" + prefixed));
+        QVERIFY(QFileInfo::exists(prefixed));
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath("sqlite:" + dir.path())));
+        QVERIFY(data::Db::open("sqlite:" + prefixed)->tableExists("Labs"));
+    }
+
     void serverAddressIsNeverCreated()
     {
         QVERIFY(!core::ensureDatabase("postgresql://lab@127.0.0.1:1/none"));

@@ -135,6 +135,7 @@ private slots:
         QVERIFY(!w->statusTimer()->isActive());
         QVERIFY(seam->shown().isEmpty());
         QVERIFY(!mainModule->Table_SysControl->active());
+        QCOMPARE(w->exitCode(), 0);
     }
 
     // The settings file's other keys: the preview switch and the key file.
@@ -182,11 +183,25 @@ private slots:
         QVERIFY(!w->databaseReady());
         QVERIFY(!w->button("actCustomers")->isEnabled());
         QVERIFY(!w->updaterLaunchAllowed());
+        QCOMPARE(w->exitCode(), 1);
+    }
+
+    // A start that does not reach the database says so in the status bar for
+    // good, shows no password of the setting, and ends the program with a
+    // failure code.
+    void failedConnectionLeavesDataButtonsDisabled_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::newRow("missing database") << "missing/none.sqlite";
+        QTest::newRow("password in the address") << "PostgreSQL://lab:s3cret@127.0.0.1:1/velmora";
+        QTest::newRow("password parameter") << "postgresql://127.0.0.1:1/velmora?password=s3cret";
+        QTest::newRow("keyword form") << "host=127.0.0.1 port=1 password=s3cret";
     }
 
     void failedConnectionLeavesDataButtonsDisabled()
     {
-        writeIni(dir->filePath("missing/none.sqlite"));
+        QFETCH(QString, data);
+        writeIni(data.startsWith("missing") ? dir->filePath(data) : data);
         auto w = makeWindow();
         startUp(*w);
         QCOMPARE(seam->shown().size(), 1);
@@ -194,6 +209,14 @@ private slots:
         QVERIFY(!w->button("actCustomers")->isEnabled());
         QVERIFY(w->button("actAppClose")->isEnabled());
         QVERIFY(w->action("actAbout")->isEnabled());
+        QCOMPARE(w->statusText(), QString("The database is not connected."));
+        QVERIFY(!w->statusTimer()->isActive());
+        QCOMPARE(w->exitCode(), 1);
+        QVERIFY2(!seam->lastText().contains("s3cret"), qPrintable(seam->lastText()));
+        QVERIFY(!w->AboutText().contains("s3cret"));
+        // Nothing was made in place of the database, and no file of a server address.
+        QVERIFY(!QFileInfo::exists(dir->filePath("missing")));
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath(data.section('/', 0, 0))) || data.startsWith("missing"));
     }
 
     void captionMarks_data()

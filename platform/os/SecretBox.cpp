@@ -43,6 +43,10 @@ QByteArray readKey(int fd, const QString &path, SecretBox::Access access)
         throw SecretError(QStringLiteral("Cannot read the key file %1: %2").arg(path, sysError(errno)));
     if (!S_ISREG(st.st_mode))
         throw SecretError(QStringLiteral("The key file %1 is not a regular file").arg(path));
+    // The operator's own key file must be the operator's; a shared one belongs to its administrator.
+    if (access != SecretBox::Access::GroupMayRead && st.st_uid != ::geteuid())
+        throw SecretError(QStringLiteral("The key file %1 belongs to another user; the key must be the operator's own")
+                              .arg(path));
     const mode_t allowed = access == SecretBox::Access::GroupMayRead ? mode_t(S_IRGRP) : mode_t(0);
     if ((st.st_mode & (S_IRWXG | S_IRWXO) & ~allowed) != 0) {
         if (access == SecretBox::Access::GroupMayRead)
@@ -76,9 +80,18 @@ QByteArray readKey(int fd, const QString &path, SecretBox::Access access)
 // partial key and a concurrent creator's key wins whole.
 void createKeyFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        throw SecretError(QStringLiteral("Cannot create the folder of the key file %1").arg(path));
+    // Folders made for the key are the user's alone (0700); existing ones are kept as they are.
+    const QString folder = QFileInfo(path).absolutePath();
+    QStringList missing;
+    for (QString f = folder; !QFileInfo::exists(f);) {
+        missing.prepend(f);
+        const QString parent = QFileInfo(f).absolutePath();
+        if (parent == f) break;
+        f = parent;
+    }
+    for (const QString &f : missing)
+        if (::mkdir(QFile::encodeName(f).constData(), S_IRWXU) != 0 && errno != EEXIST)
+            throw SecretError(QStringLiteral("Cannot create the folder of the key file %1: %2").arg(path, sysError(errno)));
 
     QByteArray key(SecretBox::KeySize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), int(key.size())) != 1)

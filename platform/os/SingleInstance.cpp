@@ -1,12 +1,14 @@
 #include "platform/os/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace os {
@@ -15,13 +17,26 @@ namespace {
 
 constexpr int kNoticeTimeoutMs = 1000;
 
-// The user's runtime folder when there is one (private to the user), else the temporary folder.
+// A folder only this user can enter: owned by the effective user, a real
+// folder (no link), no rights for group or others.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// The user's runtime folder when it is private to the user; else a folder of
+// the user's own in the temporary folder, made with mode 0700. A folder of
+// that name that someone else made (or opened up) is not used: nobody but the
+// user may plant a lock that would make the program end at its start.
 QString lockFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
-        return runtime;
-    return QDir::tempPath();
+    if (!runtime.isEmpty() && isPrivateFolder(runtime)) return runtime;
+    const QString own = QDir::tempPath() + QStringLiteral("/velmora-") + QString::number(::geteuid());
+    ::mkdir(QFile::encodeName(own).constData(), S_IRWXU);
+    return isPrivateFolder(own) ? own : QString();
 }
 
 QString fileSafe(const QString &name)
@@ -42,8 +57,9 @@ QString fileSafe(const QString &name)
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : QObject(parent), name_(name)
 {
-    const QString base = QStringLiteral("%1/%2-%3")
-                             .arg(lockFolder(), fileSafe(name), QString::number(::geteuid()));
+    const QString folder = lockFolder();
+    if (folder.isEmpty()) return;  // tryLock runs without the rule
+    const QString base = QStringLiteral("%1/%2-%3").arg(folder, fileSafe(name), QString::number(::geteuid()));
     lockPath_ = base + QStringLiteral(".lock");
     serverName_ = base + QStringLiteral(".socket");
 }
@@ -63,6 +79,11 @@ bool SingleInstance::tryLock()
 {
     if (holdsLock())
         return true;
+    if (lockPath_.isEmpty()) {
+        qWarning("No private folder for the single-instance lock (the temporary folder's velmora-%u is "
+                 "not the user's own); running without it", unsigned(::geteuid()));
+        return true;
+    }
     lock_ = std::make_unique<QLockFile>(lockPath_);
     // No age limit: a live holder keeps its lock however long it runs; a lock
     // whose process has died is recognised as stale and removed by tryLock.

@@ -1,6 +1,9 @@
 #pragma once
 // One running instance per user: a lock file says who runs, a local server
-// receives the notice of a second start.
+// receives the notice of a second start. Both live in a folder only the user
+// can enter: $XDG_RUNTIME_DIR when it is the user's own and private, else
+// <temporary folder>/velmora-<uid>, made with mode 0700 and used only when it
+// is the user's own; without such a folder the rule is not kept.
 #include <QObject>
 #include <QString>
 #include <memory>

@@ -8,7 +8,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QDir>
+#include <QScopeGuard>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -74,6 +81,8 @@ private slots:
     void oldLockOfLiveProcessIsKept();
     void lockOfKilledProcessIsTaken();
     void lockReleasedOnExit();
+    void lockOutsideAPrivateFolderIsIgnored();
+    void foreignLockFolderIsNotUsed();
 };
 
 void TestSingleInstance::cleanup()
@@ -169,6 +178,75 @@ void TestSingleInstance::lockReleasedOnExit()
 
     os::SingleInstance after(name);
     QVERIFY(after.tryLock());
+}
+
+
+// Without a runtime folder a lock planted in the shared temporary folder (by
+// another user) makes no start end: the lock lives in a folder of the user's own.
+void TestSingleInstance::lockOutsideAPrivateFolderIsIgnored()
+{
+    QTemporaryDir tmp;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    auto restore = qScopeGuard([&] {
+        if (runtime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", runtime);
+        if (tmpdir.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", tmpdir);
+    });
+    const QString name = uniqueName();
+    // A lock naming a live program, where a shared folder would hold it.
+    QFile planted(tmp.filePath(QStringLiteral("%1-%2.lock").arg(name).arg(::geteuid())));
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n"
+                  + QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    planted.close();
+
+    os::SingleInstance first(name);
+    QVERIFY(first.tryLock());
+    QVERIFY(first.holdsLock());
+    const QString folder = QFileInfo(first.lockFilePath()).absolutePath();
+    QCOMPARE(folder, tmp.filePath(QStringLiteral("velmora-%1").arg(::geteuid())));
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0700);
+    QCOMPARE(st.st_uid, ::geteuid());
+    os::SingleInstance second(name);
+    QVERIFY(!second.tryLock());  // the rule itself still holds
+}
+
+// A folder of that name made by another user is not used: the program starts
+// without the rule rather than ending because of someone else's lock.
+void TestSingleInstance::foreignLockFolderIsNotUsed()
+{
+    if (::geteuid() != 0) QSKIP("only root can give a folder to another user");
+    QTemporaryDir tmp;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    auto restore = qScopeGuard([&] {
+        if (runtime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", runtime);
+        if (tmpdir.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", tmpdir);
+    });
+    const QString name = uniqueName();
+    const QString folder = tmp.filePath(QStringLiteral("velmora-%1").arg(::geteuid()));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    QFile planted(folder + QStringLiteral("/%1-%2.lock").arg(name).arg(::geteuid()));
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n"
+                  + QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    planted.close();
+
+    os::SingleInstance single(name);
+    QVERIFY(single.tryLock());
+    QVERIFY(!single.holdsLock());
 }
 
 QTEST_MAIN(TestSingleInstance)

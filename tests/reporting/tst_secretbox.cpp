@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using os::SecretBox;
 using os::SecretError;
@@ -85,6 +86,9 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
         QCOMPARE(QFileInfo(path).size(), qint64(SecretBox::KeySize));
+        // The folder made for it is the user's alone.
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath("sub")).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
         // A second program finds the same key.
         QCOMPARE(SecretBox::fromKeyFile(path, true).open(sealed), QString("pw"));
         QCOMPARE(SecretBox::fromKeyFile(path, false).open(sealed), QString("pw"));
@@ -143,6 +147,25 @@ private slots:
         // The owner-only rule still refuses it when the group may read it.
         if (mode & 0040)
             QVERIFY_THROWS_EXCEPTION(SecretError, SecretBox::fromKeyFile(path, false, SecretBox::Access::OwnerOnly));
+    }
+
+    // A key file of another user is refused, whatever its mode.
+    void keyFileOfAnotherUserRefused()
+    {
+        if (::geteuid() != 0) QSKIP("only root can give a file to another user");
+        const QString path = dir.filePath("foreign.key");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(32, 'k'));
+        f.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        try {
+            SecretBox::fromKeyFile(path, true);
+            QFAIL("another user's key was used");
+        } catch (const SecretError &e) {
+            QVERIFY2(e.message().contains("another user"), qPrintable(e.message()));
+        }
     }
 
     void keyFileNamedByConfiguration()

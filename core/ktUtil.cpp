@@ -249,6 +249,20 @@ void ktuGetWindowsUserName(QString &name)
     name = os::userName();
 }
 
+const QString kControlCharacterMessage = QStringLiteral(
+    "The text holds a control character (such as a tab or a line break). Please type it without one.");
+
+bool ktuTypedTextOk(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control) {
+            ui::seam().message(kControlCharacterMessage, ui::Seam::Icon::Warning);
+            return false;
+        }
+    }
+    return true;
+}
+
 void ktuODS(const QString &text)
 {
     os::debugOut(text);

@@ -65,6 +65,11 @@ void ktuGetWindowsUserName(QString &name);
 // Writes "," + text + "," as a debug line (category velmora.ods, off by default).
 void ktuODS(const QString &text);
 
+// Typed search and key text: one holding a control character (a tab, a line
+// break, NUL ...) is refused with kControlCharacterMessage; returns false then.
+extern const QString kControlCharacterMessage;
+bool ktuTypedTextOk(const QString &text);
+
 // ---- rounding, system queries, blank rows --------------------------------------
 
 // The value rounded half away from zero at the given number of decimals

@@ -319,19 +319,23 @@ void TForm_CustomerLookup::showTitleColour()
 void TForm_CustomerLookup::Edit_CustNameChange()
 {
     data::TableDataset *t = module_->tblAddress;
-    if (!t->active()) return;
+    if (!t->active() || !ktuTypedTextOk(Edit_CustName->text())) return;
     t->locate(sortField(), Edit_CustName->text().toUpper(), data::LocateOptions{true, true});
 }
 
 void TForm_CustomerLookup::btnFindClick()
 {
+    if (!ktuTypedTextOk(edFind->text())) return;
+    data::Db &db = *module_->query_Lookup_->db();
     QString condition;
     switch (findIn()) {
-    case 1:
-        condition = QStringLiteral("upper(\"add\") LIKE upper(:find) ESCAPE '\\'");
+    case 1:  // without regard to case, in the one folding of program and database
+        condition = db.lowerExpr(QStringLiteral("\"add\"")) + QStringLiteral(" LIKE ")
+                    + db.lowerExpr(QStringLiteral(":find")) + QStringLiteral(" ESCAPE '\\'");
         break;
     case 2:
-        condition = QStringLiteral("upper(Name) LIKE upper(:find) ESCAPE '\\'");
+        condition = db.lowerExpr(QStringLiteral("Name")) + QStringLiteral(" LIKE ") + db.lowerExpr(QStringLiteral(":find"))
+                    + QStringLiteral(" ESCAPE '\\'");
         break;
     default:
         condition = QStringLiteral("Phone LIKE :find ESCAPE '\\'");
@@ -379,6 +383,7 @@ void TForm_CustomerLookup::Button_AddClick()
     dialog.Label_Desc->show();
     dialog.Edit_Desc->show();
     if (ui::seam().execModal(dialog) != QDialog::Accepted) return;
+    if (!ktuTypedTextOk(dialog.Edit_Code->text())) return;
     const QString code = dialog.Edit_Code->text().toUpper();
     const QString name = dialog.Edit_Desc->text();
 

@@ -410,21 +410,31 @@ TdmCust::AddResult TdmCust::AddCustomer(const QString &typedCode, const QString 
         for (const auto &[column, value] : defaults) Table_Customer->fieldByName(column).setAsString(value);
         Table_Customer->post();
         tx.commit();
-    } catch (...) {
+    } catch (const data::DbError &e) {
         // The transaction is rolled back: forget the rows the datasets still show.
-        if (Table_Customer->active()) Table_Customer->cancel();
-        Table_Customer->close();
-        if (tblAddress->active()) {
-            tblAddress->cancel();
-            try {
-                tblAddress->refresh();
-            } catch (...) {
-                tblAddress->close();
-            }
-        }
+        forgetUnsavedRows();
+        // Another desk added the code between the check and the insert.
+        if (e.kind() == data::ErrorKind::UniqueViolation) return AddResult::CodeInUse;
+        throw;
+    } catch (...) {
+        forgetUnsavedRows();
         throw;
     }
     Table_Customer->close();
     tblAddress->refresh();
     return AddResult::Added;
+}
+
+void TdmCust::forgetUnsavedRows()
+{
+    if (Table_Customer->active()) Table_Customer->cancel();
+    Table_Customer->close();
+    if (tblAddress->active()) {
+        tblAddress->cancel();
+        try {
+            tblAddress->refresh();
+        } catch (...) {
+            tblAddress->close();
+        }
+    }
 }

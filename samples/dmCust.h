@@ -96,7 +96,8 @@ public:
     // DefaultValuesAddCustomer ("column=value"), and a site address with the
     // name, in one transaction. A line whose name is no column of Customer, or
     // is Customer_code, is skipped and its name added to skippedDefaults. A
-    // code that is empty or blank, or in use, adds nothing. Database errors and
+    // code that is empty or blank, or in use (also when another desk adds it at
+    // the same moment), adds nothing. Database errors and
     // values a column refuses are thrown (data::DbError) and leave nothing
     // written. tblAddress is re-read afterwards either way.
     AddResult AddCustomer(const QString &code, const QString &name, QStringList *skippedDefaults = nullptr);
@@ -136,6 +137,7 @@ public:
     static const QString SettingDefaults;  // "DefaultValuesAddCustomer"
 
 private:
+    void forgetUnsavedRows();
     data::Db *db_ = nullptr;
     data::Db &database() const;
     void addCityStZip(data::Dataset &address);

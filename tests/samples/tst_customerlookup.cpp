@@ -2,6 +2,7 @@
 // letter tabs, display choice, order, incremental search, Find, Select and
 // adding a customer; the source lookup's height and its step to "DIST-A".
 #include "core/dmXAppl.h"
+#include "core/ktUtil.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "samples/Add.h"
@@ -127,6 +128,8 @@ private slots:
     void addCustomerRefused();
     void addCustomerReportsUnknownDefaults();
     void addDialogEmptiesOnShow();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
 
     void sourceLookupSteps_data();
     void sourceLookupSteps();
@@ -429,6 +432,43 @@ void TestCustomerLookup::addCustomerRefused()
     QCOMPARE(lookup->Button_Select->property("tag").toInt(), 0);
     QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 15);
     QCOMPARE(count("SELECT COUNT(*) FROM Customer"), 0);
+}
+
+// A control character in typed search or code text is refused with a
+// message: a NUL would otherwise match every row on one engine and show an
+// SQL error on the other.
+void TestCustomerLookup::controlCharactersRefused_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("find, NUL") << "find" << QStringLiteral("wa") + QChar(0) + QStringLiteral("ter");
+    QTest::newRow("find, tab") << "find" << QStringLiteral("main\t");
+    QTest::newRow("find, line break") << "find" << QStringLiteral("main\nst");
+    QTest::newRow("incremental search, NUL") << "search" << QStringLiteral("b") + QChar(0);
+    QTest::newRow("new code, NUL") << "code" << QStringLiteral("ZED") + QChar(0);
+    QTest::newRow("new code, tab") << "code" << QStringLiteral("ZED\t1");
+}
+
+void TestCustomerLookup::controlCharactersRefused()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, text);
+    showLookup();
+    if (where == QLatin1String("find")) {
+        lookup->setFindIn(Name);
+        lookup->edFind->setText(text);
+        lookup->btnFindClick();
+        QVERIFY(!lookup->findPageShown());
+    } else if (where == QLatin1String("search")) {
+        lookup->Edit_CustName->setText(text);
+    } else {
+        answerAdd(text, QStringLiteral("Zed Water"));
+        lookup->Button_AddClick();
+        QCOMPARE(count("SELECT COUNT(*) FROM Customer"), 0);
+    }
+    QCOMPARE(user->lastText(), kControlCharacterMessage);
+    QVERIFY(lookup->isVisible());
+    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 15);
 }
 
 void TestCustomerLookup::addCustomerReportsUnknownDefaults()

@@ -6,6 +6,8 @@
 #include "platform/ui/ScriptedSeam.h"
 #include "samples/Customer.h"
 #include "samples/dmCust.h"
+
+#include <QProcess>
 #include "tests/support/TestDb.h"
 
 #include <QSqlQuery>
@@ -87,6 +89,7 @@ private slots:
     void addCustomerRefused();
     void addCustomerIsAllOrNothing_data();
     void addCustomerIsAllOrNothing();
+    void desksAddingOneCodeAtOnce();
 };
 
 void TestDmCust::init()
@@ -362,6 +365,9 @@ void TestDmCust::codeInUse_data()
     QTest::newRow("customer only") << "Customer" << "Abc" << "ABC" << true;
     QTest::newRow("longer code") << "CustAdd" << "ABCD" << "ABC" << false;
     QTest::newRow("quote in code") << "CustAdd" << "O'NEIL" << "o'neil" << true;
+    QTest::newRow("umlaut, same text") << "CustAdd" << "ÜBER7" << "ÜBER7" << true;
+    QTest::newRow("umlaut, other case") << "Customer" << "über7" << "ÜBER7" << true;
+    QTest::newRow("other letter") << "CustAdd" << "UBER7" << "ÜBER7" << false;
 }
 
 void TestDmCust::codeInUse()
@@ -448,6 +454,48 @@ void TestDmCust::addCustomerIsAllOrNothing()
     db().exec(QStringLiteral("DELETE FROM Appl WHERE ApplControlName = :n"), {{"n", TdmCust::SettingDefaults}});
     QCOMPARE(cust->AddCustomer(QStringLiteral("ABC"), QStringLiteral("Alder Creek")), AddResult::Added);
     QCOMPARE(count("SELECT COUNT(*) FROM CustAdd WHERE Customer_code = 'ABC'"), 1);
+}
+
+// Four desks add the same code at once: one adds it, the others hear that it
+// is in use, never a database error. PostgreSQL: their inserts meet at a
+// table lock and are let go together.
+void TestDmCust::desksAddingOneCodeAtOnce()
+{
+    auto holder = t->openAnother();
+    if (holder->isPostgres()) {
+        holder->exec(QStringLiteral("BEGIN"));
+        holder->exec(QStringLiteral("LOCK TABLE CustAdd IN SHARE ROW EXCLUSIVE MODE"));
+    }
+    std::vector<std::unique_ptr<QProcess>> desks;
+    for (int i = 0; i < 4; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(ADDCUSTOMER_PROBE), {t->dataSetting(), QStringLiteral("ÜBER7"), QStringLiteral("Desk %1").arg(i)});
+        QVERIFY(p->waitForStarted(10000));
+        desks.push_back(std::move(p));
+    }
+    auto lineOf = [](QProcess &p) {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(60000)) return QString();
+        return QString::fromUtf8(p.readLine()).trimmed();
+    };
+    for (auto &p : desks) QCOMPARE(lineOf(*p), QString("ready"));
+    for (auto &p : desks) {
+        p->write("go\n");
+        p->closeWriteChannel();
+    }
+    if (holder->isPostgres()) {
+        const QString waiting = QStringLiteral(
+            "SELECT COUNT(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE NOT l.granted "
+            "AND c.relname = 'custadd' AND c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())");
+        QTRY_VERIFY_WITH_TIMEOUT(holder->scalar(waiting).toInt() >= 2, 30000);
+        holder->exec(QStringLiteral("ROLLBACK"));
+    }
+    QStringList answers;
+    for (auto &p : desks) answers << lineOf(*p);
+    answers.sort();
+    QCOMPARE(answers, QStringList({"added", "in use", "in use", "in use"}));
+    QCOMPARE(count("SELECT COUNT(*) FROM Customer"), 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 1);
 }
 
 VELMORA_DB_TEST_MAIN(TestDmCust)

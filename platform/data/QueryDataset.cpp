@@ -80,16 +80,22 @@ public:
     explicit SelectShape(const QString &sql) { parse(sql); }
     // The column that the result column's expression wraps; empty when it is
     // no such expression or the select list is not understood.
-    QPair<QString, QString> wrapped(int index) const  // (table or alias, column)
+    struct Wrapped {
+        QString qualifier;  // table or alias, may be empty
+        QString column;     // empty: no such expression
+        bool sum = false;   // SUM or TOTAL: whole numbers grow wide
+    };
+    Wrapped wrapped(int index) const
     {
         if (index < 0 || index >= items_.size()) return {};
         static const QRegularExpression re(
-            QStringLiteral("^(?:sum|min|max|total|abs|coalesce|ifnull)\\s*\\(\\s*(?:([A-Za-z_][A-Za-z0-9_]*)\\s*\\.\\s*)?"
+            QStringLiteral("^(sum|min|max|total|abs|coalesce|ifnull)\\s*\\(\\s*(?:([A-Za-z_][A-Za-z0-9_]*)\\s*\\.\\s*)?"
                            "([A-Za-z_][A-Za-z0-9_]*)\\s*[,)]"),
             QRegularExpression::CaseInsensitiveOption);
         const auto m = re.match(items_[index]);
         if (!m.hasMatch()) return {};
-        return {m.captured(1), m.captured(2)};
+        const QString fn = m.captured(1).toLower();
+        return {m.captured(2), m.captured(3), fn == QLatin1String("sum") || fn == QLatin1String("total")};
     }
     // Tables of the FROM clause, and the table an alias stands for.
     QStringList tables() const { return tables_; }
@@ -306,16 +312,21 @@ void QueryDataset::doOpen()
         if (!c && info) c = info->column(d.name);
         if (!c) {
             if (!shape) shape = std::make_unique<SelectShape>(sql_);
-            const auto [qualifier, column] = shape->wrapped(i);
-            if (!column.isEmpty()) {
-                const QStringList candidates = qualifier.isEmpty() ? shape->tables() : QStringList{shape->tableOf(qualifier)};
+            const SelectShape::Wrapped w = shape->wrapped(i);
+            if (!w.column.isEmpty()) {
+                const QStringList candidates = w.qualifier.isEmpty() ? shape->tables() : QStringList{shape->tableOf(w.qualifier)};
                 for (const QString &t : candidates) {
                     if (t.isEmpty() || !db.tableExists(t)) continue;
-                    if (const ColumnInfo *found = db.table(t).column(column)) {
+                    if (const ColumnInfo *found = db.table(t).column(w.column)) {
                         c = found;
                         break;
                     }
                 }
+            }
+            if (c && w.sum && c->type == ColType::Integer) {
+                d.type = ColType::BigInt;
+                defs.push_back(d);
+                continue;
             }
         }
         if (c) {

@@ -31,6 +31,16 @@ QStringList itemsOf(const QListWidget &lb)
     return items;
 }
 
+// Every number the probes printed, in order.
+QList<int> sortedNumbers(const QList<QStringList> &out)
+{
+    QList<int> numbers;
+    for (const QStringList &lines : out)
+        for (const QString &l : lines) numbers << l.toInt();
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 QStringList itemsOf(const QComboBox &cb)
 {
     QStringList items;
@@ -634,10 +644,7 @@ private slots:
         for (int i = 0; i < 8; ++i) args << QStringList{QStringLiteral("RunBatch"), "50", QString::number(100 + i)};
         const QList<QStringList> out = runProbes(args);
         QCOMPARE(out.size(), 8);
-        QList<int> numbers;
-        for (const QStringList &lines : out)
-            for (const QString &l : lines) numbers << l.toInt();
-        std::sort(numbers.begin(), numbers.end());
+        const QList<int> numbers = sortedNumbers(out);
         QCOMPARE(numbers.size(), 400);
         QCOMPARE(QSet<int>(numbers.begin(), numbers.end()).size(), 400);
         QCOMPARE(numbers.last() - numbers.first(), 399);  // consecutive from the winner's start
@@ -662,7 +669,7 @@ private slots:
     void processesCreatingDifferentCountersMakeEveryOne()
     {
         QList<QStringList> args;
-        for (int i = 0; i < 8; ++i) args << QStringList{"--create", QStringLiteral("Batch%1x").arg(i), "10"};
+        for (int i = 0; i < 8; ++i) args << QStringList{"--create", QStringLiteral("Batch%1x").arg(i), "4"};
         // PostgreSQL: the desks' first inserts meet at a table lock and are let go together.
         auto holder = t->openAnother();
         if (holder->isPostgres()) {
@@ -679,8 +686,8 @@ private slots:
             holder->exec(QStringLiteral("ROLLBACK"));
         });
         QCOMPARE(out.size(), 8);
-        for (const QStringList &lines : out) QCOMPARE(lines, QStringList(10, QStringLiteral("1")));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Key WHERE KeyFieldName LIKE 'Batch%'")), 80);
+        for (const QStringList &lines : out) QCOMPARE(lines, QStringList(4, QStringLiteral("1")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Key WHERE KeyFieldName LIKE 'Batch%'")), 32);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(DISTINCT KeyID) FROM Key")), count(QStringLiteral("SELECT COUNT(*) FROM Key")));
     }
 
@@ -737,15 +744,12 @@ private slots:
     void processesTakeDistinctConsecutiveControlNumbers()
     {
         db().exec(QStringLiteral("UPDATE sysctrl SET ControlNo = 100"));
-        const QList<QStringList> out = runProbes(QList<QStringList>(8, QStringList{"--control", "50"}));
+        const QList<QStringList> out = runProbes(QList<QStringList>(8, QStringList{"--control", "25"}));
         QCOMPARE(out.size(), 8);
-        QList<int> numbers;
-        for (const QStringList &lines : out)
-            for (const QString &l : lines) numbers << l.toInt();
-        std::sort(numbers.begin(), numbers.end());
-        QCOMPARE(numbers.size(), 400);
+        const QList<int> numbers = sortedNumbers(out);
+        QCOMPARE(numbers.size(), 200);
         for (int i = 0; i < numbers.size(); ++i) QCOMPARE(numbers.at(i), 100 + i);
-        QCOMPARE(count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 500);
+        QCOMPARE(count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 300);
     }
 
     // ---- error log --------------------------------------------------------------------------

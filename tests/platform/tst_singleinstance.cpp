@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QDir>
-#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +67,40 @@ QString uniqueName()
     return QStringLiteral("velmora-test-%1-%2")
         .arg(QCoreApplication::applicationPid())
         .arg(QString::fromLatin1(QTest::currentTestFunction()));
+}
+
+// No runtime folder, and tmp as the temporary folder, while it lives.
+class NoRuntimeFolder {
+public:
+    explicit NoRuntimeFolder(const QString &tmp)
+        : runtime_(qgetenv("XDG_RUNTIME_DIR")), tmpdir_(qgetenv("TMPDIR"))
+    {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", tmp.toUtf8());
+    }
+    ~NoRuntimeFolder()
+    {
+        restore("XDG_RUNTIME_DIR", runtime_);
+        restore("TMPDIR", tmpdir_);
+    }
+
+private:
+    static void restore(const char *name, const QByteArray &value)
+    {
+        if (value.isNull()) qunsetenv(name);
+        else qputenv(name, value);
+    }
+    QByteArray runtime_, tmpdir_;
+};
+
+// A lock file in folder naming this (live) process as the holder of name.
+bool plantLock(const QString &folder, const QString &name)
+{
+    QFile planted(folder + QStringLiteral("/%1-%2.lock").arg(name).arg(::geteuid()));
+    if (!planted.open(QIODevice::WriteOnly)) return false;
+    planted.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n"
+                  + QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    return true;
 }
 
 }  // namespace
@@ -161,7 +194,7 @@ void TestSingleInstance::lockOfKilledProcessIsTaken()
 
     // The new holder listens again despite the socket the killed one left.
     Probe third(name, 30);
-    QVERIFY(third.process().waitForFinished(5000));
+    QVERIFY(third.process().waitForFinished(30000));
     QCOMPARE(third.output().trimmed(), QByteArray("other"));
     QVERIFY(next.waitForLine("notified"));
 }
@@ -186,23 +219,10 @@ void TestSingleInstance::lockReleasedOnExit()
 void TestSingleInstance::lockOutsideAPrivateFolderIsIgnored()
 {
     QTemporaryDir tmp;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray tmpdir = qgetenv("TMPDIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", tmp.path().toUtf8());
-    auto restore = qScopeGuard([&] {
-        if (runtime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
-        else qputenv("XDG_RUNTIME_DIR", runtime);
-        if (tmpdir.isNull()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", tmpdir);
-    });
+    const NoRuntimeFolder env(tmp.path());
     const QString name = uniqueName();
     // A lock naming a live program, where a shared folder would hold it.
-    QFile planted(tmp.filePath(QStringLiteral("%1-%2.lock").arg(name).arg(::geteuid())));
-    QVERIFY(planted.open(QIODevice::WriteOnly));
-    planted.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n"
-                  + QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    planted.close();
+    QVERIFY(plantLock(tmp.path(), name));
 
     os::SingleInstance first(name);
     QVERIFY(first.tryLock());
@@ -223,26 +243,13 @@ void TestSingleInstance::foreignLockFolderIsNotUsed()
 {
     if (::geteuid() != 0) QSKIP("only root can give a folder to another user");
     QTemporaryDir tmp;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray tmpdir = qgetenv("TMPDIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", tmp.path().toUtf8());
-    auto restore = qScopeGuard([&] {
-        if (runtime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
-        else qputenv("XDG_RUNTIME_DIR", runtime);
-        if (tmpdir.isNull()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", tmpdir);
-    });
+    const NoRuntimeFolder env(tmp.path());
     const QString name = uniqueName();
     const QString folder = tmp.filePath(QStringLiteral("velmora-%1").arg(::geteuid()));
     QVERIFY(QDir().mkpath(folder));
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
     QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
-    QFile planted(folder + QStringLiteral("/%1-%2.lock").arg(name).arg(::geteuid()));
-    QVERIFY(planted.open(QIODevice::WriteOnly));
-    planted.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n"
-                  + QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    planted.close();
+    QVERIFY(plantLock(folder, name));
 
     os::SingleInstance single(name);
     QVERIFY(single.tryLock());

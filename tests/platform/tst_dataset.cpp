@@ -428,48 +428,49 @@ private slots:
         QCOMPARE(q->recordCount(), 1);
     }
 
-    // Every result column takes the type of the column it was read from,
-    // through joins and aliases, and an aggregate over a column that column's.
     void joinedColumnsTakeTheirStoredTypes_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("text");
-        const QString join = QStringLiteral(
-            "SELECT c.code, c.since AS joined, c.balance AS owed, c.active, i.amount, i.taken "
-            "FROM cust c JOIN item i ON i.code = c.code WHERE c.code = 'A1' ORDER BY i.id");
-        QTest::newRow("date, aliased") << join << "joined" << int(ColType::Date) << "03/04/2024";
-        QTest::newRow("money, aliased") << join << "owed" << int(ColType::Money) << "1.23";
-        QTest::newRow("Boolean") << join << "active" << int(ColType::Boolean) << "True";
-        QTest::newRow("money of the other table") << join << "amount" << int(ColType::Money) << "1.00";
-        QTest::newRow("time stamp") << join << "taken" << int(ColType::DateTime) << "03/04/2024 1:45:00 PM";
-        const QString sums = QStringLiteral(
-            "SELECT c.code, SUM(i.amount) AS total, MAX(c.since) AS latest, COUNT(*) AS n "
-            "FROM cust c, item i WHERE i.code = c.code GROUP BY c.code ORDER BY c.code");
-        QTest::newRow("sum of money") << sums << "total" << int(ColType::Money) << "6.00";
-        QTest::newRow("latest date") << sums << "latest" << int(ColType::Date) << "03/04/2024";
-        QTest::newRow("count") << sums << "n" << int(ColType::BigInt) << "3";
-        const QString sub = QStringLiteral("SELECT s.code, s.balance FROM (SELECT code, balance FROM cust) s ORDER BY s.code");
-        QTest::newRow("through a subquery") << sub << "balance" << int(ColType::Money) << "1.23";
+        QTest::addColumn<QStringList>("expected");  // field: type number, text
+        QTest::newRow("join with aliases")
+            << QStringLiteral("SELECT c.code, c.since AS joined, c.balance AS owed, c.active, i.amount, i.taken "
+                              "FROM cust c JOIN item i ON i.code = c.code WHERE c.code = 'A1' ORDER BY i.id")
+            << QStringList{QStringLiteral("joined:%1:03/04/2024").arg(int(ColType::Date)),
+                           QStringLiteral("owed:%1:1.23").arg(int(ColType::Money)),
+                           QStringLiteral("active:%1:True").arg(int(ColType::Boolean)),
+                           QStringLiteral("amount:%1:1.00").arg(int(ColType::Money)),
+                           QStringLiteral("taken:%1:03/04/2024 1:45:00 PM").arg(int(ColType::DateTime))};
+        QTest::newRow("aggregates")
+            << QStringLiteral("SELECT c.code, SUM(i.amount) AS total, MAX(c.since) AS latest, COUNT(*) AS n "
+                              "FROM cust c, item i WHERE i.code = c.code GROUP BY c.code ORDER BY c.code")
+            << QStringList{QStringLiteral("total:%1:6.00").arg(int(ColType::Money)),
+                           QStringLiteral("latest:%1:03/04/2024").arg(int(ColType::Date)),
+                           QStringLiteral("n:%1:3").arg(int(ColType::BigInt))};
+        QTest::newRow("through a subquery")
+            << QStringLiteral("SELECT s.code, s.balance FROM (SELECT code, balance FROM cust) s ORDER BY s.code")
+            << QStringList{QStringLiteral("balance:%1:1.23").arg(int(ColType::Money))};
     }
 
+    // Every result column takes the type of the column it was read from,
+    // through joins and aliases, and an aggregate over a column that column's.
     void joinedColumnsTakeTheirStoredTypes()
     {
         QFETCH(QString, sql);
-        QFETCH(QString, field);
-        QFETCH(int, type);
-        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
         Db &db = t->db();
         db.exec(QStringLiteral("UPDATE cust SET since = :d"), {{"d", QDate(2024, 3, 4)}});
         db.exec(QStringLiteral("UPDATE item SET taken = :t"), {{"t", QDateTime(QDate(2024, 3, 4), QTime(13, 45))}});
         QueryDataset q(&db, QStringLiteral("Query_Join"));
         q.setSql(sql);
         q.open();
-        Field &f = q.fieldByName(field);
-        if (field == QLatin1String("n") && f.type() == ColType::Integer) QCOMPARE(f.asString(), text);  // either width
-        else QCOMPARE(int(f.type()), type);
-        QCOMPARE(f.asString(), text);
+        for (const QString &e : expected) {
+            const QString field = e.section(':', 0, 0), text = e.section(':', 2, -1);
+            const int type = e.section(':', 1, 1).toInt();
+            Field &f = q.fieldByName(field);
+            // A count is a whole number of either width.
+            if (!(field == QLatin1String("n") && f.type() == ColType::Integer)) QCOMPARE(int(f.type()), type);
+            QCOMPARE(f.asString(), text);
+        }
     }
 
     // A column changed meanwhile by another desk refuses the post whatever its

@@ -23,6 +23,8 @@
 #include "samples/H2oMethods.h"
 #include "samples/TestLookup.h"
 #include "samples/Tests2.h"
+#include "samples/LabNew.h"
+#include "samples/SetData.h"
 #include "samples/dmCust.h"
 #include "samples/dmTests2.h"
 #include "platform/os/SingleInstance.h"
@@ -97,6 +99,15 @@ int main(int argc, char **argv)
     Form_Tests2 = &tests;
     TFrmH2oMethods h2oMethods(labModule.DataSource_Method);
     FrmH2oMethods = &h2oMethods;
+    TForm_SetData setData;
+    Form_SetData = &setData;
+
+    // The rules of New, sets and lab numbers, which the lab window calls; the
+    // main window's working-date prompt is the numbering's date dialog.
+    TLabNew labNew(labModule, applModule, custModule);
+    LabNew = &labNew;
+    LabNumbering = &labNew.Numbering;
+    main.workingDatePrompt = [&labNew](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
 
     // The report templates, after the windows.
     TqrPrintCtrl printCtrlReport;

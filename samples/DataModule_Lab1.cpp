@@ -46,6 +46,41 @@ private:
     }
 };
 
+// Query_Lab: a lab whose number changes takes its result rows along, in one
+// transaction; a number in use by another lab is refused and nothing moves.
+class LabQuery : public data::QueryDataset {
+public:
+    using data::QueryDataset::QueryDataset;
+
+protected:
+    void doUpdate(Row &row) override
+    {
+        data::Field *labNo = findField(QStringLiteral("LabNo"));
+        const QVariant from = labNo ? row.orig.value(labNo->index()) : QVariant();
+        const QVariant to = labNo ? row.values.value(labNo->index()) : QVariant();
+        if (!labNo || from.isNull() || to.toString() == from.toString()) {
+            data::QueryDataset::doUpdate(row);
+            return;
+        }
+        data::Db &db = database();
+        const data::Params move{{QStringLiteral("to"), to}, {QStringLiteral("from"), from}};
+        data::Transaction tx(db, data::Transaction::Mode::Immediate);
+        try {
+            data::QueryDataset::doUpdate(row);
+            db.exec(QStringLiteral("UPDATE LabsChem SET LabNo = :to WHERE LabNo = :from"), move).finish();
+            db.exec(QStringLiteral("UPDATE LabsH2o SET LabNo = :to WHERE LabNo = :from"), move).finish();
+        } catch (const data::DbError &e) {
+            if (e.kind() != data::ErrorKind::UniqueViolation) throw;
+            throw data::DbError(e.kind(),
+                                QStringLiteral("Lab number %1 is in use by another lab; lab %2 keeps its number.")
+                                    .arg(to.toString(), from.toString()),
+                                e.nativeCode());
+        }
+        tx.commit();
+        setParam(TDataModule_Lab1::ParamLab, to);  // a refresh finds the lab under its new number
+    }
+};
+
 // Columns whose typed text marks the lab window's Save button.
 const QStringList labTyped{
     "Customer_code", "LabNo",       "Invoice_no",   "Month",         "Date_collected", "Time_Collected", "Col_by",
@@ -74,7 +109,7 @@ TDataModule_Lab1::TDataModule_Lab1(data::Db *db, QObject *parent)
 {
     setObjectName(QStringLiteral("DataModule_Lab1"));
 
-    Query_Lab = new data::QueryDataset(db, QStringLiteral("Query_Lab"), this);
+    Query_Lab = new LabQuery(db, QStringLiteral("Query_Lab"), this);
     Query_Lab->setSql(QStringLiteral("SELECT * FROM Labs WHERE LabNo = :getlab"));
     Query_Lab->setRequestLive(true);
     DataSource_Lab = new data::DataSource(Query_Lab, QStringLiteral("DataSource_Lab"), this);

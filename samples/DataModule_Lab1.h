@@ -14,6 +14,8 @@
 //   not left in edit, and a refused lab row leaves the chemistry row unsaved.
 // - Text longer than its column is cut when it is stored through these views;
 //   a lab number that does not fit is refused.
+// - A lab posted under a new number takes its LabsChem and LabsH2o rows along
+//   in the same transaction; a number in use is refused and nothing moves.
 #include "platform/data/DataSource.h"
 #include "platform/data/Db.h"
 #include "platform/data/QueryDataset.h"

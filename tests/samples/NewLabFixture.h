@@ -1,0 +1,143 @@
+#pragma once
+// The new-lab world: the lab world with the settings store, the date dialog,
+// the customer lookup, the set dialog and the rules of New and numbering,
+// a fixed clock and working date, and helpers that script the operator.
+#include "core/GetDate.h"
+#include "core/UnitSys.h"
+#include "core/dmMain.h"
+#include "core/dmXAppl.h"
+#include "core/ktUtil.h"
+#include "samples/CustomerLookup.h"
+#include "samples/LabNew.h"
+#include "samples/SetData.h"
+#include "tests/samples/LabFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace labfixture {
+
+class NewLabWorld : public World {
+public:
+    NewLabWorld()
+        : appl(std::make_unique<TdmXAppl>(&db())),
+          mainModule(std::make_unique<TdmxMain>()),
+          unitSys(std::make_unique<TfrmUnitSys>()),
+          getDate(std::make_unique<TForm_GetDate>(mainModule.get())),
+          lookup(std::make_unique<TForm_CustomerLookup>(cust.get())),
+          setData(std::make_unique<TForm_SetData>()),
+          labNew(std::make_unique<TLabNew>(*lab, *appl, *cust))
+    {
+        dmXAppl = appl.get();
+        unitSys->clock = [this] { return now; };
+        frmUnitSys = unitSys.get();
+        labNew->Numbering.clock = [this] { return now; };
+        labNew->Numbering.DateDialog = getDate.get();
+        labNew->CustomerLookup = lookup.get();
+        labNew->SetData = setData.get();
+        WorkingDate = QDateTime(QDate(2009, 11, 7), QTime(8, 30));
+        labFromRouteCollection = false;
+        LabPrefixPattern.clear();
+        datepattern.clear();
+    }
+    ~NewLabWorld()
+    {
+        labNew.reset();
+        setData.reset();
+        lookup.reset();
+        getDate.reset();
+        frmUnitSys = nullptr;
+        unitSys.reset();
+        mainModule.reset();
+        dmXAppl = nullptr;
+        appl.reset();
+        WorkingDate = QDateTime();
+        LabPrefixPattern.clear();
+        datepattern.clear();
+        labFromRouteCollection = false;
+    }
+
+    TLabNumbering &numbering() { return labNew->Numbering; }
+
+    // A setting of one value, or a list (lines), replacing any stored one.
+    void setting(const QString &name, const QString &value)
+    {
+        db().exec(QStringLiteral("DELETE FROM Appl WHERE lower(ApplControlName) = lower(:n)"), {{"n", name}});
+        insert(QStringLiteral("Appl"), {{"ApplControlName", name}, {"ApplControlDescription", name},
+                                        {"ApplControlGroup", "Labs"}, {"ApplControlType", "String"},
+                                        {"ApplControlAsString", value}});
+    }
+    void list(const QString &name, const QStringList &lines)
+    {
+        db().exec(QStringLiteral("DELETE FROM Appl WHERE lower(ApplControlName) = lower(:n)"), {{"n", name}});
+        insert(QStringLiteral("Appl"), {{"ApplControlName", name}, {"ApplControlDescription", name},
+                                        {"ApplControlGroup", "Labs"}, {"ApplControlType", "MEMO"},
+                                        {"ApplControlMemo", lines.join(QStringLiteral("\r\n"))}});
+    }
+    // Settings as the lab window reads them at its first show.
+    void readSettings() { labNew->ReadSettings(); }
+
+    // A customer with its site address.
+    void customer(const QString &code, QVariantMap more = {})
+    {
+        more.insert(QStringLiteral("Customer_code"), code);
+        insert(QStringLiteral("Customer"), more);
+        insert(QStringLiteral("CustAdd"), {{"Customer_code", code}, {"Atype", "1"}, {"Name", code + " site"}});
+    }
+    // The operator chooses the customer in the lookup (or cancels it).
+    void choose(const QString &code)
+    {
+        user->onModal([this, code](QDialog &) {
+            cust->DataSource_Address->setDataset(cust->tblAddress);
+            ktuCheckActive(*cust->tblAddress);
+            return cust->tblAddress->locate(QStringLiteral("Customer_code"), code) ? int(QDialog::Accepted)
+                                                                                   : int(QDialog::Rejected);
+        });
+    }
+    void cancelLookup()
+    {
+        user->onModal([](QDialog &) { return int(QDialog::Rejected); });
+    }
+    // The operator types into the date dialog and confirms with OK.
+    void typeDate(const QString &date, const QString &sequence = {})
+    {
+        user->onModal([date, sequence](QDialog &d) {
+            auto &dlg = static_cast<TForm_GetDate &>(d);
+            dlg.Edit_date->setText(date);
+            if (!sequence.isNull()) dlg.Edit_LabNo->setText(sequence);
+            dlg.BitBtn_okClick();
+            return dlg.result();
+        });
+    }
+
+    // The messages shown (not the modal windows).
+    static QStringList messages(const ui::ScriptedSeam &seam)
+    {
+        QStringList out;
+        for (const auto &shown : seam.shown())
+            if (shown.kind == ui::ScriptedSeam::Kind::Message) out << shown.text;
+        return out;
+    }
+    QStringList messages() const { return messages(*user); }
+
+    QVariant key(const QString &name)
+    {
+        return value(QStringLiteral("SELECT KeyNextNumber FROM Key WHERE lower(KeyFieldName) = lower(:n)"), {{"n", name}});
+    }
+    int count(const QString &sql, const data::Params &p = {}) { return value(sql, p).toInt(); }
+    QVariant labColumn(const QString &labNo, const QString &column)
+    {
+        return value(QStringLiteral("SELECT %1 FROM Labs WHERE LabNo = :n").arg(column), {{"n", labNo}});
+    }
+
+    QDateTime now = QDateTime(QDate(2009, 11, 7), QTime(9, 0));
+    std::unique_ptr<TdmXAppl> appl;
+    std::unique_ptr<TdmxMain> mainModule;
+    std::unique_ptr<TfrmUnitSys> unitSys;
+    std::unique_ptr<TForm_GetDate> getDate;
+    std::unique_ptr<TForm_CustomerLookup> lookup;
+    std::unique_ptr<TForm_SetData> setData;
+    std::unique_ptr<TLabNew> labNew;
+};
+
+}  // namespace labfixture

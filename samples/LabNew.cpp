@@ -31,6 +31,13 @@ const QString kLab = QStringLiteral("Lab");
 const QString kH2o = QStringLiteral("H2o");
 const QString kChem = QStringLiteral("Chem");
 
+data::Db &connected(const TDataModule_Lab1 &lab)
+{
+    data::Db *db = lab.connection();
+    if (!db) throw data::DbError(data::ErrorKind::Connection, QStringLiteral("The lab data module has no connection"));
+    return *db;
+}
+
 bool hasRow(const data::Dataset &ds)
 {
     return ds.active() && (ds.inWriteState() || !ds.isEmpty());
@@ -146,7 +153,7 @@ void TLabNew::ReadSettings()
 
 QString TLabNew::CheckSettingLists()
 {
-    data::Db &db = *lab_.connection();
+    data::Db &db = connected(lab_);
     const QString labs = QStringLiteral("Labs"), customer = QStringLiteral("Customer");
     const auto notAColumn = [](const QString &setting, const QString &name, const QString &table) {
         return QStringLiteral("Setting %1 names \"%2\", which is not a column of %3. Correct the setting; no lab was made.")
@@ -334,7 +341,7 @@ void TLabNew::BitBtn_NewClick()
 
 void TLabNew::fillNewLab(const QString &number, const Origin &origin, bool &inserted)
 {
-    data::Db &db = *lab_.connection();
+    data::Db &db = connected(lab_);
     data::Transaction tx(db, data::Transaction::Mode::Immediate);
     data::QueryDataset &lab = *lab_.Query_Lab;
     lab.close();
@@ -413,6 +420,15 @@ void TLabNew::PutSetInfo(QCheckBox &box, const QString &fieldName, const QString
 
 void TLabNew::BitBtn_SetClick()
 {
+    try {
+        setClick();
+    } catch (const data::DbError &e) {
+        ui::seam().message(e.message(), ui::Seam::Icon::Error);
+    }
+}
+
+void TLabNew::setClick()
+{
     lab_.LabPostChanges();
     TForm_SetData &d = setDialog();
     d.EditNumber->setText(QStringLiteral("2"));
@@ -483,7 +499,7 @@ void TLabNew::copySetFields(const TLabNumbering::SetEntry &set, const QString &l
 
 void TLabNew::copySetChemistry(const QString &sourceLab, const QString &labNo)
 {
-    data::Db &db = *lab_.connection();
+    data::Db &db = connected(lab_);
     // The tests, not the source sample's results, dates, times, analysts or acceptance.
     db.exec(QStringLiteral("INSERT INTO LabsChem (Customer_code, LabNo, Test_Order, Test_code, Test_desc, Price, "
                            "Price_1, Price_2, Price_3, Price_4, Price_5, Method, Units, Limits, StateCode, LabID, "

@@ -118,8 +118,8 @@ public:
 
     // ---- sets -----------------------------------------------------------------------------
     // Captures the current lab into the set dialog, shows it and, after OK,
-    // reserves numbers for the further samples. Throws data::DbError
-    // (Conversion) when the number of samples is no whole number.
+    // reserves numbers for the further samples. Failures are shown (a number
+    // of samples that is no whole number reserves nothing); nothing is thrown.
     void BitBtn_SetClick();
     // Ticked: the value part of the box's caption into the field of the lab
     // ("Lab"), microbiology ("H2o") or chemistry ("Chem") view.
@@ -155,6 +155,7 @@ private:
         bool manual = false;
     };
     TForm_SetData &setDialog();
+    void setClick();
     data::Dataset *view(const QString &table) const;
     QString labText(const char *field) const;
     QString screenLabBox() const;

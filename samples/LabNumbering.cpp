@@ -26,6 +26,12 @@ QString sequenceText(const QString &typed, int length)
     return TLabNumbering::LeftPad(length, QStringLiteral("0"), s);
 }
 
+// The counter named by the parameter, compared as the counters' case-free index does.
+QString keyNamed(const data::Db &db, const QString &param)
+{
+    return db.lowerExpr(QStringLiteral("KeyFieldName")) + QStringLiteral(" = ") + db.lowerExpr(QLatin1Char(':') + param);
+}
+
 bool allDigits(const QString &text)
 {
     if (text.isEmpty()) return false;
@@ -117,18 +123,23 @@ int TLabNumbering::takeSequence(const QString &prefix)
         QSqlQuery q = d.exec(
             QStringLiteral("UPDATE Key SET KeyNextNumber = :prefix, KeyZRowUpdate = %1, "
                            "KeyZRowUpdateCnt = COALESCE(KeyZRowUpdateCnt, 0) + 1 "
-                           "WHERE lower(KeyFieldName) = 'labdate' AND (KeyNextNumber IS NULL OR KeyNextNumber <> :same)")
-                .arg(d.nowExpr()),
-            {{QStringLiteral("prefix"), prefix.toInt()}, {QStringLiteral("same"), prefix.toInt()}});
+                           "WHERE %2 AND (KeyNextNumber IS NULL OR KeyNextNumber <> :same)")
+                .arg(d.nowExpr(), keyNamed(d, QStringLiteral("labdate"))),
+            {{QStringLiteral("prefix"), prefix.toInt()},
+             {QStringLiteral("same"), prefix.toInt()},
+             {QStringLiteral("labdate"), QStringLiteral("LabDate")}});
         started = q.numRowsAffected() > 0;
         q.finish();
         if (started) {
             d.exec(QStringLiteral("UPDATE Key SET KeyNextNumber = 1, KeyZRowUpdate = %1, "
                                   "KeyZRowUpdateCnt = COALESCE(KeyZRowUpdateCnt, 0) + 1 "
-                                  "WHERE lower(KeyFieldName) = 'labno'")
-                       .arg(d.nowExpr()))
+                                  "WHERE %2")
+                       .arg(d.nowExpr(), keyNamed(d, QStringLiteral("labno"))),
+                   {{QStringLiteral("labno"), QStringLiteral("LabNo")}})
                 .finish();
-        } else if (!d.scalar(QStringLiteral("SELECT 1 FROM Key WHERE lower(KeyFieldName) = 'labdate'")).isValid()) {
+        } else if (!d.scalar(QStringLiteral("SELECT 1 FROM Key WHERE %1").arg(keyNamed(d, QStringLiteral("labdate"))),
+                             {{QStringLiteral("labdate"), QStringLiteral("LabDate")}})
+                        .isValid()) {
             tx.commit();
             ui::seam().message(QStringLiteral("Could not find key :LabDate (APP0901)"));
             return 0;
@@ -137,7 +148,7 @@ int TLabNumbering::takeSequence(const QString &prefix)
     }
     if (started) return 1;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const QVariant held = d.scalar(QStringLiteral("SELECT KeyNextNumber FROM Key WHERE lower(KeyFieldName) = lower(:n)"),
+        const QVariant held = d.scalar(QStringLiteral("SELECT KeyNextNumber FROM Key WHERE %1").arg(keyNamed(d, QStringLiteral("n"))),
                                        {{QStringLiteral("n"), prefix}});
         const int sequence = appl_.NextKeyWithDefault(prefix, QStringLiteral("1"));
         if (sequence > 0) return sequence;
@@ -249,24 +260,34 @@ bool TLabNumbering::PromptWorkingDate(QDateTime &date)
 QString TLabNumbering::VerifyLabLookup(const QString &typed)
 {
     if (typed.isEmpty()) return typed;
-    const int hyphenAt = int(LabPrefixPattern.size()) + 1;
     QString prefix, sequence;
     if (typed.size() <= LabNumberLength || (!typed.contains(QLatin1Char('-')) && allDigits(typed))) {
         sequence = sequenceText(typed, LabNumberLength);
         if (LastLab.isEmpty()) ui::seam().message(QStringLiteral("You must enter on Complete lab number"));
         else prefix = LastLab.left(LastLab.indexOf(QLatin1Char('-')) + 1);
     } else {
-        prefix = typed.left(hyphenAt);
-        sequence = sequenceText(typed.mid(hyphenAt), LabNumberLength);
+        // The prefix ends at a "-" where the pattern puts one, else where a fixed-width prefix would.
+        const qsizetype cut = HyphenInPlace(typed) ? typed.indexOf(QLatin1Char('-')) + 1 : hyphenRange().first + 1;
+        prefix = typed.left(cut);
+        sequence = sequenceText(typed.mid(cut), LabNumberLength);
     }
     LastLab = prefix + sequence;
-    if (LastLab.indexOf(QLatin1Char('-')) + 1 != hyphenAt) ui::seam().message(QStringLiteral("Error in Lab Number / format"));
+    if (!HyphenInPlace(LastLab)) ui::seam().message(QStringLiteral("Error in Lab Number / format"));
     return LastLab;
+}
+
+std::pair<int, int> TLabNumbering::hyphenRange() const
+{
+    const qsizetype j = LabPrefixPattern.indexOf(QLatin1Char('J'));
+    if (j < 0) return {int(LabPrefixPattern.size()), int(LabPrefixPattern.size())};
+    return {int(j) + 1, int(j) + 3};  // the day of the year has one to three digits
 }
 
 bool TLabNumbering::HyphenInPlace(const QString &labNo) const
 {
-    return labNo.indexOf(QLatin1Char('-')) == LabPrefixPattern.size();
+    const qsizetype at = labNo.indexOf(QLatin1Char('-'));
+    const auto [first, last] = hyphenRange();
+    return at >= first && at <= last;
 }
 
 bool TLabNumbering::EditLabExit(bool modified)

@@ -18,6 +18,9 @@
 //   free number is bounded (MaxTries).
 // - A typed sequence longer than LabNumberLength keeps its digits
 //   (20091107-1000 stays 20091107-1000); only surplus leading zeros go.
+// - With "J" the prefix is one to three characters longer than the part of
+//   the pattern before it: completion and the pattern check take the "-"
+//   anywhere there (2026365-001 under "yyyyJ").
 // - Manual numbering stops when the date dialog is closed without OK.
 // - A saved lab that is renumbered moves its result rows with it (the lab
 //   data module does the move), or keeps its number when the new one is in use.
@@ -29,6 +32,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class TDataModule_Lab1;
 class TForm_GetDate;
@@ -115,7 +119,8 @@ public:
     // not right after the prefix).
     QString VerifyLabLookup(const QString &typed);
     // True when the first "-" of the number comes right after as many
-    // characters as LabPrefixPattern has.
+    // characters as LabPrefixPattern has; with "J", right after the part
+    // before it and one to three digits of the day of the year.
     bool HyphenInPlace(const QString &labNo) const;
     // Leaving the lab-number box EditLab of the shown lab. When it was
     // modified, the lab's LabNo is completed; a saved lab is renumbered at
@@ -141,6 +146,7 @@ private:
     TdmXAppl &appl_;
     data::Db &db() const;
     TForm_GetDate *dialog() const;
+    std::pair<int, int> hyphenRange() const;  // where the first "-" of a number may stand
     int takeSequence(const QString &prefix);
 };
 

@@ -487,7 +487,10 @@ void TestLabNew::setNeedsAWholeNumber()
         static_cast<TForm_SetData &>(d).EditNumber->setText("three");
         return int(QDialog::Accepted);
     });
-    QVERIFY_THROWS_EXCEPTION(data::DbError, labNew().BitBtn_SetClick());
+    labNew().BitBtn_SetClick();
+    QCOMPARE(w->messages(), QStringList{"'three' is not a valid integer value"});
+    QCOMPARE(w->user->shown().last().icon, ui::Seam::Icon::Error);
+    QVERIFY(labNew().Numbering.NextLab.isEmpty());
     w->user->onModal([](QDialog &d) {
         static_cast<TForm_SetData &>(d).EditNumber->setText("5");
         return int(QDialog::Rejected);
@@ -603,6 +606,20 @@ void TestLabNew::testTypeNeedsTheCompanyPattern()
     QCOMPARE(w->messages(), QStringList{"The Lab number does not match the company pattern."});
     QCOMPARE(screen.log, (QStringList{"clearTestType", "focusLabBox"}));
     QCOMPARE(w->count("SELECT COUNT(*) FROM LabsH2o"), 0);
+    w->lab->Query_Lab->cancel();
+
+    // Under "yyyyJ" a number of any day of the year matches.
+    w->setting("LabPrefixPattern", "yyyyJ");
+    w->readSettings();
+    w->user->clear();
+    w->insert("Labs", {{"LabNo", "2026365-001"}, {"Customer_code", "CUST1"}});
+    w->showLab("2026365-001");
+    w->lab->Query_Lab->edit();
+    w->lab->Query_Lab->fieldByName("TestType").setAsString("M");
+    labNew().EditTestTypeChange();
+    w->lab->LabPostChanges();
+    QCOMPARE(w->messages(), QStringList());
+    QCOMPARE(w->count("SELECT COUNT(*) FROM LabsH2o WHERE LabNo = '2026365-001'"), 1);
 }
 
 void TestLabNew::sampleTypeChange_data()

@@ -45,6 +45,8 @@ private slots:
     void autoNumberAsksForTheWorkingDate();
     void verifyLabLookup_data();
     void verifyLabLookup();
+    void dayOfYearNumbersKeepTheirHyphen_data();
+    void dayOfYearNumbersKeepTheirHyphen();
     void reserveSet_data();
     void reserveSet();
     void renumberingMovesResultRows();
@@ -291,6 +293,36 @@ void TestLabNumbering::verifyLabLookup()
     QCOMPARE(n().VerifyLabLookup(typed), result);
     QCOMPARE(w->user->texts(), messages);
     if (!typed.isEmpty()) QCOMPARE(n().LastLab, result);
+}
+
+void TestLabNumbering::dayOfYearNumbersKeepTheirHyphen_data()
+{
+    // Under "yyyyJ" the prefix has five to seven characters.
+    QTest::addColumn<QString>("lastLab");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("first day") << "" << "20261-7" << "20261-007" << true;
+    QTest::newRow("day 36") << "" << "202636-12" << "202636-012" << true;
+    QTest::newRow("day 365") << "" << "2026365-0001" << "2026365-001" << true;
+    QTest::newRow("past the length") << "" << "2026365-1000" << "2026365-1000" << true;
+    QTest::newRow("sequence after day 365") << "2026365-004" << "9" << "2026365-009" << true;
+    QTest::newRow("prefix too long") << "" << "20263650-1" << "20263650-1" << false;
+    QTest::newRow("prefix too short") << "" << "2026-1" << "2026-1000" << false;
+}
+
+void TestLabNumbering::dayOfYearNumbersKeepTheirHyphen()
+{
+    QFETCH(QString, lastLab);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    QFETCH(bool, inPlace);
+    w->setting("LabPrefixPattern", "yyyyJ");
+    w->readSettings();
+    n().LastLab = lastLab;
+    QCOMPARE(n().VerifyLabLookup(typed), result);
+    QCOMPARE(n().HyphenInPlace(result), inPlace);
+    QCOMPARE(w->user->texts(), inPlace ? QStringList() : QStringList{"Error in Lab Number / format"});
 }
 
 void TestLabNumbering::reserveSet_data()

@@ -1,7 +1,7 @@
 #pragma once
 // The base of the report templates: a band report (report::Report) that is
 // also a QObject, with the properties print control reads beside the
-// report's title.
+// report's title, and what several templates print alike.
 //
 //   class TQR_Chem1 : public TReportTemplate {
 //   public:
@@ -18,6 +18,7 @@
 // (TfrmUtilEmail::PlainPaperLayout switches them).
 #include "platform/report/Report.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -36,4 +37,19 @@ public:
 
     QString Hint;         // first part of a generated PDF file name
     QString HelpKeyword;  // kUtilizesPagination: print control counts the pages first
+
+    // ---- shared by the templates ---------------------------------------------------
+    // The laboratory's letterhead for a memo QRMemoAddress, one line per line:
+    // FormatOwnerAddress on the owner row of the settings store (dmXAppl);
+    // empty while there is none.
+    static QString OwnerAddressText();
+    // The laboratory's name (OwnerBusName of the owner row), printed with the
+    // logo; empty while there is none.
+    static QString OwnerBusName();
+    // The identification text of the print-control output being printed
+    // (PrintCtrlDocIdent of frmPrintCtrl's current row); empty outside print
+    // control and for the e-mailed copy.
+    static QString PrintCtrlDocIdent();
+    // The laboratory's logo at the head of the reports.
+    static QImage Logo();
 };

@@ -469,6 +469,8 @@ CREATE TABLE LabsChem (
 );
 CREATE INDEX labschem_lab ON LabsChem (LabNo, Test_Order);
 CREATE INDEX labschem_testcode ON LabsChem (Test_code);
+-- The customer-code change rewrites a customer's rows of every table.
+CREATE INDEX labschem_customer ON LabsChem (Customer_code);
 
 -- Microbiology result: one row per microbiology lab.
 CREATE TABLE LabsH2o (
@@ -508,6 +510,7 @@ CREATE TABLE LabsH2o (
   Other TEXT,
   FailedNelac BOOLEAN
 );
+CREATE INDEX labsh2o_customer ON LabsH2o (Customer_code);
 
 -- One row each time a reported lab is unlocked for editing. Filled by
 -- position: customer, lab, report date, time of the unlock, user, test type.
@@ -558,6 +561,8 @@ CREATE TABLE Route1 (
   Route1RowID @AUTOKEY@
 );
 CREATE INDEX route1_route ON Route1 (Route_name, Route_order);
+-- Is a customer on a route (the invoice's route footer)?
+CREATE INDEX route1_customer ON Route1 (Customer_code);
 
 -- Notes of a route.
 CREATE TABLE routen (
@@ -596,6 +601,7 @@ CREATE TABLE Credits (
   Balance MONEY4,
   CreditsRowID @AUTOKEY@
 );
+CREATE INDEX credits_customer ON Credits (Customer_code);
 
 -- Posted payments (history). TransNo: batch number . entry count (0.000).
 CREATE TABLE Payments (

@@ -1,0 +1,94 @@
+#include "reporting/templates/AccountsTemplates.h"
+
+#include "core/dmXAppl.h"
+#include "samples/dmCombinedReports.h"
+
+#include <QListWidget>
+
+namespace accounts {
+
+QStringList ListSetting(const QString &name)
+{
+    if (!dmXAppl || !dmXAppl->connection()) return {};
+    QListWidget list;
+    dmXAppl->ApplVarGetList(name, list);
+    QStringList lines;
+    for (int i = 0; i < list.count(); ++i) lines << list.item(i)->text();
+    return lines;
+}
+
+void ChemDescRule(data::Dataset &rows, TdmCombinedReports &reports, report::Text &microColumn,
+                  report::Text &chemDesc)
+{
+    const data::Field *test = rows.findField(QStringLiteral("Test"));
+    const bool chemistry = !test || test->asString().isEmpty();
+    microColumn.visible = !chemistry;
+    chemDesc.visible = chemistry;
+    chemDesc.text.clear();
+    if (chemistry) reports.getChemDesc(rows.fieldByName(QStringLiteral("LabNo")).asString(), chemDesc.text);
+}
+
+void ListSetup(TReportTemplate &list, const QString &objectName, const QString &title, data::Dataset &rows)
+{
+    list.setObjectName(objectName);
+    list.title = title;
+    list.pageSize = QPageSize(QPageSize::Letter);
+    list.orientation = QPageLayout::Portrait;
+    list.font.setPointSize(9);
+    list.dataset = &rows;
+}
+
+QFont Bold(const QFont &font)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    return bold;
+}
+
+void ListHeading(report::Band &band, const QString &caption)
+{
+    report::Text &c = band.addLabel(0, 0, 90, 6, caption);
+    c.font = Bold(band.report().font);
+    c.font.setPointSize(12);
+    band.addPrintDate(100, 0, 24, 5);
+    band.addPrintTime(125, 0, 26, 5);
+}
+
+report::Text &Caption(report::Band &band, double x, double y, double w, const QString &text, bool right)
+{
+    report::Text &c = band.addLabel(x, y, w, 5, text);
+    c.font = Bold(band.report().font);
+    if (right) c.alignment = Right;
+    return c;
+}
+
+data::Money StoredMoney(const data::Field &field)
+{
+    if (field.isNull()) return {};
+    switch (field.type()) {
+    case data::ColType::Money:
+        return field.asMoney();
+    case data::ColType::Integer:
+    case data::ColType::BigInt:
+        return data::Money::fromRaw(field.asLargeInt());
+    default: {
+        bool ok = false;
+        const qint64 raw = field.asString().toLongLong(&ok);
+        return ok ? data::Money::fromRaw(raw) : data::Money::parse(field.asString()).value_or(data::Money());
+    }
+    }
+}
+
+QDate StoredDate(const data::Field &field)
+{
+    if (field.isNull()) return {};
+    switch (field.type()) {
+    case data::ColType::Date:
+    case data::ColType::DateTime:
+        return field.asDate();
+    default:
+        return QDate::fromString(field.asString().left(10), Qt::ISODate);
+    }
+}
+
+}  // namespace accounts

@@ -1,0 +1,84 @@
+#pragma once
+// Reading rendered reports back: a report exported to PDF and its text as
+// pdftotext -layout gives it, page by page.
+#include "platform/report/Output.h"
+#include "platform/report/Report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace reporttext {
+
+// The text of pages first..last (all when 0), as pdftotext -layout gives it.
+inline QString pdfText(const QString &path, int first = 0, int last = 0)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (first > 0) args << QStringLiteral("-f") << QString::number(first);
+    if (last > 0) args << QStringLiteral("-l") << QString::number(last);
+    args << path << QStringLiteral("-");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << "pdftotext failed:" << p.readAllStandardError();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Lines with their blanks squeezed, empty lines left out.
+inline QStringList squeezed(const QString &text)
+{
+    QStringList out;
+    for (const QString &l : text.split(QLatin1Char('\n'))) {
+        const QString s = l.simplified();
+        if (!s.isEmpty()) out << s;
+    }
+    return out;
+}
+
+// A report as a PDF file in dir; its pages' texts (squeezed), one entry per page.
+// VELMORA_KEEP_PDF names a folder that receives a copy of each file.
+inline QList<QStringList> render(report::Report &report, const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name + QStringLiteral(".pdf"));
+    const print::Result r = report::exportPdf(report, path);
+    if (!r.ok) {
+        qWarning() << "export failed:" << r.error;
+        return {};
+    }
+    if (const QByteArray keep = qgetenv("VELMORA_KEEP_PDF"); !keep.isEmpty()) {
+        const QString copy = QString::fromLocal8Bit(keep) + QLatin1Char('/') + name + QStringLiteral(".pdf");
+        QFile::remove(copy);
+        QFile::copy(path, copy);
+    }
+    QList<QStringList> pages;
+    const QStringList raw = pdfText(path).split(QLatin1Char('\f'));
+    for (int i = 0; i < report.pageCount() && i < raw.size(); ++i) pages << squeezed(raw.at(i));
+    return pages;
+}
+
+// The first line that contains all the parts, in order; empty when none.
+inline QString lineWith(const QStringList &lines, const QStringList &parts)
+{
+    for (const QString &l : lines) {
+        qsizetype at = 0;
+        bool all = true;
+        for (const QString &p : parts) {
+            at = l.indexOf(p, at);
+            if (at < 0) {
+                all = false;
+                break;
+            }
+            at += p.size();
+        }
+        if (all) return l;
+    }
+    return {};
+}
+
+}  // namespace reporttext

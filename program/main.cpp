@@ -15,16 +15,25 @@
 #include "platform/data/Db.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/KTPrintCtrl.h"
+#include "reporting/templates/QR_AcctRec1.h"
+#include "reporting/templates/QR_EOMBillable2.h"
+#include "reporting/templates/QR_Invoice3.h"
 #include "reporting/templates/qrPrintCtrl.h"
+#include "reporting/templates/qrxARWriteoff.h"
+#include "reporting/templates/qrxDailyLog4.h"
+#include "reporting/templates/qrxNotReported.h"
 #include "samples/Add.h"
 #include "samples/CustSourceLookup.h"
 #include "samples/CustomerLookup.h"
+#include "samples/DMAcctAr.h"
+#include "samples/DM_ChangeCode.h"
 #include "samples/DataModule_Lab1.h"
 #include "samples/H2oMethods.h"
 #include "samples/TestLookup.h"
 #include "samples/Tests2.h"
 #include "samples/LabNew.h"
 #include "samples/SetData.h"
+#include "samples/dmCombinedReports.h"
 #include "samples/dmCust.h"
 #include "samples/dmTests2.h"
 #include "platform/os/SingleInstance.h"
@@ -61,6 +70,12 @@ int main(int argc, char **argv)
     dmCust = &custModule;
     TDataModule_Lab1 labModule;
     DataModule_Lab1 = &labModule;
+    TDM_ChangeCode changeCodeModule;
+    DM_ChangeCode = &changeCodeModule;
+    TDMAcctAr accountsModule;
+    DMAcctAr = &accountsModule;
+    TdmCombinedReports combinedReportsModule;
+    dmCombinedReports = &combinedReportsModule;
     TdmXAppl applModule;
     dmXAppl = &applModule;
     TdmxLookup lookupModule;
@@ -110,13 +125,28 @@ int main(int argc, char **argv)
     main.workingDatePrompt = [&labNew](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
 
     // The report templates, after the windows.
+    TQR_AcctRec1 acctRecReport(accountsModule);
+    QR_AcctRec1 = &acctRecReport;
+    TQR_EOMBillable2 eomBillableReport(accountsModule, combinedReportsModule);
+    QR_EOMBillable2 = &eomBillableReport;
+    TQR_Invoice3 invoiceReport(accountsModule);
+    QR_Invoice3 = &invoiceReport;
     TqrPrintCtrl printCtrlReport;
     qrPrintCtrl = &printCtrlReport;
+    TqrxARWriteoff writeOffReport(accountsModule);
+    qrxARWriteoff = &writeOffReport;
+    TqrxDailyLog4 dailyLogReport(combinedReportsModule);
+    qrxDailyLog4 = &dailyLogReport;
+    TqrxNotReported notReportedReport(combinedReportsModule);
+    qrxNotReported = &notReportedReport;
 
     // Every module and window with datasets runs on the connection the start-up opens.
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &app, [&](data::Db *db) {
         custModule.setConnection(db);
         labModule.setConnection(db);
+        changeCodeModule.setConnection(db);
+        accountsModule.setConnection(db);
+        combinedReportsModule.setConnection(db);
         applModule.setConnection(db);
         lookupModule.setConnection(db);
         gridLayoutModule.setConnection(db);
@@ -124,8 +154,8 @@ int main(int argc, char **argv)
         printCtrl.setConnection(db);
         utilEmail.setConnection(db);
     });
-    main.exitModules = {&custModule, &labModule,        &testsModule, &lookupModule,
-                        &applCtrl,   &gridLayoutModule, &applModule,  &mainModule};
+    main.exitModules = {&custModule, &labModule,        &testsModule,    &lookupModule, &combinedReportsModule,
+                        &applCtrl,   &gridLayoutModule, &accountsModule, &applModule,   &mainModule};
 
     main.setActionHandler(QStringLiteral("actTestEmail"), [&utilEmail] { ui::seam().execModal(utilEmail); });
     main.setActionHandler(QStringLiteral("actSettings"), [&applCtrl] { ui::seam().execModal(applCtrl); });

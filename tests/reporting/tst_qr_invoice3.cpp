@@ -3,6 +3,7 @@
 // no other), the purchase-order caption, the footer lines of route customers,
 // an invoice running over three pages, several invoices in one printout, and
 // the datasets it leaves behind.
+#include "reporting/KTPrintCtrl.h"
 #include "reporting/templates/QR_Invoice3.h"
 #include "tests/reporting/ReportText.h"
 #include "tests/samples/AccountsFixture.h"
@@ -62,6 +63,7 @@ private slots:
     void invoiceOverThreePages();
     void eachInvoiceOnPagesOfItsOwn();
     void leavesTheDatasetsAsTheCallerHadThem();
+    void footerCarriesTheOutputsIdentification();
 };
 
 void TestQrInvoice3::init()
@@ -282,6 +284,21 @@ void TestQrInvoice3::leavesTheDatasetsAsTheCallerHadThem()
     QCOMPARE(a.Query_Chem->fieldByName(QStringLiteral("Test_desc")).asString(), QStringLiteral("Nitrate"));
     a.Query_LabLines->next();
     QVERIFY(a.Query_Chem->isEmpty());
+}
+
+void TestQrInvoice3::footerCarriesTheOutputsIdentification()
+{
+    standardInvoice();
+    selectInvoices(1001, 1001);
+    // Print control stands on the output being printed.
+    TfrmPrintCtrl printCtrl;
+    frmPrintCtrl = &printCtrl;
+    printCtrl.mPrintCtrl->append();
+    printCtrl.mPrintCtrl->fieldByName(QStringLiteral("PrintCtrlDocIdent")).setValue(QStringLiteral("OFFICE COPY"));
+    printCtrl.mPrintCtrl->post();
+    const auto pages = reporttext::render(*qr, dir, QStringLiteral("ident"));
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages[0].last(), QStringLiteral("A1 OFFICE COPY"));
 }
 
 VELMORA_DB_TEST_MAIN(TestQrInvoice3)

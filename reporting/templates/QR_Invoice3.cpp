@@ -40,14 +40,10 @@ void restoreParams(data::QueryDataset &q, const data::Params &saved)
 
 void columnCaptions(report::Band &band, double y)
 {
-    QFont bold = band.report().font;
-    bold.setBold(true);
-    band.addLabel(0, y, 28, LineHeight, QStringLiteral("Lab #")).font = bold;
-    band.addLabel(30, y, 50, LineHeight, QStringLiteral("Location")).font = bold;
-    band.addLabel(85, y, 70, LineHeight, QStringLiteral("Test Performed")).font = bold;
-    auto &price = band.addLabel(160, y, Width - 160, LineHeight, QStringLiteral("Price"));
-    price.font = bold;
-    price.alignment = Qt::AlignRight | Qt::AlignTop;
+    accounts::Caption(band, 0, y, 28, QStringLiteral("Lab #"));
+    accounts::Caption(band, 30, y, 50, QStringLiteral("Location"));
+    accounts::Caption(band, 85, y, 70, QStringLiteral("Test Performed"));
+    accounts::Caption(band, 160, y, Width - 160, QStringLiteral("Price"), true);
     band.addLine(0, y + LineHeight + 0.5, Width, y + LineHeight + 0.5);
 }
 
@@ -61,8 +57,7 @@ TQR_Invoice3::TQR_Invoice3(TDMAcctAr &accounts, QObject *parent) : TReportTempla
     orientation = QPageLayout::Portrait;
     dataset = acct_.Query_Invoice;
     printIfEmpty = false;
-    QFont bold = font;
-    bold.setBold(true);
+    const QFont bold = accounts::Bold(font);
     data::QueryDataset &inv = *acct_.Query_Invoice;
     data::QueryDataset &addr = *acct_.Query_AddressR;
     data::QueryDataset &lines = *acct_.Query_LabLines;
@@ -75,7 +70,7 @@ TQR_Invoice3::TQR_Invoice3(TDMAcctAr &accounts, QObject *parent) : TReportTempla
     PageHeaderBand1->addLabel(76, 2, 20, 6, QStringLiteral("(Cont)"));
     PageHeaderBand1->addField(100, 2, 40, 6, inv, QStringLiteral("Customer_code"));
     QRLabel_Page = &PageHeaderBand1->addLabel(150, 2, Width - 150, 6, QString());
-    QRLabel_Page->alignment = Qt::AlignRight | Qt::AlignTop;
+    QRLabel_Page->alignment = accounts::Right;
     columnCaptions(*PageHeaderBand1, 15);
     PageHeaderBand1->beforePrint = [this](report::Band &b) { return PageHeaderBand1BeforePrint(b); };
 
@@ -88,7 +83,7 @@ TQR_Invoice3::TQR_Invoice3(TDMAcctAr &accounts, QObject *parent) : TReportTempla
     auto &caption = DetailBand1->addLabel(140, 0, Width - 140, 10, QStringLiteral("INVOICE"));
     caption.font = bold;
     caption.font.setPointSize(18);
-    caption.alignment = Qt::AlignRight | Qt::AlignTop;
+    caption.alignment = accounts::Right;
     DetailBand1->addLabel(0, 30, 12, LineHeight, QStringLiteral("TO:")).font = bold;
     DetailBand1->addField(14, 30, 100, LineHeight, addr, QStringLiteral("Name")).font = bold;
     DetailBand1->addField(14, 35, 100, LineHeight, addr, QStringLiteral("add"));
@@ -119,17 +114,16 @@ TQR_Invoice3::TQR_Invoice3(TDMAcctAr &accounts, QObject *parent) : TReportTempla
     QRSubDetail1->addField(30, 0, 53, LineHeight, lines, QStringLiteral("Location"));
     qrlTestPerformed = &QRSubDetail1->addLabel(85, 0, 73, LineHeight, QString());
     QRSubDetail1->addField(160, 0, Width - 160, LineHeight, lines, QStringLiteral("Total_due"), QStringLiteral("#,##0.00"))
-        .alignment = Qt::AlignRight | Qt::AlignTop;
+        .alignment = accounts::Right;
     QRSubDetail1->beforePrint = [this](report::Band &b) { return restoringOnFailure([&] { return QRSubDetail1BeforePrint(b); }); };
 
     GroupFooterBand1 = &addSubDetailFooter(*QRSubDetail1, 10);
-    GroupFooterBand1->printIfEmpty = true;
-    QRSubDetail1->printIfEmpty = true;
+    QRSubDetail1->printIfEmpty = true;  // an invoice without labs still shows its total
     GroupFooterBand1->addLine(120, 1, Width, 1);
     GroupFooterBand1->addLabel(120, 3, 40, 6, QStringLiteral("Total Due")).font = bold;
     auto &total = GroupFooterBand1->addField(160, 3, Width - 160, 6, inv, QStringLiteral("Total"), QStringLiteral("#,##0.00"));
     total.font = bold;
-    total.alignment = Qt::AlignRight | Qt::AlignTop;
+    total.alignment = accounts::Right;
 
     // The footer lines, ruled above and below, after each invoice's total.
     SummaryBand1 = &GroupFooterBand1->addChild(12);

@@ -162,6 +162,8 @@ void TQR_Invoice3::QR_Invoice3BeforePrint()
     savedLines_ = acct_.Query_LabLines->params();
     savedChem_ = acct_.Query_Chem->params();
     savedH2o_ = acct_.Query_H2o->params();
+    savedCustomer_ = {acct_.Query_CustomerR->sql(), acct_.Query_CustomerR->params()};
+    savedAddress_ = {acct_.Query_AddressR->sql(), acct_.Query_AddressR->params()};
     QRMemoAddress->text = OwnerAddressText();
     footer_ = accounts::ListSetting(SettingFooter);
     footerRoute_ = accounts::ListSetting(SettingFooterRoute);
@@ -250,6 +252,10 @@ void TQR_Invoice3::closeDetails()
     restoreParams(*acct_.Query_LabLines, savedLines_);
     restoreParams(*acct_.Query_Chem, savedChem_);
     restoreParams(*acct_.Query_H2o, savedH2o_);
-    acct_.Query_CustomerR->close();
-    acct_.Query_AddressR->close();
+    // AddressControlSync put these two on one customer by a selection of its own.
+    for (auto [q, saved] : {std::pair{acct_.Query_CustomerR, &savedCustomer_}, std::pair{acct_.Query_AddressR, &savedAddress_}}) {
+        q->close();
+        if (!saved->sql.isEmpty()) q->setSql(saved->sql);
+        restoreParams(*q, saved->params);
+    }
 }

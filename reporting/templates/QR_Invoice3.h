@@ -14,9 +14,11 @@
 // on a collection route by "FooterInvoiceRoute".
 //
 // The lab lines and the result rows are put on the invoice and lab being
-// printed for the time of a layout; afterwards Query_LabLines, Query_CustomerR,
-// Query_H2o, Query_Chem and Query_AddressR are closed and keep the way their
-// callers had them select (master or parameter).
+// printed, and the customer and address queries on the invoice's customer
+// (AddressControlSync), for the time of a layout; afterwards Query_LabLines,
+// Query_CustomerR, Query_H2o, Query_Chem and Query_AddressR are closed and
+// keep the selection their callers gave them (master, parameter or one
+// customer).
 #include "platform/data/Db.h"
 #include "reporting/templates/ReportTemplate.h"
 
@@ -65,7 +67,12 @@ private:
     QStringList footer_, footerRoute_;
     bool invoicePending_ = false;  // the invoice's heading is not placed yet
     QString pageCustomer_;         // the customer whose invoice fills the page
+    struct Selection {
+        QString sql;
+        data::Params params;
+    };
     data::Params savedLines_, savedChem_, savedH2o_;
+    Selection savedCustomer_, savedAddress_;
     report::Shape *footerRuleBelow_ = nullptr;
     bool restoringOnFailure(const std::function<bool()> &handler);
     void closeDetails();  // the five detail datasets closed, their selections as the caller had them

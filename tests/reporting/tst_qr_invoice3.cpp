@@ -63,6 +63,7 @@ private slots:
     void invoiceOverThreePages();
     void eachInvoiceOnPagesOfItsOwn();
     void leavesTheDatasetsAsTheCallerHadThem();
+    void leavesTheCustomerQueriesAsTheCallerHadThem();
     void footerCarriesTheOutputsIdentification();
 };
 
@@ -284,6 +285,39 @@ void TestQrInvoice3::leavesTheDatasetsAsTheCallerHadThem()
     QCOMPARE(a.Query_Chem->fieldByName(QStringLiteral("Test_desc")).asString(), QStringLiteral("Nitrate"));
     a.Query_LabLines->next();
     QVERIFY(a.Query_Chem->isEmpty());
+}
+
+void TestQrInvoice3::leavesTheCustomerQueriesAsTheCallerHadThem()
+{
+    standardInvoice();
+    w->customer(QStringLiteral("B2"));
+    w->address(QStringLiteral("B2"), QStringLiteral("1"));
+    w->invoice(1002, QStringLiteral("B2"), QDate(2026, 3, 31), "5");
+    w->lab(QStringLiteral("L3"), QStringLiteral("B2"), QStringLiteral("M"), {{"Invoice_no", 1002}});
+    selectInvoices(1001, 1002);
+    TDMAcctAr &a = *w->acct;
+    const auto addressees = [&a] {
+        a.Query_AddressR->open();
+        const QStringList names = World::column(*a.Query_AddressR, QStringLiteral("Name"));
+        a.Query_AddressR->close();
+        return names;
+    };
+
+    // Following the invoices: afterwards the addresses follow the current invoice again.
+    QCOMPARE(reporttext::render(*qr, dir, QStringLiteral("linked")).size(), 2);
+    a.Query_Invoice->first();
+    QCOMPARE(addressees(), QStringList({"A1 Site", "A1 Billing"}));
+    a.Query_Invoice->last();
+    QCOMPARE(addressees(), QStringList({"B2 Site"}));
+
+    // Put on one customer by the caller (a reprint): they stay on that customer.
+    a.AddressControlSync(QStringLiteral("A1"));
+    QCOMPARE(reporttext::render(*qr, dir, QStringLiteral("fixed")).size(), 2);
+    QVERIFY(!a.Query_CustomerR->active());
+    a.Query_Invoice->last();
+    QCOMPARE(addressees(), QStringList({"A1 Site", "A1 Billing"}));
+    a.Query_CustomerR->open();
+    QCOMPARE(a.Query_CustomerR->fieldByName(QStringLiteral("Customer_code")).asString(), QStringLiteral("A1"));
 }
 
 void TestQrInvoice3::footerCarriesTheOutputsIdentification()

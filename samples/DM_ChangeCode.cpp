@@ -24,7 +24,7 @@ TDM_ChangeCode::TDM_ChangeCode(data::Db *db, QObject *parent) : QObject(parent)
     Query_Invoice = live("Query_Invoice", ofCustomer("Invoices"), DataSource_Invoice, "DataSource_Invoice");
     Query_Payx = live("Query_Payx", ofCustomer("Payments"), DataSource_Payx, "DataSource_Payx");
     Query_Credit = live("Query_Credit", ofCustomer("Credits"), DataSource_Credit, "DataSource_Credit");
-    Query_LabInvoice = live("Query_LabInvoice", QStringLiteral("SELECT * FROM Labs WHERE Invoice_No = :InvoiceNo"),
+    Query_LabInvoice = live("Query_LabInvoice", QStringLiteral("SELECT * FROM Labs WHERE Invoice_No = :InvoiceNo AND Invoice_No <> 0"),
                             DataSource_LabInv, "DataSource_LabInv");
 }
 

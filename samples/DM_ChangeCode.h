@@ -32,7 +32,7 @@ public:
     data::DataSource *DataSource_Payx;
     data::QueryDataset *Query_Credit;      // Credits of :Customer_Code
     data::DataSource *DataSource_Credit;
-    data::QueryDataset *Query_LabInvoice;  // Labs of :InvoiceNo
+    data::QueryDataset *Query_LabInvoice;  // Labs of :InvoiceNo (none of 0: a lab of invoice 0 is not invoiced)
     data::DataSource *DataSource_LabInv;
 
     static const QString ParamCustomer;  // Customer_Code

@@ -430,7 +430,13 @@ void TestDmAcctAr::labsOfAnInvoice()
     w->lab(QStringLiteral("L1"), QStringLiteral("A1"), QStringLiteral("C"), {{"Invoice_no", 1001}});
     w->lab(QStringLiteral("L2"), QStringLiteral("A1"), QStringLiteral("C"), {{"Invoice_no", 1001}});
     w->lab(QStringLiteral("L3"), QStringLiteral("A1"), QStringLiteral("C"), {{"Invoice_no", 1002}});
+    w->lab(QStringLiteral("L4"), QStringLiteral("A1"), QStringLiteral("C"), {{"Invoice_no", 0}});
     data::QueryDataset &q = *w->change->Query_LabInvoice;
+    // Invoice 0 is no invoice: its labs are not invoiced.
+    q.setParam(TDM_ChangeCode::ParamInvoice, 0);
+    q.open();
+    QVERIFY(q.isEmpty());
+    q.close();
     q.setParam(TDM_ChangeCode::ParamInvoice, 1001);
     q.open();
     QCOMPARE(q.recordCount(), 2);

@@ -53,18 +53,7 @@ public:
     data::Db &db() { return t->db(); }
 
     // A row of the table with the columns given (names as in the schema; "add" quoted).
-    void insert(const QString &table, const QVariantMap &columns)
-    {
-        QStringList names, marks;
-        data::Params p;
-        int i = 0;
-        for (auto it = columns.cbegin(); it != columns.cend(); ++it, ++i) {
-            names << (it.key() == QLatin1String("add") ? QStringLiteral("\"add\"") : it.key());
-            marks << QStringLiteral(":v%1").arg(i);
-            p.insert(QStringLiteral("v%1").arg(i), it.value());
-        }
-        db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), p);
-    }
+    void insert(const QString &table, const QVariantMap &columns) { labfixture::insertRow(db(), table, columns); }
     QVariant value(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p); }
     int count(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p).toInt(); }
 

@@ -215,8 +215,17 @@ TfrmApplCtrl::TfrmApplCtrl(TdmXAppl *appl, QWidget *parent) : QDialog(parent), a
     lbSettings->hide();
     gbSettings->hide();
 
+    btnCorrect = new QPushButton(QStringLiteral("Neg Balance"), this);
+    btnCorrect->setObjectName(QStringLiteral("btnCorrect"));
+    btnCorrect->setAutoDefault(false);
+    btnCorrect->setEnabled(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnCorrect);
+
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(PageControl1);
+    outer->addLayout(buttons);
 
     // Scratch lists, never shown.
     auto scratch = [this](const char *name) {
@@ -236,6 +245,7 @@ TfrmApplCtrl::TfrmApplCtrl(TdmXAppl *appl, QWidget *parent) : QDialog(parent), a
     connect(lbSettings, &QListWidget::itemClicked, this, &TfrmApplCtrl::lbSettingsClick);
     connect(btnColor, &QPushButton::clicked, this, &TfrmApplCtrl::btnColorClick);
     connect(btnNew, &QPushButton::clicked, this, &TfrmApplCtrl::BuildNewList);
+    connect(btnCorrect, &QPushButton::clicked, this, &TfrmApplCtrl::btnCorrectClick);
 }
 
 TfrmApplCtrl::~TfrmApplCtrl()
@@ -675,6 +685,28 @@ void TfrmApplCtrl::DisplayValue(const QString &xfield)
                                                             : static_cast<QWidget *>(dbeAll);
     binder_->bind(editor, f->name());
     editor->show();
+}
+
+// ---- "Neg Balance" --------------------------------------------------------------------------
+
+void TfrmApplCtrl::setCorrectNegInvoice(std::function<void()> correction)
+{
+    correctNegInvoice_ = std::move(correction);
+    btnCorrect->setEnabled(bool(correctNegInvoice_));
+}
+
+void TfrmApplCtrl::btnCorrectClick()
+{
+    if (!correctNegInvoice_) return;
+    if (ui::seam().message(QStringLiteral("Correct Negitive Invoice Balances"), ui::Seam::Icon::Question,
+                           ui::Seam::Button::Yes | ui::Seam::Button::Cancel)
+        != ui::Seam::Button::Yes)
+        return;
+    try {
+        correctNegInvoice_();
+    } catch (const std::exception &e) {
+        reportError(e);
+    }
 }
 
 void TfrmApplCtrl::btnColorClick()

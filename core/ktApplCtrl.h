@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -90,6 +91,14 @@ public:
     void DisplayValue(const QString &xfield);
     void btnColorClick();
 
+    // ---- "Neg Balance" -----------------------------------------------------------
+    // The accounts' correction of negative invoice balances, which the program
+    // sets (the button is enabled while one is set).
+    void setCorrectNegInvoice(std::function<void()> correction);
+    // Confirms "Correct Negitive Invoice Balances" (Yes, Cancel); Yes runs the
+    // correction. A database error is shown.
+    void btnCorrectClick();
+
     // The settings layout, determined when the window is shown or a list is used.
     bool NewStyle = true;
     bool addresschange = false;
@@ -106,6 +115,7 @@ public:
     QLineEdit *dbeAll;
     QPushButton *btnColor;
     QPushButton *btnNew;
+    QPushButton *btnCorrect;
     // Scratch lists for this and other windows.
     QListWidget *lbAll;
     QListWidget *lbTemp;
@@ -126,6 +136,7 @@ private:
     TdmXAppl *appl_;
     data::FieldBinder *binder_;  // the one-row layout's editor
     std::vector<Item> items_;    // the settings of the group being built
+    std::function<void()> correctNegInvoice_;
     bool building_ = false;      // editors are being replaced: their leaving saves nothing
     bool rowLayout();
     const Item *itemNamed(const QString &name) const;

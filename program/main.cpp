@@ -154,9 +154,11 @@ int main(int argc, char **argv)
         printCtrl.setConnection(db);
         utilEmail.setConnection(db);
     });
-    main.exitModules = {&custModule, &labModule,        &testsModule,    &lookupModule, &combinedReportsModule,
-                        &applCtrl,   &gridLayoutModule, &accountsModule, &applModule,   &mainModule};
+    main.exitModules = {&custModule,       &labModule,        &testsModule,      &lookupModule,
+                        &changeCodeModule, &accountsModule,   &combinedReportsModule, &applCtrl,
+                        &gridLayoutModule, &applModule,       &mainModule};
 
+    applCtrl.setCorrectNegInvoice([&accountsModule] { accountsModule.CorrectNegInvoice(); });
     main.setActionHandler(QStringLiteral("actTestEmail"), [&utilEmail] { ui::seam().execModal(utilEmail); });
     main.setActionHandler(QStringLiteral("actSettings"), [&applCtrl] { ui::seam().execModal(applCtrl); });
     main.setActionHandler(QStringLiteral("actTests"), [&tests] {

@@ -175,6 +175,7 @@ private slots:
     void busAddress();
     void newTextWidth();
     void oneRowLayout();
+    void negBalance();
     void screenshot();
 };
 
@@ -738,6 +739,40 @@ void TestApplCtrl::oneRowLayout()
     QTest::keyClicks(win->dbeAll, QStringLiteral("clBlue"));
     win->close();
     QCOMPARE(db().scalar("SELECT PrinterColor FROM Appl").toString(), QStringLiteral("clBlue"));
+}
+
+void TestApplCtrl::negBalance()
+{
+    QVERIFY(!win->btnCorrect->isEnabled());  // nothing to run
+    QCOMPARE(win->btnCorrect->text(), QStringLiteral("Neg Balance"));
+    int runs = 0;
+    bool fail = false;
+    win->setCorrectNegInvoice([&] {
+        ++runs;
+        if (fail) throw data::DbError(data::ErrorKind::Other, QStringLiteral("disk full"));
+    });
+    QVERIFY(win->btnCorrect->isEnabled());
+
+    user->answer(ui::Seam::Button::Cancel);
+    win->btnCorrect->click();
+    QCOMPARE(runs, 0);
+    QCOMPARE(user->shown().size(), 1);
+    const ui::ScriptedSeam::Shown &ask = user->shown().first();
+    QCOMPARE(ask.text, QStringLiteral("Correct Negitive Invoice Balances"));
+    QCOMPARE(ask.buttons, ui::Seam::Button::Yes | ui::Seam::Button::Cancel);
+
+    user->answer(ui::Seam::Button::Yes);
+    win->btnCorrect->click();
+    QCOMPARE(runs, 1);
+    QCOMPARE(user->shown().size(), 2);
+
+    // A database error reaches the operator.
+    fail = true;
+    user->answer(ui::Seam::Button::Yes);
+    win->btnCorrectClick();
+    QCOMPARE(runs, 2);
+    QCOMPARE(user->lastText(), QStringLiteral("disk full"));
+    QCOMPARE(user->shown().last().icon, ui::Seam::Icon::Error);
 }
 
 void TestApplCtrl::screenshot()

@@ -4,9 +4,11 @@
 // the negative-balance correction, deleting a lab, the payment split's
 // balance, the customer-code change's queries and the first chemistry test
 // of a lab.
+#include "core/ktApplCtrl.h"
 #include "tests/samples/AccountsFixture.h"
 
 #include <QSqlQuery>
+#include <QPushButton>
 
 using accountsfixture::money;
 using accountsfixture::World;
@@ -37,6 +39,7 @@ private slots:
     void correctNegInvoice_data();
     void correctNegInvoice();
     void correctNegInvoiceSaysSoWhenNothingMatched();
+    void correctNegInvoiceFromTheSettingsWindow();
     void deleteLabTakesItsResultRows();
     void deleteLabOfAnotherCustomerDeletesNothing();
     void paymentSplitBalance();
@@ -332,6 +335,29 @@ void TestDmAcctAr::correctNegInvoiceSaysSoWhenNothingMatched()
 {
     QCOMPARE(w->acct->CorrectNegInvoice(), 0);
     QCOMPARE(w->user->lastText(), QStringLiteral("Correct Negitive Invoices complete"));
+}
+
+void TestDmAcctAr::correctNegInvoiceFromTheSettingsWindow()
+{
+    const QDate today = QDate::currentDate();
+    w->invoice(1, QStringLiteral("A1"), today.addDays(-1), "20", {{"Balance", money("-5")}});
+    TfrmApplCtrl settings(w->appl.get());
+    settings.setCorrectNegInvoice([this] { w->acct->CorrectNegInvoice(); });  // as the program wires it
+    const auto balance = [this] {
+        return Money::fromRaw(w->value(QStringLiteral("SELECT Balance FROM Invoices")).toLongLong()).format();
+    };
+
+    w->user->answer(ui::Seam::Button::Cancel);
+    settings.btnCorrect->click();
+    QCOMPARE(w->user->texts(), QStringList{QStringLiteral("Correct Negitive Invoice Balances")});
+    QCOMPARE(balance(), QStringLiteral("-5.00"));
+
+    w->user->clear();
+    w->user->answer(ui::Seam::Button::Yes);
+    settings.btnCorrect->click();
+    QCOMPARE(w->user->texts(),
+             QStringList({"Correct Negitive Invoice Balances", "Correct Negitive Invoices complete"}));
+    QCOMPARE(balance(), QStringLiteral("0.00"));
 }
 
 void TestDmAcctAr::deleteLabTakesItsResultRows()

@@ -62,33 +62,4 @@ report::Text &Caption(report::Band &band, double x, double y, double w, const QS
     return c;
 }
 
-data::Money StoredMoney(const data::Field &field)
-{
-    if (field.isNull()) return {};
-    switch (field.type()) {
-    case data::ColType::Money:
-        return field.asMoney();
-    case data::ColType::Integer:
-    case data::ColType::BigInt:
-        return data::Money::fromRaw(field.asLargeInt());
-    default: {
-        bool ok = false;
-        const qint64 raw = field.asString().toLongLong(&ok);
-        return ok ? data::Money::fromRaw(raw) : data::Money::parse(field.asString()).value_or(data::Money());
-    }
-    }
-}
-
-QDate StoredDate(const data::Field &field)
-{
-    if (field.isNull()) return {};
-    switch (field.type()) {
-    case data::ColType::Date:
-    case data::ColType::DateTime:
-        return field.asDate();
-    default:
-        return QDate::fromString(field.asString().left(10), Qt::ISODate);
-    }
-}
-
 }  // namespace accounts

@@ -1,13 +1,11 @@
 #pragma once
 // What the invoice and account list templates share: their list settings,
 // the chemistry-description rule of the lab lists, the print stamp of their
-// headings, and reading columns of joined selections.
+// headings.
 #include "platform/data/Dataset.h"
-#include "platform/data/Money.h"
 #include "platform/report/Report.h"
 #include "reporting/templates/ReportTemplate.h"
 
-#include <QDate>
 #include <QStringList>
 
 class TdmCombinedReports;
@@ -36,10 +34,5 @@ QStringList ListSetting(const QString &name);
 // hidden; a microbiology row shows the column and hides chemDesc.
 void ChemDescRule(data::Dataset &rows, TdmCombinedReports &reports, report::Text &microColumn,
                   report::Text &chemDesc);
-
-// A money or date column of a joined selection, whether the dataset typed it
-// or gave it as stored (whole ten-thousandths; ISO text).
-data::Money StoredMoney(const data::Field &field);
-QDate StoredDate(const data::Field &field);
 
 }  // namespace accounts

@@ -1,6 +1,5 @@
 #include "reporting/templates/qrxARWriteoff.h"
 
-#include "platform/data/Dates.h"
 #include "reporting/templates/AccountsTemplates.h"
 #include "samples/DMAcctAr.h"
 
@@ -16,18 +15,12 @@ TqrxARWriteoff::TqrxARWriteoff(TDMAcctAr &accounts, QObject *parent) : TReportTe
     addBand(report::BandType::PageHeader, 0);
     addGroupHeader(0, [&rows] { return rows.fieldByName(QStringLiteral("customer_code")).value(); });
 
-    // The selection joins three tables: its date and money columns are read as stored.
     auto &detail = addBand(report::BandType::Detail, 5);
     detail.addField(0, 0, 26, 5, rows, QStringLiteral("customer_code"));
     detail.addField(28, 0, 70, 5, rows, QStringLiteral("wsname"));
-    detail.addComputed(100, 0, 24, 5, [&rows] {
-        return data::formatDate(StoredDate(rows.fieldByName(QStringLiteral("date_run"))));
-    });
+    detail.addField(100, 0, 24, 5, rows, QStringLiteral("date_run"));
     detail.addField(126, 0, 22, 5, rows, QStringLiteral("invoice_no"));
-    detail.addComputed(150, 0, 22, 5, [&rows] {
-        const data::Field &paid = rows.fieldByName(QStringLiteral("paid"));
-        return paid.isNull() ? QString() : StoredMoney(paid).format(QStringLiteral("#,##0.00"));
-    }).alignment = Right;
+    detail.addField(150, 0, 22, 5, rows, QStringLiteral("paid"), QStringLiteral("#,##0.00")).alignment = Right;
     detail.addField(175, 0, Width - 175, 5, rows, QStringLiteral("check_no"));
 }
 

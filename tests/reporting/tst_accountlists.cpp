@@ -53,6 +53,7 @@ private slots:
     void dailyLog();
     void invoiceSummary();
     void accountsReceivable();
+    void accountsReceivableOverPages();
     void comBillable();
     void notReported();
     void writeOff();
@@ -190,6 +191,35 @@ void TestAccountLists::accountsReceivable()
     const int first = p.indexOf(QStringLiteral("A1"));
     QVERIFY(first > 0);
     QCOMPARE(p.mid(first), expected);
+}
+
+void TestAccountLists::accountsReceivableOverPages()
+{
+    // 70 open invoices of one customer and one of another: the heading on
+    // every page, the group and the totals once, where the rows end.
+    for (int i = 1; i <= 70; ++i)
+        w->invoice(1000 + i, QStringLiteral("A1"), QDate(2026, 6, 1), "10", {{"AgeCurrent", money("10")}});
+    w->invoice(2001, QStringLiteral("B2"), QDate(2026, 4, 2), "5", {{"Age60", money("5")}});
+    open(*w->acct->Query_Invoice, QStringLiteral("SELECT * FROM Invoices ORDER BY Customer_Code, Invoice_No"));
+    TQR_AcctRec1 qr(*w->acct);
+    qr.QRLabel_Criteria->text = QStringLiteral("Billed on or before 06/15/2026");
+    const auto pages = reporttext::render(qr, dir, QStringLiteral("acctrec-pages"));
+    QCOMPARE(pages.size(), 2);
+    int rows = 0;
+    for (int i = 0; i < 2; ++i) {
+        const QStringList &p = pages[i];
+        QVERIFY(!lineWith(p, {"Accounts Receivable"}).isEmpty());
+        QVERIFY(!lineWith(p, {"Billed on or before 06/15/2026"}).isEmpty());
+        QVERIFY(!lineWith(p, {"Total Due", "Balance Due", "Payment Date"}).isEmpty());
+        QCOMPARE(p.last(), QStringLiteral("Page - %1").arg(i + 1));
+        for (const QString &l : p)
+            if (l.startsWith(QLatin1String("06/01/2026 1"))) ++rows;
+    }
+    QCOMPARE(rows, 70);
+    QVERIFY(lineWith(pages[0], {"Total:"}).isEmpty());
+    QCOMPARE(pages[1].filter(QStringLiteral("$700.00")).size(), 2);  // A1's footer and the total
+    QCOMPARE(lineWith(pages[1], {"Total:"}), QStringLiteral("Total: $705.00 $700.00 $0.00 $5.00 $0.00"));
+    QVERIFY(!lineWith(pages[1], {"B2"}).isEmpty());
 }
 
 void TestAccountLists::comBillable()

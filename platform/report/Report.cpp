@@ -311,6 +311,8 @@ private:
     double y_ = 0;
     double bodyBottom_ = 0;
     bool bodyStarted_ = false;
+    size_t openGroups_ = 0;  // groups whose header printed and footer did not yet
+    bool reprinting_ = false;
     std::vector<Text *> totals_;
 
     bool prepareBand(Band &band, Placed &out);
@@ -508,6 +510,11 @@ void Layouter::newPage()
 {
     endPage(false);
     startPage();
+    if (reprinting_) return;
+    reprinting_ = true;
+    for (size_t i = 0; i < openGroups_ && i < r_.groups_.size(); ++i)
+        if (r_.groups_[i]->reprintOnNewPage) placeBody(*r_.groups_[i]);
+    reprinting_ = false;
 }
 
 std::vector<QVariant> Layouter::groupValues() const
@@ -520,13 +527,20 @@ std::vector<QVariant> Layouter::groupValues() const
 
 void Layouter::openGroups(size_t from)
 {
-    for (size_t i = from; i < r_.groups_.size(); ++i) placeBody(*r_.groups_[i]);
+    for (size_t i = from; i < r_.groups_.size(); ++i) {
+        openGroups_ = i;
+        placeBody(*r_.groups_[i]);
+    }
+    openGroups_ = r_.groups_.size();
 }
 
 void Layouter::closeGroups(size_t from)
 {
-    for (size_t i = r_.groups_.size(); i-- > from;)
+    for (size_t i = r_.groups_.size(); i-- > from;) {
+        openGroups_ = i + 1;
         if (Band *footer = r_.groups_[i]->footer_) placeBody(*footer);
+    }
+    openGroups_ = from;
 }
 
 void Layouter::subDetail(Band &sd)

@@ -215,6 +215,9 @@ public:
     bool printOnFirstPage = true;  // page header: also on the first page
     bool printOnLastPage = true;   // page footer: also on the last page
     bool printIfEmpty = false;     // sub-detail: header and footer print without rows
+    // Group header: printed again (with its children, handlers run anew) at
+    // the top of each page the group continues on.
+    bool reprintOnNewPage = false;
     std::function<QVariant()> groupExpression;  // group header: the value that starts a new group
     std::function<bool(Band &)> beforePrint;    // false skips the band this time
 

@@ -122,6 +122,7 @@ private slots:
     void forcedPageBreaks_data();
     void forcedPageBreaks();
     void groupsCloseOnTheirLastRow();
+    void groupHeaderReprintedOnNewPage();
     void subDetails_data();
     void subDetails();
     void childBandsAndSkippedBands();
@@ -308,6 +309,47 @@ void TestReport::groupsCloseOnTheirLastRow()
         QStringLiteral("DAYEND L0010 2"), QStringLiteral("CUSTEND C3 2 23.46"), QStringLiteral("GRAND 10 $67.90"),
     };
     QCOMPARE(text, expected);
+}
+
+void TestReport::groupHeaderReprintedOnNewPage()
+{
+    // 13 labs, customers of four; a body of 60 mm a page. Each group's header
+    // and its child (10 mm) still fit at a page's foot, its first row does
+    // not: the header comes again at the top of the next page, with its child
+    // and its handler run anew.
+    auto labs = makeLabs(13);
+    report::Report rpt;
+    squarePage(rpt);
+    rpt.dataset = labs.get();
+    rpt.addBand(BandType::PageHeader, 10).addLabel(0, 0, 0, 5, QStringLiteral("HEADER"));
+    auto &customer = rpt.addGroupHeader(5, [&] { return (*labs)[QStringLiteral("Customer")].value(); });
+    customer.reprintOnNewPage = true;
+    customer.addComputed(0, 0, 0, 4, [&] { return QStringLiteral("CUSTOMER %1").arg((*labs)[QStringLiteral("Customer")].asString()); });
+    QList<int> headerPages;
+    customer.beforePrint = [&](report::Band &b) {
+        headerPages << b.page();
+        return true;
+    };
+    customer.addChild(5).addLabel(0, 0, 0, 4, QStringLiteral("COLUMNS"));
+    rpt.addBand(BandType::Detail, 10).addField(0, 0, 40, 5, *labs, QStringLiteral("LabNo"));
+    rpt.addBand(BandType::PageFooter, 10).addPageNumber(0, 2, 80, 5, QStringLiteral("Page %1 of %2"));
+
+    const QString pdf = path(QStringLiteral("reprint.pdf"));
+    const print::Result r = report::exportPdf(rpt, pdf);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(pdfInfo(pdf).pages, 4);
+    QCOMPARE(lines(pdfText(pdf, 1)), QStringList({"HEADER", "CUSTOMER C1", "COLUMNS", "L0001", "L0002", "L0003",
+                                                  "L0004", "CUSTOMER C2", "COLUMNS", "Page 1 of 4"}));
+    QCOMPARE(lines(pdfText(pdf, 2)), QStringList({"HEADER", "CUSTOMER C2", "COLUMNS", "L0005", "L0006", "L0007",
+                                                  "L0008", "CUSTOMER C3", "COLUMNS", "Page 2 of 4"}));
+    QCOMPARE(lines(pdfText(pdf, 4)), QStringList({"HEADER", "CUSTOMER C4", "COLUMNS", "L0013", "Page 4 of 4"}));
+    QCOMPARE(headerPages, QList<int>({1, 1, 2, 2, 3, 3, 4}));
+
+    // Without the flag the header prints once per group.
+    customer.reprintOnNewPage = false;
+    headerPages.clear();
+    rpt.prepare();
+    QCOMPARE(headerPages, QList<int>({1, 1, 2, 3}));
 }
 
 void TestReport::subDetails_data()

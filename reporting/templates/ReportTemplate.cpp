@@ -2,12 +2,57 @@
 
 #include "core/OwnerAddress.h"
 #include "core/dmXAppl.h"
+#include "core/ktMain.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dataset.h"
+#include "platform/data/QueryDataset.h"
 #include "reporting/KTPrintCtrl.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+
+namespace {
+
+// A picture file named by a setting, read again only when the file changed.
+class PictureSetting {
+public:
+    explicit PictureSetting(const char *setting) : setting_(QString::fromLatin1(setting)) {}
+
+    QImage picture()
+    {
+        if (!dmXAppl) return {};
+        QString path;
+        try {
+            path = dmXAppl->ApplVarWithDefault(setting_, QString()).trimmed();
+        } catch (const std::exception &) {
+            return {};
+        }
+        if (path.isEmpty()) return {};
+        const QFileInfo info(path);
+        const QDateTime stamp = info.lastModified();
+        if (path != path_ || stamp != stamp_ || info.size() != size_) {
+            path_ = path;
+            stamp_ = stamp;
+            size_ = info.size();
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            image_ = reader.read();
+        }
+        return image_;
+    }
+
+private:
+    QString setting_;
+    QString path_;
+    QDateTime stamp_;
+    qint64 size_ = -1;
+    QImage image_;
+};
+
+}  // namespace
 
 TReportTemplate::TReportTemplate(QObject *parent) : QObject(parent) {}
 
@@ -65,4 +110,67 @@ QImage TReportTemplate::Logo()
         return img;
     }();
     return logo;
+}
+
+QStringList TReportTemplate::OwnerAddressLines()
+{
+    QStringList lines;
+    if (dmXAppl) FormatOwnerAddress(*dmXAppl->tblOwner_, lines);
+    return lines;
+}
+
+QImage TReportTemplate::LogoPicture()
+{
+    static PictureSetting logo(kLogoSetting);
+    return logo.picture();
+}
+
+QImage TReportTemplate::SignaturePicture()
+{
+    static PictureSetting signature(kSignatureSetting);
+    return signature.picture();
+}
+
+QString TReportTemplate::CurrentDocIdent()
+{
+    if (!frmPrintCtrl || frmPrintCtrl->mPrintCtrl->recNo() == 0) return {};
+    return (*frmPrintCtrl->mPrintCtrl)[QStringLiteral("PrintCtrlDocIdent")].asString();
+}
+
+report::Text &TReportTemplate::addOwnerAddress(report::Band &band, double x, double y, double w, double h)
+{
+    report::Text &t = band.addComputed(x, y, w, h, [] { return OwnerAddressLines().join(QLatin1Char('\n')); });
+    t.autoStretch = true;
+    return t;
+}
+
+report::Image &TReportTemplate::addLogo(report::Band &band, double x, double y, double w, double h)
+{
+    report::Image &i = band.addImage(x, y, w, h);
+    i.source = [] { return LogoPicture(); };
+    return i;
+}
+
+report::Image &TReportTemplate::addSignature(report::Band &band, double x, double y, double w, double h)
+{
+    report::Image &i = band.addImage(x, y, w, h);
+    i.source = [] { return isPDF ? SignaturePicture() : QImage(); };
+    return i;
+}
+
+report::Text &TReportTemplate::addTotalPages(report::Band &band, double x, double y, double w, double h)
+{
+    // The engine lays the whole output out before painting it, so the total
+    // is the true one on every output, a silent print-control call included.
+    return band.addPageNumber(x, y, w, h, UtilizesPagination() ? QStringLiteral("of %2") : QString());
+}
+
+report::Text &TReportTemplate::addReportName(report::Band &band, double x, double y, double w, double h)
+{
+    return band.addComputed(x, y, w, h, [this] { return ktgisDeveloperPC ? ReportTitle() : QString(); });
+}
+
+report::Text &TReportTemplate::addDocIdent(report::Band &band, double x, double y, double w, double h)
+{
+    return band.addComputed(x, y, w, h, [] { return CurrentDocIdent(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The base of the report templates: a band report (report::Report) that is
 // also a QObject, with the properties print control reads beside the
+// report's title, and the parts the laboratory's reports share.
 // report's title, and what several templates print alike.
 //
 //   class TQR_Chem1 : public TReportTemplate {
@@ -9,9 +10,17 @@
 //           setObjectName("QR_Chem1");
 //           title = "Chem1";                        // ReportTitle
 //           HelpKeyword = QString(kUtilizesPagination);  // count pages before printing
-//           ...bands...
+//           auto &foot = addBand(report::BandType::PageFooter, Px(60));
+//           addSignature(foot, ...);                // printed on e-mailed PDFs only
+//           foot.addLabel(..., "Page");
+//           foot.addPageNumber(...);
+//           addTotalPages(foot, ...);               // "of 3"
+//           ...
 //       }
 //   };
+//
+// The shared parts take their values at every layout (print, preview, PDF),
+// so a template's own handlers need not fill them.
 //
 // Printable elements that appear on PDF copies only (tag 1) are QObject
 // children carrying the properties "tag" and "enabled"
@@ -28,6 +37,10 @@ public:
     // HelpKeyword that asks print control for a page count before its window opens.
     static constexpr const char *kUtilizesPagination = "ktUtilizesPagination";
 
+    // Settings naming the pictures the laboratory supplies (PNG, JPEG, ...).
+    static constexpr const char *kLogoSetting = "ReportLogoFile";
+    static constexpr const char *kSignatureSetting = "ReportSignatureFile";
+
     explicit TReportTemplate(QObject *parent = nullptr);
     ~TReportTemplate() override;
 
@@ -37,6 +50,39 @@ public:
 
     QString Hint;         // first part of a generated PDF file name
     QString HelpKeyword;  // kUtilizesPagination: print control counts the pages first
+    bool UtilizesPagination() const { return HelpKeyword == QLatin1String(kUtilizesPagination); }
+
+    // Template units: positions and sizes of the laboratory's layouts are
+    // given in screen pixels of 1/96 inch; the engine works in millimetres.
+    static constexpr double Px(double pixels) { return pixels * 25.4 / 96.0; }
+
+    // ---- parts shared by the laboratory's reports ----------------------------------
+    // The laboratory's letterhead (QRMemoAddress): FormatOwnerAddress of the
+    // Owner row, one line each.
+    report::Text &addOwnerAddress(report::Band &band, double x, double y, double w, double h);
+    // The logo picture (setting ReportLogoFile); nothing when there is none.
+    report::Image &addLogo(report::Band &band, double x, double y, double w, double h);
+    // The signature picture (QRImageSig, setting ReportSignatureFile): printed
+    // only while isPDF, that is on an e-mailed PDF with "Sig on Email" ticked.
+    report::Image &addSignature(report::Band &band, double x, double y, double w, double h);
+    // The page total that follows "Page" and the page number: "of " and the
+    // pages of the whole output on a template that counts its pages
+    // (UtilizesPagination, so HelpKeyword is set first), on every output;
+    // empty on the others.
+    report::Text &addTotalPages(report::Band &band, double x, double y, double w, double h);
+    // lblReportName: the report's title in developer mode, else empty.
+    report::Text &addReportName(report::Band &band, double x, double y, double w, double h);
+    // qrdbDocIdent: the identification text of the print-control row being
+    // printed (empty on the e-mailed copy and outside print control).
+    report::Text &addDocIdent(report::Band &band, double x, double y, double w, double h);
+
+    // The letterhead lines; empty without the settings module.
+    static QStringList OwnerAddressLines();
+    // The pictures named by the settings; null when unset or unreadable.
+    static QImage LogoPicture();
+    static QImage SignaturePicture();
+    // The identification text of print control's current row.
+    static QString CurrentDocIdent();
 
     // ---- shared by the templates ---------------------------------------------------
     // The laboratory's letterhead for a memo QRMemoAddress, one line per line:

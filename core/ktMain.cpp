@@ -432,7 +432,7 @@ void TfrmMain::actAboutExecute()
     ui::seam().message(AboutText());
 }
 
-int TfrmMain::LineCount(const QString &text) const
+int TfrmMain::LineCount(const QString &text)
 {
     const int n = text.isEmpty() ? 0 : int(text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))).size()
                                               - (text.endsWith(QLatin1Char('\n')) ? 1 : 0));

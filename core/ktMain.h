@@ -48,7 +48,8 @@ public:
     void EnableControls(bool flag);
     void SetWorkingDate();
     QString AboutText() const;
-    int LineCount(const QString &text) const;
+    // Lines of a memo text (a final line break starts no line); 0 for an empty text.
+    static int LineCount(const QString &text);
 
     // What opens a window of a later subsystem; an action without one stays disabled.
     void setActionHandler(const QString &actionName, std::function<void()> handler);

@@ -15,11 +15,17 @@
 #include "platform/data/Db.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/KTPrintCtrl.h"
+#include "reporting/templates/QRMicroRpt2.h"
 #include "reporting/templates/QR_AcctRec1.h"
+#include "reporting/templates/QR_Chem1.h"
+#include "reporting/templates/QR_ChemHD3.h"
+#include "reporting/templates/QR_ChemOSHD.h"
 #include "reporting/templates/QR_EOMBillable2.h"
 #include "reporting/templates/QR_Invoice3.h"
+#include "reporting/templates/qrMicro1full.h"
 #include "reporting/templates/qrPrintCtrl.h"
 #include "reporting/templates/qrxARWriteoff.h"
+#include "reporting/templates/qrxChemWks.h"
 #include "reporting/templates/qrxDailyLog4.h"
 #include "reporting/templates/qrxNotReported.h"
 #include "samples/Add.h"
@@ -139,6 +145,18 @@ int main(int argc, char **argv)
     qrxDailyLog4 = &dailyLogReport;
     TqrxNotReported notReportedReport(combinedReportsModule);
     qrxNotReported = &notReportedReport;
+    TqrxMicro1Full micro1Report(labModule, custModule);
+    qrxMicro1Full = &micro1Report;
+    TQR_MicroRpt2 micro2Report(labModule, custModule);
+    QR_MicroRpt2 = &micro2Report;
+    TQR_Chem1 chem1Report(labModule, custModule);
+    QR_Chem1 = &chem1Report;
+    TQR_ChemOSHD chemOshdReport(labModule, custModule);
+    QR_ChemOSHD = &chemOshdReport;
+    TQR_ChemHD3 chemHd3Report(labModule, custModule);
+    QR_ChemHD3 = &chemHd3Report;
+    TqrxChemWks chemWorksheet(labModule, custModule);
+    qrxChemWks = &chemWorksheet;
 
     // Every module and window with datasets runs on the connection the start-up opens.
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &app, [&](data::Db *db) {

@@ -22,3 +22,13 @@ INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, App
   VALUES ('LabNumberLength', 'Lab Number Length', 'Labs', 2, 'Integer', '3', FALSE);
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlAsString, ApplZDeleteFlag)
   VALUES ('AutoLabNumber', 'Auto Lab Number', 'Labs', 3, 'Boolean', 'True', FALSE);
+
+-- Lab reports: the pictures the laboratory supplies (file paths; empty: none)
+-- and the standard lines of the microbiology test report's footer (a list,
+-- read by its description).
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlAsString, ApplZDeleteFlag)
+  VALUES ('ReportLogoFile', 'Report Logo File', 'Reports', 1, 'String', '', FALSE);
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlAsString, ApplZDeleteFlag)
+  VALUES ('ReportSignatureFile', 'Report Signature File', 'Reports', 2, 'String', '', FALSE);
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplZDeleteFlag)
+  VALUES ('Micro2 Footer', 'Micro2 Footer', 'Reports', 3, 'Memo', FALSE);

@@ -4,10 +4,10 @@
 #include "platform/report/Preview.h"
 #include "platform/report/Report.h"
 #include "platform/ui/ScriptedSeam.h"
+#include "tests/support/PdfTools.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -19,50 +19,11 @@ using data::ColType;
 using data::MemDataset;
 using data::Money;
 using report::BandType;
+using testsupport::PdfInfo;
+using testsupport::pdfInfo;
+using testsupport::pdfText;
 
 namespace {
-
-// The text of a PDF (one page, or all when page is 0), as pdftotext -layout gives it.
-QString pdfText(const QString &path, int page = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    args << path << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        qWarning() << "pdftotext failed:" << p.readAllStandardError();
-        return {};
-    }
-    if (const QByteArray keep = qgetenv("VELMORA_KEEP_PDF"); !keep.isEmpty())
-        QFile::copy(path, QString::fromLocal8Bit(keep) + QLatin1Char('/') + QFileInfo(path).fileName());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// pdfinfo's "Pages:" and the size of each page in points.
-struct PdfInfo {
-    int pages = 0;
-    QList<QSizeF> sizes;
-};
-
-PdfInfo pdfInfo(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                        QStringLiteral("999"), path});
-    p.waitForFinished(30000);
-    PdfInfo info;
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-    static const QRegularExpression size(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
-                                         QRegularExpression::MultilineOption);
-    if (auto m = pages.match(out); m.hasMatch()) info.pages = m.captured(1).toInt();
-    for (auto it = size.globalMatch(out); it.hasNext();) {
-        const auto m = it.next();
-        info.sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return info;
-}
 
 // Lines of text with their blanks squeezed, for order checks.
 QStringList lines(const QString &text)

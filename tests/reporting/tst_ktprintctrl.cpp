@@ -13,6 +13,7 @@
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/templates/qrPrintCtrl.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/SmtpPeer.h"
 #include "tests/support/TestDb.h"
 
@@ -34,6 +35,7 @@
 
 #include <functional>
 
+using testsupport::pdfText;
 using testsupport::SmtpPeer;
 using Button = ui::Seam::Button;
 
@@ -112,14 +114,6 @@ bool queuePaused(const QString &queue)
     for (const print::Printer &p : print::printers())
         if (p.name == queue) return p.paused;
     return false;
-}
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // A report of some pages that notes, at each layout, the identification text

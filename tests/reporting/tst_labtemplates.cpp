@@ -29,12 +29,12 @@
 #include "samples/DataModule_Lab1.h"
 #include "samples/dmCust.h"
 #include "tests/samples/LabFixture.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/SmtpPeer.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -44,6 +44,8 @@
 
 #include <functional>
 
+using testsupport::pdfImageSizes;
+using testsupport::pdfText;
 using testsupport::SmtpPeer;
 
 namespace {
@@ -56,24 +58,6 @@ const QString Lab = QStringLiteral("ARTest");
 
 using labfixture::money;
 
-// The text of a PDF (one page, or all when page is 0), as pdftotext -layout
-// gives it; with VELMORA_KEEP_PDF set to a folder, the file is kept there.
-QString pdfText(const QString &path, int page = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    args << path << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << "pdftotext failed:" << p.readAllStandardError();
-        return {};
-    }
-    if (const QByteArray keep = qgetenv("VELMORA_KEEP_PDF"); !keep.isEmpty())
-        QFile::copy(path, QString::fromLocal8Bit(keep) + QLatin1Char('/') + QFileInfo(path).fileName());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The text with each line's blanks squeezed (and ligatures such as "fi" as letters).
 QString squeezed(const QString &text)
 {
@@ -83,31 +67,6 @@ QString squeezed(const QString &text)
         if (!s.isEmpty()) out << s;
     }
     return out.join(QLatin1Char('\n'));
-}
-
-int pdfPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    p.waitForFinished(60000);
-    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-    const auto m = pages.match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
-// Width x height of each image of a PDF (pdfimages -list).
-QStringList pdfImageSizes(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
-    p.waitForFinished(60000);
-    QStringList sizes;
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
-    for (int i = 2; i < lines.size(); ++i) {
-        const QStringList cols = lines[i].simplified().split(QLatin1Char(' '));
-        if (cols.size() > 4 && cols[2] == QLatin1String("image")) sizes << cols[3] + QLatin1Char('x') + cols[4];
-    }
-    return sizes;
 }
 
 // The texts of a laid-out page as they print, one per item, in layout order.
@@ -401,7 +360,7 @@ private slots:
         TqrxMicro1Full rpt(*lab, *cust);
         rpt.qrlSiteAddress->text = QStringLiteral("400 Creek Lane\nSalem, OR  97302");
         const QString pdf = render(rpt);
-        QCOMPARE(pdfPages(pdf), 1);
+        QCOMPARE(testsupport::pdfInfo(pdf).pages, 1);
         const QString text = squeezed(pdfText(pdf));
         for (const char *expected :
              {"Spring Creek Water District", "400 Creek Lane", "Salem, OR 97302", "12 River Road", "Salem, OR 97301",
@@ -617,7 +576,7 @@ private slots:
         TQR_Chem1 rpt(*lab, *cust);
         rpt.QRLabel_Contact->text = QStringLiteral("ATTN Lee Park");
         const QString pdf = render(rpt);
-        QCOMPARE(pdfPages(pdf), 3);
+        QCOMPARE(testsupport::pdfInfo(pdf).pages, 3);
         const QString page1 = squeezed(pdfText(pdf, 1));
         for (const char *expected :
              {"TEST REPORT", "TO: Spring Creek Water District", "ATTN Lee Park", "PO#: PO-778", "Lab #: 20240321-001",
@@ -716,7 +675,7 @@ private slots:
         TQR_ChemOSHD rpt(*lab, *cust);
         rpt.QRLbBaseC->text = QStringLiteral("Raw water");
         const QString pdf = render(rpt);
-        const int pages = pdfPages(pdf);
+        const int pages = testsupport::pdfInfo(pdf).pages;
         QCOMPARE(pages, 3);
         const QString page1 = squeezed(pdfText(pdf, 1));
         for (const char *expected :
@@ -749,7 +708,7 @@ private slots:
         showLab(ChemLab);
         TQR_ChemOSHD rpt(*lab, *cust);
         const QString pdf = render(rpt);
-        const int pages = pdfPages(pdf);
+        const int pages = testsupport::pdfInfo(pdf).pages;
         QVERIFY(pages >= 2);
         for (int page = 1; page <= pages; ++page) {
             const QString text = squeezed(pdfText(pdf, page));
@@ -814,7 +773,7 @@ private slots:
         rpt.QRLbBaseC->text = QStringLiteral("Raw water");
         rpt.qrFooter2->text = QStringLiteral("Footer Chem HD line");
         const QString pdf = render(rpt);
-        QCOMPARE(pdfPages(pdf), 3);
+        QCOMPARE(testsupport::pdfInfo(pdf).pages, 3);
         const QString page1 = squeezed(pdfText(pdf, 1));
         for (const char *expected :
              {"TEST REPORT", "PWS ID#: OR4100123", "Source ID: WELL01", "Source Name: North Well",

@@ -1,0 +1,66 @@
+#include "tests/support/PdfTools.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int kToolTimeoutMs = 60000;
+
+QString run(const QString &tool, const QStringList &args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(kToolTimeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << tool << "failed:" << p.readAllStandardError();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+QString pdfText(const QString &path, int page)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << path << QStringLiteral("-");
+    if (const QByteArray keep = qgetenv("VELMORA_KEEP_PDF"); !keep.isEmpty())
+        QFile::copy(path, QString::fromLocal8Bit(keep) + QLatin1Char('/') + QFileInfo(path).fileName());
+    return run(QStringLiteral("pdftotext"), args);
+}
+
+PdfInfo pdfInfo(const QString &path)
+{
+    const QString out =
+        run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("999"), path});
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression size(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                         QRegularExpression::MultilineOption);
+    PdfInfo info;
+    if (auto m = pages.match(out); m.hasMatch()) info.pages = m.captured(1).toInt();
+    for (auto it = size.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        info.sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return info;
+}
+
+QStringList pdfImageSizes(const QString &path)
+{
+    // Two heading lines, then: page num type width height ...
+    QStringList sizes;
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].simplified().split(QLatin1Char(' '));
+        if (cols.size() > 4 && cols[2] == QLatin1String("image")) sizes << cols[3] + QLatin1Char('x') + cols[4];
+    }
+    return sizes;
+}
+
+}  // namespace testsupport

@@ -15,6 +15,17 @@ TLabReportTemplate::TLabReportTemplate(TDataModule_Lab1 &lab, TdmCust &cust, QOb
 
 TLabReportTemplate::~TLabReportTemplate() = default;
 
+TLabReportTemplate::AddressRowsFor::AddressRowsFor(TLabReportTemplate &report, data::Dataset &rows)
+    : report_(report), previous_(report.addressRows_)
+{
+    report_.addressRows_ = &rows;
+}
+
+TLabReportTemplate::AddressRowsFor::~AddressRowsFor()
+{
+    report_.addressRows_ = previous_;
+}
+
 data::Dataset &TLabReportTemplate::AddressRows() const
 {
     return addressRows_ ? *addressRows_ : *cust_.Query_Address;
@@ -60,8 +71,10 @@ TLabReportTemplate::PageLine TLabReportTemplate::AddPageLine(report::Band &band,
     PageLine p;
     p.ident = &addDocIdent(band, 0, y, 80, LineMm);
     p.page = &Caption(band, 85, y, QStringLiteral("Page"));
-    p.number = &band.addPageNumber(94, y, 6, LineMm, QStringLiteral("%1"));
-    p.total = &addTotalPages(band, 100, y, 16, LineMm);
+    // The number centred in a narrow box, so "Page 1 of 3" reads as one text.
+    p.number = &band.addPageNumber(93.5, y, 6, LineMm, QStringLiteral("%1"));
+    p.number->alignment = Qt::AlignHCenter | Qt::AlignTop;
+    p.total = &addTotalPages(band, 99.5, y, 16, LineMm);
     p.name = &addReportName(band, W - 30, y, 30, LineMm);
     p.name->alignment = Qt::AlignRight | Qt::AlignTop;
     return p;

@@ -3,7 +3,8 @@
 // module (Query_Lab, Query_LabChem, Query_LabsH2o) and the addressee from the
 // customer data module (Query_Address, Query_Customer, Query_Source), which
 // the callers position before a print. A caller may bind the addressee to
-// other address rows (SetAddressRows), for as long as it needs.
+// other address rows for one print (AddressRowsFor); the next print is the
+// customer data module's again.
 //
 // The shared parts (letterhead, signature, page total, report name,
 // identification text) come from TReportTemplate; this base adds the small
@@ -36,9 +37,23 @@ public:
     TDataModule_Lab1 &Lab() const { return lab_; }
     TdmCust &Cust() const { return cust_; }
 
-    // The rows the addressee's name, street and city come from; nullptr (the
-    // default): the customer data module's Query_Address.
-    void SetAddressRows(data::Dataset *rows) { addressRows_ = rows; }
+    // Binds the addressee's name, street and city to other address rows while
+    // it lives: the micro report run around one print of the full report.
+    //   { TLabReportTemplate::AddressRowsFor bind(*qrxMicro1Full, *Query_AddressR);
+    //     frmPrintCtrl->PrnRptUser(*qrxMicro1Full, ...); }
+    class AddressRowsFor {
+    public:
+        AddressRowsFor(TLabReportTemplate &report, data::Dataset &rows);
+        ~AddressRowsFor();
+        AddressRowsFor(const AddressRowsFor &) = delete;
+        AddressRowsFor &operator=(const AddressRowsFor &) = delete;
+
+    private:
+        TLabReportTemplate &report_;
+        QPointer<data::Dataset> previous_;
+    };
+    // The rows the addressee comes from: those bound for this print, else the
+    // customer data module's Query_Address.
     data::Dataset &AddressRows() const;
 
     // The text of a field of the current row; empty when the dataset is

@@ -146,6 +146,10 @@ report::Text &TReportTemplate::addOwnerAddress(report::Band &band, double x, dou
 
 report::Image &TReportTemplate::addLogo(report::Band &band, double x, double y, double w, double h)
 {
+    report::Text &name = band.addComputed(x, y, w, h, [] { return LogoPicture().isNull() ? OwnerBusName() : QString(); });
+    name.font.setPointSize(12);
+    name.font.setBold(true);
+    name.wordWrap = true;
     report::Image &i = band.addImage(x, y, w, h);
     i.source = [] { return LogoPicture(); };
     return i;

@@ -60,7 +60,8 @@ public:
     // The laboratory's letterhead (QRMemoAddress): FormatOwnerAddress of the
     // Owner row, one line each.
     report::Text &addOwnerAddress(report::Band &band, double x, double y, double w, double h);
-    // The logo picture (setting ReportLogoFile); nothing when there is none.
+    // The logo picture (setting ReportLogoFile) in its box; without one, the
+    // laboratory's name (OwnerBusName) stands there in bold.
     report::Image &addLogo(report::Band &band, double x, double y, double w, double h);
     // The signature picture (QRImageSig, setting ReportSignatureFile): printed
     // only while isPDF, that is on an e-mailed PDF with "Sig on Email" ticked.

@@ -6,7 +6,8 @@
 //
 // Set by the callers before a print: qrlSiteAddress (the site address in two
 // lines) and the footer memos qrMemoFooter1 (a disclaimer until then) and
-// qrMemoFooter2; the addressee rows (SetAddressRows) for the micro report run.
+// qrMemoFooter2; the addressee rows (AddressRowsFor) for a print of the micro
+// report run.
 #include "reporting/templates/LabReportTemplate.h"
 
 class TqrxMicro1Full : public TLabReportTemplate {

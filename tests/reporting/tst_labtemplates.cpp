@@ -12,6 +12,7 @@
 #include "platform/data/Dates.h"
 #include "platform/data/Hundredths.h"
 #include "platform/data/Money.h"
+#include "platform/data/QueryDataset.h"
 #include "platform/print/Print.h"
 #include "platform/report/Document.h"
 #include "platform/report/Output.h"
@@ -489,6 +490,34 @@ private slots:
         QVERIFY(pdfText(render(rpt)).contains(QStringLiteral("Micro1")));
     }
 
+    void addresseeFromOtherRowsForOnePrint()
+    {
+        // The micro report run binds the addressee to its own address rows for one print.
+        insert("CustAdd", {{"Customer_code", Customer},
+                           {"Atype", "2"},
+                           {"Name", "Spring Creek Billing Office"},
+                           {"\"add\"", "PO Box 9"},
+                           {"City_st", "Salem"}});
+        microLab();
+        showLab(MicroLab);
+        data::QueryDataset billing(&db(), QStringLiteral("Query_AddressR"));
+        billing.setSql(QStringLiteral("SELECT * FROM CustAdd WHERE Customer_code = :c AND Atype = '2'"));
+        billing.setParam(QStringLiteral("c"), Customer);
+        billing.open();
+        TqrxMicro1Full rpt(*lab, *cust);
+        {
+            TLabReportTemplate::AddressRowsFor bind(rpt, billing);
+            const QString text = squeezed(pdfText(render(rpt)));
+            QVERIFY(text.contains(QStringLiteral("Spring Creek Billing Office")));
+            QVERIFY(text.contains(QStringLiteral("PO Box 9")));
+            QVERIFY(!text.contains(QStringLiteral("Spring Creek Water District")));
+        }
+        // The next print (the lab window's) addresses the customer data module's row again.
+        const QString text = squeezed(pdfText(render(rpt)));
+        QVERIFY(text.contains(QStringLiteral("Spring Creek Water District")));
+        QVERIFY(!text.contains(QStringLiteral("Billing Office")));
+    }
+
     // ---- the microbiology test report ---------------------------------------------------------
 
     void micro2PrintsTheLab()
@@ -850,6 +879,35 @@ private slots:
             QVERIFY2(!text.contains(QStringLiteral("Case Narrative")), qPrintable(rpt->objectName()));
             QVERIFY2(text.contains(QStringLiteral("Analyte 3")), qPrintable(rpt->objectName()));
         }
+    }
+
+    void logoOrTheLaboratorysName()
+    {
+        microLab();
+        showLab(MicroLab);
+        TqrxMicro1Full micro1(*lab, *cust);
+        TQR_MicroRpt2 micro2(*lab, *cust);
+        TQR_Chem1 chem1(*lab, *cust);
+        TQR_ChemOSHD oshd(*lab, *cust);
+        TQR_ChemHD3 hd3(*lab, *cust);
+        const QList<TReportTemplate *> layouts{&micro1, &micro2, &chem1, &oshd, &hd3};
+        // No picture named: the laboratory's name in the logo's place.
+        for (TReportTemplate *rpt : layouts) {
+            const QString pdf = render(*rpt);
+            QVERIFY2(squeezed(pdfText(pdf, 1)).startsWith(QStringLiteral("Velmora Water Lab")), qPrintable(rpt->objectName()));
+            QVERIFY2(pdfImageSizes(pdf).filter(QStringLiteral("53x17")).isEmpty(), qPrintable(rpt->objectName()));
+        }
+        // The laboratory's picture, on every layout and in place of the name.
+        setting(QString::fromLatin1(TReportTemplate::kLogoSetting),
+                makePicture(dir.filePath("logo.png"), QSize(53, 17), Qt::darkRed));
+        for (TReportTemplate *rpt : layouts) {
+            const QString pdf = render(*rpt);
+            QVERIFY2(pdfImageSizes(pdf).contains(QStringLiteral("53x17")), qPrintable(rpt->objectName()));
+            QVERIFY2(!pdfText(pdf).contains(QStringLiteral("Velmora Water Lab")), qPrintable(rpt->objectName()));
+        }
+        // A file that cannot be read prints the name again.
+        setting(QString::fromLatin1(TReportTemplate::kLogoSetting), dir.filePath("missing.png"));
+        QVERIFY(pdfText(render(chem1)).contains(QStringLiteral("Velmora Water Lab")));
     }
 
     // ---- worksheet and receipt -------------------------------------------------------------------

@@ -211,6 +211,7 @@ private slots:
         QFETCH(QString, asked);
         QFETCH(QString, expected);
         addSetting(QStringLiteral("CertLabNbr"), type, asString, memo);
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM Appl"));
         appl->tblAppl_->open();
         appl->tblAppl_->setFilter([](Dataset &) { return false; });
         appl->tblAppl_->setFiltered(true);
@@ -219,7 +220,7 @@ private slots:
         QVERIFY(!appl->tblAppl_->filtered());
         const bool found = asked.compare(QLatin1String("CertLabNbr"), Qt::CaseInsensitive) == 0;
         if (found) QCOMPARE(appl->tblAppl_->fieldByName("ApplControlName").asString(), QString("CertLabNbr"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl")), 4);  // nothing created
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl")), rows);  // nothing created
     }
 
     void applVarWithDefaultCreatesTheRowOnce()

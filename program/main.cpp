@@ -15,6 +15,7 @@
 #include "platform/data/Db.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/KTPrintCtrl.h"
+#include "reporting/Reports.h"
 #include "reporting/templates/QR_AcctRec1.h"
 #include "reporting/templates/QR_EOMBillable2.h"
 #include "reporting/templates/QR_Invoice3.h"
@@ -123,6 +124,8 @@ int main(int argc, char **argv)
     LabNew = &labNew;
     LabNumbering = &labNew.Numbering;
     main.workingDatePrompt = [&labNew](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
+    TfrmReports reports(accountsModule, combinedReportsModule, labModule);
+    frmReports = &reports;
 
     // The report templates, after the windows.
     TQR_AcctRec1 acctRecReport(accountsModule);
@@ -166,6 +169,7 @@ int main(int argc, char **argv)
         tests.raise();
         tests.activateWindow();
     });
+    main.setActionHandler(QStringLiteral("actReports"), [&reports] { ui::seam().execModal(reports); });
     main.setActionHandler(QStringLiteral("H2oMethods1"), [&h2oMethods] { ui::seam().execModal(h2oMethods); });
 
     main.show();

@@ -236,10 +236,11 @@ void TReportSelections::OpenWriteOff(const TReportCriteria &c)
 {
     data::Db &d = db();
     Where w;
-    w.add(QStringLiteral("(%1 OR %2)").arg(d.containsExpr(QStringLiteral("p.Check_No"), QStringLiteral(":off")),
-                                           d.containsExpr(QStringLiteral("p.Check_No"), QStringLiteral(":OFF"))));
-    w.params.insert(QStringLiteral("off"), QStringLiteral("off"));
-    w.params.insert(QStringLiteral("OFF"), QStringLiteral("OFF"));
+    // Parameter names match without regard to case: two names for the two spellings.
+    w.add(QStringLiteral("(%1 OR %2)").arg(d.containsExpr(QStringLiteral("p.Check_No"), QStringLiteral(":offSmall")),
+                                           d.containsExpr(QStringLiteral("p.Check_No"), QStringLiteral(":offCapital"))));
+    w.params.insert(QStringLiteral("offSmall"), QStringLiteral("off"));
+    w.params.insert(QStringLiteral("offCapital"), QStringLiteral("OFF"));
     w.ifGiven(c.StartDate, QStringLiteral("i.Date_Run >= :StartDate"), QStringLiteral("StartDate"));
     w.ifGiven(c.EndDate, QStringLiteral("i.Date_Run < :EndDate"), QStringLiteral("EndDate"));
     if (!c.CustCode.isEmpty())

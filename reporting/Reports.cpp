@@ -193,6 +193,8 @@ TfrmReports::TfrmReports(TDMAcctAr &accounts, TdmCombinedReports &reports, TData
 
 TfrmReports::~TfrmReports()
 {
+    // The controls go before the criteria row they show.
+    delete binder_;
     if (frmReports == this) frmReports = nullptr;
 }
 

@@ -409,13 +409,17 @@ void TestReports::oshdEdi()
     micro("L7", "Yes", mar15, {{"Submitted", false}});
     w->lab(QStringLiteral("L8"), QStringLiteral("A1"), QStringLiteral("C"), {{"Cc_oshd", "Yes"}, {"Date_collected", mar15}});
 
+    // PostgreSQL drops the blank that does not fit the column; SQLite keeps "Yes ".
+    QStringList changed{"YES", "y"};
+    if (w->value(QStringLiteral("SELECT Cc_oshd FROM Labs WHERE LabNo = 'L3'")).toString() == QLatin1String("Yes "))
+        changed.insert(1, QStringLiteral("Yes "));
     TReportCriteria c;
     c.SampleDate = mar1;
     c.EndDate = mar31;
     process(Rpt7OSHDEDI, c);
     QCOMPARE(labsOf(*w->acct->Query_BuildInv), QStringList({"L1", "L2", "L3", "L7"}));
-    QCOMPARE(sorted(memo.mid(0, 3)), QStringList({"YES", "Yes ", "y"}));  // the values made "Yes"
-    QCOMPARE(memo.mid(3), QStringList({Rpt7OSHDEDI, "Getting Data", "Building Report 4 labs",
+    QCOMPARE(sorted(memo.mid(0, changed.size())), changed);  // the values made "Yes"
+    QCOMPARE(memo.mid(changed.size()), QStringList({Rpt7OSHDEDI, "Getting Data", "Building Report 4 labs",
                                        TReportProcess::NotAvailable("the EDI export window")}));
     QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Labs WHERE Cc_oshd = 'Yes'")), 7);
     QCOMPARE(w->value(QStringLiteral("SELECT Cc_oshd FROM Labs WHERE LabNo = 'L5'")).toString(), QStringLiteral("No"));

@@ -33,12 +33,6 @@ namespace {
 
 const QString Reportlist = QStringLiteral("Reportlist");
 
-// Today for typed dates without a year: the clock of the date-typing rules.
-QDate today()
-{
-    return frmUnitSys && frmUnitSys->clock ? frmUnitSys->clock().date() : QDate::currentDate();
-}
-
 void showError(const std::exception &e)
 {
     if (const auto *db = dynamic_cast<const data::DbError *>(&e))
@@ -81,20 +75,8 @@ TfrmReports::TfrmReports(TDMAcctAr &accounts, TdmCombinedReports &reports, TData
         if (name == QLatin1String("PaidOnly")) type = data::ColType::Boolean;
         data::Field &f = memInput_->addField({name, type, size});
         f.displayLabel = label;
-        if (type == data::ColType::Date) {
-            // Dates as operators type them; an empty box is no date.
-            f.onSetText = [](data::Field &field, const QString &text) {
-                if (text.trimmed().isEmpty()) {
-                    field.clear();
-                    return;
-                }
-                const auto d = data::parseTypedDate(text, today());
-                if (!d)
-                    throw data::DbError(data::ErrorKind::Conversion,
-                                        QStringLiteral("'%1' is not a valid date").arg(text));
-                field.setValue(*d);
-            };
-        }
+        // Dates as operators type them; an empty box is no date.
+        if (type == data::ColType::Date) f.onSetText = &TfrmUnitSys::TypedDateText;
     }
     dsInput_ = new data::DataSource(memInput_, QStringLiteral("dsInput_"), this);
 

@@ -117,6 +117,11 @@ TfrmReports::TfrmReports(TDMAcctAr &accounts, TdmCombinedReports &reports, TData
     DBGrid1 = new data::DbGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(acct_.DataSource_BuildInv);
+    QList<data::ColumnSpec> buildColumns;
+    for (const char *field : {"Customer_code", "LabNo", "Invoice_no", "Tech", "Billing_type", "Report_nox", "TestType",
+                              "Date_reported", "Control_no"})
+        buildColumns << data::ColumnSpec{QString::fromLatin1(field)};
+    DBGrid1->columns().set(buildColumns);
     DBGrid1->hide();
     BitBtn_Close = new QPushButton(QStringLiteral("&Close"), this);
     BitBtn_Close->setObjectName(QStringLiteral("BitBtn_Close"));

@@ -655,6 +655,8 @@ void TestReports::windowCriteriaPerReport()
     QCOMPARE(win.BitBtn_CustomerLookup->isVisible(), lookup);
     QCOMPARE(win.lblRptDesc->text(), TReportProcess::Description(report));
     QVERIFY(win.isEnabled());
+    if (const QString shots = qEnvironmentVariable("VELMORA_SHOTS"); !shots.isEmpty() && lookup)
+        win.grab().save(shots + QStringLiteral("/reports-%1-%2.png").arg(QTest::currentDataTag(), testsupport::engineName()));
 }
 
 void TestReports::windowCriteriaKeptAndReset()

@@ -23,15 +23,6 @@
 
 TForm_GetDate *Form_GetDate = nullptr;
 
-namespace {
-
-QDate clockDate()
-{
-    return frmUnitSys && frmUnitSys->clock ? frmUnitSys->clock().date() : QDate::currentDate();
-}
-
-}  // namespace
-
 TForm_GetDate::TForm_GetDate(TdmxMain *module, QWidget *parent) : QDialog(parent), module_(module)
 {
     setObjectName(QStringLiteral("Form_GetDate"));
@@ -72,17 +63,7 @@ TForm_GetDate::TForm_GetDate(TdmxMain *module, QWidget *parent) : QDialog(parent
     binder_ = new data::FieldBinder(this);
     if (module_) {
         // Typed dates with two-digit years reach the field as dates.
-        module_->mGetDate_GetDate->onSetText = [](data::Field &f, const QString &text) {
-            if (text.trimmed().isEmpty()) {
-                f.clear();
-                return;
-            }
-            const auto d = data::parseTypedDateTime(text, clockDate());
-            if (!d)
-                throw data::DbError(data::ErrorKind::Conversion,
-                                    QStringLiteral("'%1' is not a valid date").arg(text));
-            f.setValue(d->date());
-        };
+        module_->mGetDate_GetDate->onSetText = &TfrmUnitSys::TypedDateText;
         binder_->setDataSource(module_->dsGetDate_);
         binder_->bind(Edit_date, QStringLiteral("GetDate"));
     }
@@ -104,7 +85,7 @@ TfrmUnitSys &TForm_GetDate::unitSys()
 
 QDate TForm_GetDate::today() const
 {
-    return clockDate();
+    return TfrmUnitSys::Today();
 }
 
 bool TForm_GetDate::routesWindowShowing()

@@ -1,6 +1,7 @@
 #include "core/UnitSys.h"
 
 #include "platform/data/Dates.h"
+#include "platform/data/Field.h"
 
 #include <QLineEdit>
 
@@ -94,4 +95,20 @@ void TfrmUnitSys::ColDateExit(const QString &Text, QString &Result, const QStrin
     if (!ref) return;
     const QString c = complete(text, *ref);
     if (readsAsDate(c)) Result = c;
+}
+
+QDate TfrmUnitSys::Today()
+{
+    return frmUnitSys && frmUnitSys->clock ? frmUnitSys->clock().date() : QDate::currentDate();
+}
+
+void TfrmUnitSys::TypedDateText(data::Field &field, const QString &text)
+{
+    if (text.trimmed().isEmpty()) {
+        field.clear();
+        return;
+    }
+    const auto d = data::parseTypedDateTime(text, Today());
+    if (!d) throw data::DbError(data::ErrorKind::Conversion, QStringLiteral("'%1' is not a valid date").arg(text));
+    field.setValue(d->date());
 }

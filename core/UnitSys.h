@@ -10,6 +10,9 @@
 #include <functional>
 
 class QLineEdit;
+namespace data {
+class Field;
+}
 
 class TfrmUnitSys : public QWidget {
     Q_OBJECT
@@ -38,6 +41,14 @@ public:
 
     // The clock for "now" and for the year window of two-digit years (tests set it).
     std::function<QDateTime()> clock;
+
+    // Today by the program's frmUnitSys clock when there is one, else the system's.
+    static QDate Today();
+    // The text setter of a date field whose box takes dates as operators type
+    // them (two-digit years, month/day alone; a time after the date is
+    // dropped), with Today: an empty text clears the field, a text that is no
+    // date is refused with "'<text>' is not a valid date".
+    static void TypedDateText(data::Field &field, const QString &text);
 
 private:
     QDateTime now() const;

@@ -16,6 +16,7 @@
 #include "reporting/ktUtilEmail.h"
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/templates/QRMicroRpt2.h"
+#include "reporting/Reports.h"
 #include "reporting/templates/QR_AcctRec1.h"
 #include "reporting/templates/QR_Chem1.h"
 #include "reporting/templates/QR_ChemHD3.h"
@@ -129,6 +130,8 @@ int main(int argc, char **argv)
     LabNew = &labNew;
     LabNumbering = &labNew.Numbering;
     main.workingDatePrompt = [&labNew](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
+    TfrmReports reports(accountsModule, combinedReportsModule, labModule);
+    frmReports = &reports;
 
     // The report templates, after the windows.
     TQR_AcctRec1 acctRecReport(accountsModule);
@@ -184,6 +187,7 @@ int main(int argc, char **argv)
         tests.raise();
         tests.activateWindow();
     });
+    main.setActionHandler(QStringLiteral("actReports"), [&reports] { ui::seam().execModal(reports); });
     main.setActionHandler(QStringLiteral("H2oMethods1"), [&h2oMethods] { ui::seam().execModal(h2oMethods); });
 
     main.show();

@@ -429,6 +429,11 @@ CREATE TABLE Labs (
 CREATE INDEX labs_customer ON Labs (Customer_code, LabNo);
 CREATE INDEX labs_invoice ON Labs (Invoice_no);
 CREATE INDEX labs_datereceived ON Labs (Date_received);
+-- The reports window's selections: not reported and chemistry EDI by report
+-- date, microbiology EDI by collection date, and the OSHD values made "Yes".
+CREATE INDEX labs_datereported ON Labs (Date_reported);
+CREATE INDEX labs_datecollected ON Labs (Date_collected);
+CREATE INDEX labs_ccoshd ON Labs (Cc_oshd);
 
 -- Chemistry results: one row per test of a lab, read in Test_Order. The order
 -- is exact (hundredths): group members step by 0.01 past orders in use.
@@ -590,6 +595,8 @@ CREATE TABLE Invoices (
   Comment VARCHAR(60)
 );
 CREATE INDEX invoices_customer ON Invoices (Customer_code, Invoice_No);
+-- Invoice summary and write-off report by run date.
+CREATE INDEX invoices_daterun ON Invoices (Date_Run);
 
 CREATE TABLE Credits (
   Customer_code VARCHAR(12),

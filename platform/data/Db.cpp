@@ -670,6 +670,21 @@ QString Db::lowerExpr(const QString &expr) const
                                          : QStringLiteral("ulower(%1)").arg(expr);
 }
 
+QString Db::containsExpr(const QString &expr, const QString &param) const
+{
+    return engine_ == Engine::PostgreSQL ? QStringLiteral("(strpos(%1, %2) > 0)").arg(expr, param)
+                                         : QStringLiteral("(instr(%1, %2) > 0)").arg(expr, param);
+}
+
+QString Db::wholeNumberExpr(const QString &textExpr) const
+{
+    if (engine_ == Engine::PostgreSQL)
+        return QStringLiteral("(CASE WHEN btrim(%1) ~ '^[0-9]{1,18}$' THEN CAST(btrim(%1) AS BIGINT) END)").arg(textExpr);
+    return QStringLiteral("(CASE WHEN length(trim(%1)) BETWEEN 1 AND 18 AND trim(%1) NOT GLOB '*[^0-9]*' "
+                          "THEN CAST(trim(%1) AS INTEGER) END)")
+        .arg(textExpr);
+}
+
 std::vector<const ColumnInfo *> Db::resultColumns(const QSqlQuery &result)
 {
     const int n = result.record().count();

@@ -157,6 +157,12 @@ public:
     QString nowExpr() const;                               // current time stamp
     QString lowerExpr(const QString &expr) const;          // the case folding of expr (foldCase)
     QString limitClause(int n) const;                      // " LIMIT n"
+    // True where expr contains the text of the bound parameter param (":name"),
+    // letter case counting on both engines (SQLite's LIKE ignores it).
+    QString containsExpr(const QString &expr, const QString &param) const;
+    // The whole number that a text expression holds (digits only, blanks
+    // around allowed, at most 18 digits) as an integer; null for other text.
+    QString wholeNumberExpr(const QString &textExpr) const;
 
     // Maps a driver error to a DbError with its kind.
     DbError translate(const QSqlError &error, const QString &context = {}) const;

@@ -29,6 +29,7 @@
 #include "samples/DM_ChangeCode.h"
 #include "samples/DataModule_Lab1.h"
 #include "samples/H2oMethods.h"
+#include "samples/Lab1.h"
 #include "samples/TestLookup.h"
 #include "samples/Tests2.h"
 #include "samples/LabNew.h"
@@ -124,6 +125,11 @@ int main(int argc, char **argv)
     LabNumbering = &labNew.Numbering;
     main.workingDatePrompt = [&labNew](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
 
+    // The lab window (modeless), which the main window's Labs action opens.
+    TForm_Lab1 labWindow(labModule, applModule, custModule, labNew);
+    Form_Lab1 = &labWindow;
+    labWindow.watchExit(&main);
+
     // The report templates, after the windows.
     TQR_AcctRec1 acctRecReport(accountsModule);
     QR_AcctRec1 = &acctRecReport;
@@ -165,6 +171,11 @@ int main(int argc, char **argv)
         tests.show();
         tests.raise();
         tests.activateWindow();
+    });
+    main.setActionHandler(QStringLiteral("actLabs"), [&labWindow] {
+        labWindow.show();
+        labWindow.raise();
+        labWindow.activateWindow();
     });
     main.setActionHandler(QStringLiteral("H2oMethods1"), [&h2oMethods] { ui::seam().execModal(h2oMethods); });
 

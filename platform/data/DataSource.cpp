@@ -31,11 +31,19 @@ void DataSource::setEnabled(bool on)
 {
     if (enabled_ == on) return;
     enabled_ = on;
+    emit enabledChanged(on);
     if (on) {
         emit stateChanged();
         emit dataChanged();
         emit currentChanged();
     }
+}
+
+void DataSource::setAutoEdit(bool on)
+{
+    if (autoEdit_ == on) return;
+    autoEdit_ = on;
+    if (enabled_) emit stateChanged();
 }
 
 }  // namespace data

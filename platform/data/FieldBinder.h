@@ -8,9 +8,12 @@
 // value again. Check boxes and lists that cannot be typed into set the field
 // as soon as the operator changes them.
 //
+// While the source is disabled the controls are empty and read-only.
+//
 // A control is read-only while its field is read-only (or calculated, or a
-// lookup), the dataset is closed or missing, or it was read-only when bound
-// (setReadOnly changes that).
+// lookup), the dataset is closed or missing, the source's autoEdit is off and
+// the dataset is not being edited, or it was read-only when bound (setReadOnly
+// changes that).
 #include "platform/data/DataSource.h"
 
 #include <QObject>

@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -380,6 +381,7 @@ QWidget *TForm_Lab1::buildFields()
     TabControl1->addTab(QStringLiteral("&Narrative"));
     grid->addWidget(buildPages(), 0, 7, r, 1);
     grid->addWidget(TabControl1, r, 7, Qt::AlignBottom | Qt::AlignLeft);
+    grid->setColumnMinimumWidth(2, 100);
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(3, 1);
     grid->setColumnStretch(5, 2);
@@ -865,6 +867,7 @@ void TForm_Lab1::ResetLabScreen(const QString &mode, const QString &testType)
     if (emptyOnEntry && hasRow(*lab_.Query_Lab)) t = (*lab_.Query_Lab)[QStringLiteral("TestType")].asString().toUpper();
     if (mode.compare(QLatin1String("Show"), Qt::CaseInsensitive) == 0) {
         lab_.DataSource_Lab->setEnabled(true);
+        labBinder_->setDataSource(lab_.DataSource_Lab);
         cust_.DataSource_Address->setEnabled(true);
         if (emptyOnEntry) {
             dbgLabChem->hide();
@@ -877,6 +880,7 @@ void TForm_Lab1::ResetLabScreen(const QString &mode, const QString &testType)
             lab_.DataSource_H2o->setEnabled(true);
             GroupBox_Micro->show();
             ktuCheckActive(*lab_.Query_LabsH2o);
+            h2oBinder_->setDataSource(lab_.DataSource_H2o);
             const data::Dataset &h2o = *lab_.Query_LabsH2o;
             GroupBox_NELAC->setVisible(hasRow(h2o) && !h2o[QStringLiteral("ProperContainer")].isNull());
         } else if (t == QLatin1String("C")) {
@@ -900,6 +904,9 @@ void TForm_Lab1::ResetLabScreen(const QString &mode, const QString &testType)
         for (data::DataSource *s : {lab_.DataSource_Lab, lab_.DataSource_LabChem, lab_.DataSource_H2o,
                                     cust_.DataSource_Address})
             s->setEnabled(false);
+        // No lab: the boxes are empty and take no typing.
+        labBinder_->setDataSource(nullptr);
+        h2oBinder_->setDataSource(nullptr);
         cust_.Query_Address->setFiltered(false);
         dbgLabChem->hide();
         GroupBox_Micro->hide();
@@ -982,6 +989,25 @@ void TForm_Lab1::BitBtn_SaveClick()
     if (!guarded([this] { lab_.LabPostChanges(); })) return;
     setSaveCaption(kClose);
     ResetLabScreen(QStringLiteral("Blank"), QString());
+}
+
+void TForm_Lab1::CancelChanges()
+{
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(lab_.Query_LabsH2o),
+                              static_cast<data::Dataset *>(lab_.Query_LabChem), static_cast<data::Dataset *>(lab_.Query_Lab)})
+        if (ds->inWriteState()) ds->cancel();
+    labBinder_->refresh();
+    h2oBinder_->refresh();
+    setSaveCaption(kClose);
+}
+
+void TForm_Lab1::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CancelChanges();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm_Lab1::closeEvent(QCloseEvent *event)

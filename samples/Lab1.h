@@ -82,6 +82,7 @@ public:
     void BitBtn_NewClick();
     void BitBtn_SetClick();
     void BitBtn_SaveClick();
+    void CancelChanges();
     void Edit1Click();
     void Edit_LabLocateChange();
     void EditLabExit();
@@ -253,6 +254,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Escape drops the lab's unsaved changes (also those a refused save left on screen).
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

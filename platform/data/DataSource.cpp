@@ -31,7 +31,6 @@ void DataSource::setEnabled(bool on)
 {
     if (enabled_ == on) return;
     enabled_ = on;
-    emit enabledChanged(on);
     if (on) {
         emit stateChanged();
         emit dataChanged();

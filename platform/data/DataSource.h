@@ -29,7 +29,6 @@ signals:
     void fieldChanged(data::Field *field);
     void updatingRecord();
     void datasetChanged();
-    void enabledChanged(bool on);
 
 private:
     QPointer<Dataset> ds_;

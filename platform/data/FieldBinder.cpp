@@ -47,7 +47,6 @@ void FieldBinder::setDataSource(DataSource *source)
         // Calculated and lookup fields may follow the changed one: all controls.
         sourceLinks_ << connect(source, &DataSource::fieldChanged, this, [this] { showAll(false); });
         sourceLinks_ << connect(source, &DataSource::datasetChanged, this, [this] { showAll(true); });
-        sourceLinks_ << connect(source, &DataSource::enabledChanged, this, [this] { showAll(true); });
         sourceLinks_ << connect(source, &QObject::destroyed, this, [this] { showAll(true); });
     }
     showAll(true);
@@ -55,7 +54,7 @@ void FieldBinder::setDataSource(DataSource *source)
 
 Dataset *FieldBinder::dataset() const
 {
-    return source_ && source_->enabled() ? source_->dataset() : nullptr;
+    return source_ ? source_->dataset() : nullptr;
 }
 
 FieldBinder::Binding *FieldBinder::find(const QObject *control)

@@ -8,8 +8,6 @@
 // value again. Check boxes and lists that cannot be typed into set the field
 // as soon as the operator changes them.
 //
-// While the source is disabled the controls are empty and read-only.
-//
 // A control is read-only while its field is read-only (or calculated, or a
 // lookup), the dataset is closed or missing, the source's autoEdit is off and
 // the dataset is not being edited, or it was read-only when bound (setReadOnly

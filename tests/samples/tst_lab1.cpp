@@ -551,6 +551,13 @@ void TestLab1::refusedPostKeepsTheTyping()
     QVERIFY(w->lab->Query_Lab->inWriteState());
     QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
     QVERIFY(w->lab->DataSource_Lab->enabled());
+
+    // Escape drops it; the screen shows what is stored.
+    QTest::keyClick(win.get(), Qt::Key_Escape);
+    QVERIFY(!w->lab->Query_Lab->inWriteState());
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    locate(lab);
+    QCOMPARE(win->EditPo->text(), QString("THEIRS"));
 }
 
 void TestLab1::openLabFromAnotherWindow()

@@ -99,10 +99,12 @@ const Statement kStatements[] = {
 void printPlans(data::Db &db, const QString &customer)
 {
     for (const Statement &s : kStatements) {
-        const QString sql = QString::fromLatin1(s.sql);
-        const data::Params p = sql.contains(QLatin1String(":v"))
-                                   ? data::Params{{QStringLiteral("v"), s.byCustomer ? customer : kLabA}}
-                                   : data::Params{};
+        QString sql = QString::fromLatin1(s.sql);
+        const QString value = s.byCustomer ? customer : kLabA;
+        data::Params p;
+        // PostgreSQL prepares no EXPLAIN: the value (the benchmark's own, no quotes in it) is written in.
+        if (db.isPostgres()) sql.replace(QStringLiteral(":v"), QLatin1Char('\'') + value + QLatin1Char('\''));
+        else if (sql.contains(QLatin1String(":v"))) p.insert(QStringLiteral("v"), value);
         QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql, p);
         QStringList plan;
         while (q.next()) plan << q.value(db.isPostgres() ? 0 : q.record().count() - 1).toString().trimmed();

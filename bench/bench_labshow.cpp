@@ -4,10 +4,11 @@
 //                      completed, the lab, its result rows with their test
 //                      lookups, its customer, addresses and sources), two labs
 //                      in turn so that each Locate reads a lab afresh;
-//   bare_queries:      the same statements with plain QSqlQuery: the three
-//                      deletes of keyless rows, the lab row, its result rows in
-//                      order, its microbiology row, the customer, its
-//                      addresses and its sources, each row read whole.
+//   bare_queries:      the same statements, each prepared once, with plain
+//                      QSqlQuery: the three deletes of keyless rows, the lab
+//                      row, its result rows in order, its microbiology row,
+//                      the customer, its addresses and its sources, each row
+//                      read whole.
 // Size option: --labs=N (default 100000) generated labs, a tenth as many
 // customers. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
 // a postgresql:// address, in a fresh schema of that database. Prints the
@@ -34,7 +35,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,22 +151,36 @@ void windowLocate(benchmark::State &state, World &w)
 
 void bareQueries(benchmark::State &state, World &w)
 {
-    data::Db &db = w.db;
+    // Each statement prepared once, then bound and run: the least the rows can cost.
+    std::vector<std::unique_ptr<QSqlQuery>> prepared;
+    for (const Statement &s : kStatements) {
+        auto q = std::make_unique<QSqlQuery>(w.db.qdb());
+        q->setForwardOnly(true);
+        if (!q->prepare(QString::fromLatin1(s.sql))) {
+            state.SkipWithError("a statement was refused");
+            return;
+        }
+        prepared.push_back(std::move(q));
+    }
     int i = 0;
     qint64 checksum = 0;
     for (auto _ : state) {
         const QString lab = ++i % 2 ? kLabA : kLabB;
         int rows = 0;
-        for (const Statement &s : kStatements) {
-            const QString sql = QString::fromLatin1(s.sql);
-            const data::Params p = sql.contains(QLatin1String(":v"))
-                                       ? data::Params{{QStringLiteral("v"), s.byCustomer ? w.customer : lab}}
-                                       : data::Params{};
-            QSqlQuery q = db.exec(sql, p);
+        for (size_t k = 0; k < prepared.size(); ++k) {
+            QSqlQuery &q = *prepared[k];
+            if (QString::fromLatin1(kStatements[k].sql).contains(QLatin1String(":v")))
+                q.bindValue(QStringLiteral(":v"), kStatements[k].byCustomer ? w.customer : lab);
+            if (!q.exec()) {
+                state.SkipWithError("a statement failed");
+                return;
+            }
+            const int columns = q.record().count();
             while (q.next()) {
                 ++rows;
-                for (int c = 0; c < q.record().count(); ++c) checksum += q.value(c).toString().size();
+                for (int c = 0; c < columns; ++c) checksum += q.value(c).toString().size();
             }
+            q.finish();
         }
         if (rows < kRows) {
             state.SkipWithError("the rows were not read");

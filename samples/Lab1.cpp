@@ -11,6 +11,7 @@
 #include "platform/ui/Seam.h"
 #include "samples/CustSourceLookup.h"
 #include "samples/CustomerLookup.h"
+#include "samples/DMAcctAr.h"
 #include "samples/DataModule_Lab1.h"
 #include "samples/LabTests.h"
 #include "samples/dmCust.h"
@@ -1031,6 +1032,7 @@ void TForm_Lab1::FormClose()
                               static_cast<data::Dataset *>(cust_.Query_Customer),
                               static_cast<data::Dataset *>(lab_.Query_TestsLookup)})
         ds->close();
+    if (DMAcctAr) DMAcctAr->Query_AddressR->close();
     setSaveCaption(kClose);
 }
 

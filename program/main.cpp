@@ -36,6 +36,7 @@
 #include "samples/DM_ChangeCode.h"
 #include "samples/DataModule_Lab1.h"
 #include "samples/H2oMethods.h"
+#include "samples/Lab1.h"
 #include "samples/TestLookup.h"
 #include "samples/Tests2.h"
 #include "samples/LabNew.h"
@@ -133,6 +134,11 @@ int main(int argc, char **argv)
     TfrmReports reports(accountsModule, combinedReportsModule, labModule);
     frmReports = &reports;
 
+    // The lab window (modeless), which the main window's Labs action opens.
+    TForm_Lab1 labWindow(labModule, applModule, custModule, labNew);
+    Form_Lab1 = &labWindow;
+    labWindow.watchExit(&main);
+
     // The report templates, after the windows.
     TQR_AcctRec1 acctRecReport(accountsModule);
     QR_AcctRec1 = &acctRecReport;
@@ -188,6 +194,11 @@ int main(int argc, char **argv)
         tests.activateWindow();
     });
     main.setActionHandler(QStringLiteral("actReports"), [&reports] { ui::seam().execModal(reports); });
+    main.setActionHandler(QStringLiteral("actLabs"), [&labWindow] {
+        labWindow.show();
+        labWindow.raise();
+        labWindow.activateWindow();
+    });
     main.setActionHandler(QStringLiteral("H2oMethods1"), [&h2oMethods] { ui::seam().execModal(h2oMethods); });
 
     main.show();

@@ -28,6 +28,7 @@ protected:
     }
     void doUpdate(Row &row) override
     {
+        if (!changed(row)) return;  // a row posted unchanged writes nothing, the total neither
         written([&] { data::QueryDataset::doUpdate(row); });
     }
     void doDelete(const Row &row) override
@@ -36,6 +37,13 @@ protected:
     }
 
 private:
+    bool changed(const Row &row) const
+    {
+        for (const data::Field *f : fields())
+            if (f->isData() && !data::sameValue(row.values.value(f->index()), row.orig.value(f->index()))) return true;
+        return false;
+    }
+
     template <typename Write>
     void written(Write write)
     {

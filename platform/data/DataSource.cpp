@@ -38,4 +38,11 @@ void DataSource::setEnabled(bool on)
     }
 }
 
+void DataSource::setAutoEdit(bool on)
+{
+    if (autoEdit_ == on) return;
+    autoEdit_ = on;
+    if (enabled_) emit stateChanged();
+}
+
 }  // namespace data

@@ -1,6 +1,8 @@
 #pragma once
 // Links a dataset to controls and detail datasets; a disabled source passes
-// nothing on.
+// nothing on. With autoEdit off, typing into a bound control or grid does not
+// start an edit: the controls are read-only until code puts the dataset into
+// edit or insert state.
 #include "platform/data/Dataset.h"
 
 #include <QObject>
@@ -17,6 +19,8 @@ public:
     Dataset *dataset() const { return ds_; }
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
+    bool autoEdit() const { return autoEdit_; }
+    void setAutoEdit(bool on);  // controls follow at once (stateChanged)
 
 signals:
     void dataChanged();
@@ -29,6 +33,7 @@ signals:
 private:
     QPointer<Dataset> ds_;
     bool enabled_ = true;
+    bool autoEdit_ = true;
     QList<QMetaObject::Connection> links_;
 };
 

@@ -263,7 +263,8 @@ Field *DatasetModel::fieldAt(int column) const
 bool DatasetModel::isEditable(int column) const
 {
     const Field *f = fieldAt(column);
-    return !readOnly_ && f && f->dataset().active() && f->isData() && !f->readOnly;
+    return !readOnly_ && f && f->dataset().active() && f->isData() && !f->readOnly
+           && (!source_ || source_->autoEdit() || f->dataset().inWriteState());
 }
 
 // ---- model -----------------------------------------------------------------------

@@ -85,7 +85,8 @@ Field *FieldBinder::fieldOf(const Binding &b) const
 bool FieldBinder::fieldReadOnly(const Binding &b) const
 {
     const Field *f = fieldOf(b);
-    return b.ownReadOnly || !f || !f->dataset().active() || f->readOnly || !f->isData();
+    return b.ownReadOnly || !f || !f->dataset().active() || f->readOnly || !f->isData()
+           || (source_ && !source_->autoEdit() && !f->dataset().inWriteState());
 }
 
 // ---- binding ---------------------------------------------------------------------

@@ -9,8 +9,9 @@
 // as soon as the operator changes them.
 //
 // A control is read-only while its field is read-only (or calculated, or a
-// lookup), the dataset is closed or missing, or it was read-only when bound
-// (setReadOnly changes that).
+// lookup), the dataset is closed or missing, the source's autoEdit is off and
+// the dataset is not being edited, or it was read-only when bound (setReadOnly
+// changes that).
 #include "platform/data/DataSource.h"
 
 #include <QObject>

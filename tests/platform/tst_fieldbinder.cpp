@@ -1,6 +1,7 @@
 // Controls bound to fields of a memory dataset: what they show, typing and
 // leaving, refused texts, check boxes, lists, read-only states.
 #include "platform/data/DataSource.h"
+#include "platform/data/DatasetModel.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/ui/ScriptedSeam.h"
 
@@ -391,6 +392,39 @@ private slots:
         QCOMPARE(edit.text(), QStringLiteral("A1"));
         src->setEnabled(true);
         QCOMPARE(edit.text(), QStringLiteral("B2"));
+    }
+
+    // A source without automatic editing: typing starts no edit, the grid
+    // takes none; once code starts the edit, both take typing.
+    void autoEditOffLeavesEditingToCode()
+    {
+        QLineEdit edit;
+        QCheckBox box;
+        FieldBinder binder(src.get());
+        binder.bind(&edit, QStringLiteral("Code"));
+        binder.bind(&box, QStringLiteral("Active"));
+        DatasetModel model(src.get());
+        const QModelIndex code = model.index(0, model.columnOf(QStringLiteral("Code")));
+        src->setAutoEdit(false);
+        QVERIFY(edit.isReadOnly());
+        QVERIFY(!model.flags(code).testFlag(Qt::ItemIsEditable));
+        QTest::keyClicks(&edit, QStringLiteral("x"));
+        box.click();
+        QCOMPARE(ds->state(), DsState::Browse);
+        QCOMPARE(edit.text(), QStringLiteral("A1"));
+        QVERIFY(box.isChecked());
+        QVERIFY(!model.setData(code, QStringLiteral("Z9")));
+
+        ds->edit();
+        QVERIFY(!edit.isReadOnly());
+        QVERIFY(model.flags(code).testFlag(Qt::ItemIsEditable));
+        ds->cancel();
+        QVERIFY(edit.isReadOnly());
+
+        src->setAutoEdit(true);
+        QVERIFY(!edit.isReadOnly());
+        QTest::keyClicks(&edit, QStringLiteral("x"));
+        QCOMPARE(ds->state(), DsState::Edit);
     }
 
     void unbindAndDestroyedControls()

@@ -1,0 +1,246 @@
+// bench_labshow: showing a lab of 50 chemistry rows in the lab window, against
+// the bare indexed statements that read the same rows.
+//   lab_window_locate: the window's Locate (stray rows removed, the number
+//                      completed, the lab, its result rows with their test
+//                      lookups, its customer, addresses and sources), two labs
+//                      in turn so that each Locate reads a lab afresh;
+//   bare_queries:      the same statements, each prepared once, with plain
+//                      QSqlQuery: the three deletes of keyless rows, the lab
+//                      row, its result rows in order, its microbiology row,
+//                      the customer, its addresses and its sources, each row
+//                      read whole.
+// Size option: --labs=N (default 100000) generated labs, a tenth as many
+// customers. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
+// a postgresql:// address, in a fresh schema of that database. Prints the
+// query plans of the lab statements and the ratio window/bare.
+#include "bench/Generator.h"
+#include "bench/RatioReporter.h"
+#include "bench/ScratchDb.h"
+#include "core/dmXAppl.h"
+#include "core/dmXUtilDG.h"
+#include "platform/data/Money.h"
+#include "platform/ui/ScriptedSeam.h"
+#include "samples/DataModule_Lab1.h"
+#include "samples/Lab1.h"
+#include "samples/LabNew.h"
+#include "samples/dmCust.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 50;
+const QString kLabA = QStringLiteral("29991230-001");
+const QString kLabB = QStringLiteral("29991230-002");
+
+// Two labs of 50 chemistry rows for a generated customer.
+QString addLabs(data::Db &db)
+{
+    const QString customer = db.scalar(QStringLiteral("SELECT Customer_code FROM CustSrc ORDER BY Customer_code LIMIT 1")).toString();
+    data::Transaction tx(db);
+    QSqlQuery tests = db.exec(QStringLiteral("SELECT Test_Code, Test_Desc, Method, Units, Limits FROM Tests ORDER BY Test_Code"));
+    QList<QStringList> catalogue;
+    while (tests.next())
+        catalogue << QStringList{tests.value(0).toString(), tests.value(1).toString(), tests.value(2).toString(),
+                                 tests.value(3).toString(), tests.value(4).toString()};
+    tests.finish();
+    for (const QString &lab : {kLabA, kLabB}) {
+        db.exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, TestType, Date_received, Po, SourceID) "
+                               "VALUES (:n, :c, 'C', :d, 'PO-1', 'SRC-1')"),
+                {{QStringLiteral("n"), lab}, {QStringLiteral("c"), customer}, {QStringLiteral("d"), QDate(2999, 12, 30)}})
+            .finish();
+        for (int i = 0; i < kRows; ++i) {
+            const QStringList &t = catalogue.at(i % catalogue.size());
+            db.exec(QStringLiteral("INSERT INTO LabsChem (Customer_code, LabNo, Test_Order, Test_code, Test_desc, Price, "
+                                   "Results, Method, Units, Limits) VALUES (:c, :n, :o, :t, :d, :p, :r, :m, :u, :l)"),
+                    {{QStringLiteral("c"), customer},
+                     {QStringLiteral("n"), lab},
+                     {QStringLiteral("o"), QVariant::fromValue(data::Hundredths::fromRaw(qint64(i + 1) * 100))},
+                     {QStringLiteral("t"), t.at(0)},
+                     {QStringLiteral("d"), t.at(1)},
+                     {QStringLiteral("p"), QVariant::fromValue(*data::Money::parse(QStringLiteral("12.50")))},
+                     {QStringLiteral("r"), QString::number(i) + QStringLiteral(".5")},
+                     {QStringLiteral("m"), t.at(2)},
+                     {QStringLiteral("u"), t.at(3)},
+                     {QStringLiteral("l"), t.at(4)}})
+                .finish();
+        }
+    }
+    tx.commit();
+    return customer;
+}
+
+// The statements the bare side runs, as the lab window's views run them.
+struct Statement {
+    const char *sql;
+    bool byCustomer;
+};
+const Statement kStatements[] = {
+    {"DELETE FROM Labs WHERE LabNo IS NULL", false},
+    {"DELETE FROM LabsH2o WHERE Customer_code IS NULL AND LabNo IS NULL", false},
+    {"DELETE FROM LabsChem WHERE Customer_code IS NULL AND LabNo IS NULL", false},
+    {"SELECT * FROM Labs WHERE LabNo = :v", false},
+    {"SELECT * FROM LabsChem WHERE LabNo = :v ORDER BY Test_Order NULLS FIRST, LabsChemRowID", false},
+    {"SELECT * FROM LabsH2o WHERE LabNo = :v", false},
+    {"SELECT * FROM Customer WHERE Customer_code = :v", true},
+    {"SELECT * FROM CustAdd WHERE Customer_code = :v ORDER BY Atype", true},
+    {"SELECT * FROM CustSrc WHERE Customer_code = :v ORDER BY WSFSTATECODE, CustSrcRowID", true},
+};
+
+void printPlans(data::Db &db, const QString &customer)
+{
+    for (const Statement &s : kStatements) {
+        QString sql = QString::fromLatin1(s.sql);
+        const QString value = s.byCustomer ? customer : kLabA;
+        data::Params p;
+        // PostgreSQL prepares no EXPLAIN: the value (the benchmark's own, no quotes in it) is written in.
+        if (db.isPostgres()) sql.replace(QStringLiteral(":v"), QLatin1Char('\'') + value + QLatin1Char('\''));
+        else if (sql.contains(QLatin1String(":v"))) p.insert(QStringLiteral("v"), value);
+        QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql, p);
+        QStringList plan;
+        while (q.next()) plan << q.value(db.isPostgres() ? 0 : q.record().count() - 1).toString().trimmed();
+        std::printf("plan: %s\n      %s\n", s.sql, qPrintable(plan.join(QStringLiteral("; "))));
+    }
+    std::fflush(stdout);
+}
+
+struct World {
+    data::Db &db;
+    QString customer;
+    TdmCust cust;
+    TDataModule_Lab1 lab;
+    TdmXAppl appl;
+    TdmXUtilDG layouts;
+    TLabNew labNew;
+    TForm_Lab1 window;
+    explicit World(data::Db &d, const QString &c)
+        : db(d), customer(c), cust(&d), lab(&d), appl(&d), layouts(&d), labNew(lab, appl, cust), window(lab, appl, cust, labNew)
+    {
+        dmCust = &cust;
+        DataModule_Lab1 = &lab;
+        dmXAppl = &appl;
+        dmXUtilDG = &layouts;
+        window.FormShow();
+    }
+};
+
+void windowLocate(benchmark::State &state, World &w)
+{
+    int i = 0;
+    for (auto _ : state) {
+        w.window.Edit_LabLocate->setText(++i % 2 ? kLabA : kLabB);
+        w.window.BitBtn_LocateClick();
+        if (w.lab.Query_LabChem->recordCount() != kRows) {
+            state.SkipWithError("the lab was not shown");
+            break;
+        }
+    }
+}
+
+void bareQueries(benchmark::State &state, World &w)
+{
+    // Each statement prepared once, then bound and run: the least the rows can cost.
+    std::vector<std::unique_ptr<QSqlQuery>> prepared;
+    for (const Statement &s : kStatements) {
+        auto q = std::make_unique<QSqlQuery>(w.db.qdb());
+        q->setForwardOnly(true);
+        if (!q->prepare(QString::fromLatin1(s.sql))) {
+            state.SkipWithError("a statement was refused");
+            return;
+        }
+        prepared.push_back(std::move(q));
+    }
+    int i = 0;
+    qint64 checksum = 0;
+    for (auto _ : state) {
+        const QString lab = ++i % 2 ? kLabA : kLabB;
+        int rows = 0;
+        for (size_t k = 0; k < prepared.size(); ++k) {
+            QSqlQuery &q = *prepared[k];
+            if (QString::fromLatin1(kStatements[k].sql).contains(QLatin1String(":v")))
+                q.bindValue(QStringLiteral(":v"), kStatements[k].byCustomer ? w.customer : lab);
+            if (!q.exec()) {
+                state.SkipWithError("a statement failed");
+                return;
+            }
+            const int columns = q.record().count();
+            while (q.next()) {
+                ++rows;
+                for (int c = 0; c < columns; ++c) checksum += q.value(c).toString().size();
+            }
+            q.finish();
+        }
+        if (rows < kRows) {
+            state.SkipWithError("the rows were not read");
+            break;
+        }
+    }
+    benchmark::DoNotOptimize(checksum);
+}
+
+int labsOption(int &argc, char **argv)
+{
+    int labs = 100000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--labs=", 7) != 0) continue;
+        labs = std::atoi(argv[i] + 7);
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    return labs;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const int labs = labsOption(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    return benchgen::reportFailures("bench_labshow", [&] {
+        benchgen::ScratchDb scratch(QStringLiteral("bench_labshow"));
+        data::Db &db = scratch.db();
+        QElapsedTimer timer;
+        timer.start();
+        benchgen::Options options;
+        options.labs = labs;
+        options.customers = std::max(100, labs / 10);
+        const benchgen::Counts n = benchgen::generate(db, options);
+        const QString customer = addLabs(db);
+        std::printf("Engine: %s; %lld labs, %lld chemistry rows, %lld customers (generated in %.1f s)\n",
+                    db.isPostgres() ? "PostgreSQL" : "SQLite", n.labs, n.chemistryRows, n.customers,
+                    double(timer.elapsed()) / 1000.0);
+        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+        printPlans(db, customer);
+
+        ui::ScriptedSeam seam;
+        World w(db, customer);
+        benchmark::RegisterBenchmark("lab_window_locate", [&w](benchmark::State &s) { windowLocate(s, w); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("bare_queries", [&w](benchmark::State &s) { bareQueries(s, w); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchgen::RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.printRatio("lab window/bare", "lab_window_locate", "bare_queries");
+        benchmark::Shutdown();
+        if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
+    });
+}

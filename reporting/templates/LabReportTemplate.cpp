@@ -53,7 +53,13 @@ double TLabReportTemplate::ContentWidth() const
 report::Text &TLabReportTemplate::Letterhead(report::Band &band, bool heading)
 {
     const double W = ContentWidth();
+    // The laboratory's own picture fills the box; without one the drawn mark
+    // stands at its left with the laboratory's name beside it.
     addLogo(band, 0, 0, 62, 20);
+    report::Text &name = band.addComputed(22, 2, 54, 16, [] { return LogoPicture().isNull() ? OwnerBusName() : QString(); });
+    name.font.setPointSize(12);
+    name.font.setBold(true);
+    name.wordWrap = true;
     if (heading) {
         report::Text &t = band.addLabel(0, 6, W, 8, QStringLiteral("TEST REPORT"));
         t.font.setPointSize(14);

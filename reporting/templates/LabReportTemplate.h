@@ -63,8 +63,9 @@ public:
     static bool IsNull(const data::Dataset &ds, const QString &field);
 
 protected:
-    // The head of the lab reports: the logo, "TEST REPORT" (with heading) and
-    // the letterhead at the right; returns the letterhead.
+    // The head of the lab reports: the logo (or the drawn mark and the
+    // laboratory's name), "TEST REPORT" (with heading) and the letterhead at
+    // the right; returns the letterhead.
     report::Text &Letterhead(report::Band &band, bool heading);
     // The page line at y.
     PageLine AddPageLine(report::Band &band, double y);

@@ -64,7 +64,7 @@ TQR_Invoice3::TQR_Invoice3(TDMAcctAr &accounts, QObject *parent) : TReportTempla
 
     // Continuation pages of an invoice.
     PageHeaderBand1 = &addBand(report::BandType::PageHeader, 22);
-    PageHeaderBand1->addImage(0, 0, 12, 12, Logo());
+    addLogo(*PageHeaderBand1, 0, 0, 12, 12);
     PageHeaderBand1->addLabel(16, 2, 28, 6, QStringLiteral("INVOICE # :")).font = bold;
     PageHeaderBand1->addField(44, 2, 30, 6, inv, QStringLiteral("Invoice_No")).font = bold;
     PageHeaderBand1->addLabel(76, 2, 20, 6, QStringLiteral("(Cont)"));
@@ -77,7 +77,7 @@ TQR_Invoice3::TQR_Invoice3(TDMAcctAr &accounts, QObject *parent) : TReportTempla
     // One per invoice: the heading.
     DetailBand1 = &addBand(report::BandType::Detail, 72);
     DetailBand1->forceNewPage = true;
-    DetailBand1->addImage(0, 0, 22, 22, Logo());
+    addLogo(*DetailBand1, 0, 0, 22, 22);
     DetailBand1->addComputed(26, 0, 100, 6, [] { return OwnerBusName(); }).font = bold;
     QRMemoAddress = &DetailBand1->addMemo(26, 6, 100, 16);
     auto &caption = DetailBand1->addLabel(140, 0, Width - 140, 10, QStringLiteral("INVOICE"));

@@ -5,7 +5,6 @@
 #include "core/ktMain.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dataset.h"
-#include "platform/data/QueryDataset.h"
 #include "reporting/KTPrintCtrl.h"
 
 #include <QDateTime>
@@ -23,7 +22,7 @@ public:
 
     QImage picture()
     {
-        if (!dmXAppl) return {};
+        if (!dmXAppl || !dmXAppl->connection()) return {};
         QString path;
         try {
             path = dmXAppl->ApplVarWithDefault(setting_, QString()).trimmed();
@@ -84,8 +83,9 @@ QString TReportTemplate::PrintCtrlDocIdent()
 
 QImage TReportTemplate::Logo()
 {
+    if (QImage own = LogoPicture(); !own.isNull()) return own;
     // A drop of water over two waves, drawn once.
-    static const QImage logo = [] {
+    static const QImage mark = [] {
         const int side = 256;
         QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
@@ -109,14 +109,7 @@ QImage TReportTemplate::Logo()
         }
         return img;
     }();
-    return logo;
-}
-
-QStringList TReportTemplate::OwnerAddressLines()
-{
-    QStringList lines;
-    if (dmXAppl) FormatOwnerAddress(*dmXAppl->tblOwner_, lines);
-    return lines;
+    return mark;
 }
 
 QImage TReportTemplate::LogoPicture()
@@ -131,27 +124,17 @@ QImage TReportTemplate::SignaturePicture()
     return signature.picture();
 }
 
-QString TReportTemplate::CurrentDocIdent()
-{
-    if (!frmPrintCtrl || frmPrintCtrl->mPrintCtrl->recNo() == 0) return {};
-    return (*frmPrintCtrl->mPrintCtrl)[QStringLiteral("PrintCtrlDocIdent")].asString();
-}
-
 report::Text &TReportTemplate::addOwnerAddress(report::Band &band, double x, double y, double w, double h)
 {
-    report::Text &t = band.addComputed(x, y, w, h, [] { return OwnerAddressLines().join(QLatin1Char('\n')); });
+    report::Text &t = band.addComputed(x, y, w, h, [] { return OwnerAddressText(); });
     t.autoStretch = true;
     return t;
 }
 
 report::Image &TReportTemplate::addLogo(report::Band &band, double x, double y, double w, double h)
 {
-    report::Text &name = band.addComputed(x, y, w, h, [] { return LogoPicture().isNull() ? OwnerBusName() : QString(); });
-    name.font.setPointSize(12);
-    name.font.setBold(true);
-    name.wordWrap = true;
     report::Image &i = band.addImage(x, y, w, h);
-    i.source = [] { return LogoPicture(); };
+    i.source = [] { return Logo(); };
     return i;
 }
 
@@ -176,5 +159,5 @@ report::Text &TReportTemplate::addReportName(report::Band &band, double x, doubl
 
 report::Text &TReportTemplate::addDocIdent(report::Band &band, double x, double y, double w, double h)
 {
-    return band.addComputed(x, y, w, h, [] { return CurrentDocIdent(); });
+    return band.addComputed(x, y, w, h, [] { return PrintCtrlDocIdent(); });
 }

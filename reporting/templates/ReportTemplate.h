@@ -1,8 +1,7 @@
 #pragma once
 // The base of the report templates: a band report (report::Report) that is
 // also a QObject, with the properties print control reads beside the
-// report's title, and the parts the laboratory's reports share.
-// report's title, and what several templates print alike.
+// report's title, and what the laboratory's templates print alike.
 //
 //   class TQR_Chem1 : public TReportTemplate {
 //   public:
@@ -10,17 +9,21 @@
 //           setObjectName("QR_Chem1");
 //           title = "Chem1";                        // ReportTitle
 //           HelpKeyword = QString(kUtilizesPagination);  // count pages before printing
+//           addLogo(head, ...);                     // the laboratory's logo
+//           addOwnerAddress(head, ...);             // its letterhead
 //           auto &foot = addBand(report::BandType::PageFooter, Px(60));
 //           addSignature(foot, ...);                // printed on e-mailed PDFs only
 //           foot.addLabel(..., "Page");
 //           foot.addPageNumber(...);
 //           addTotalPages(foot, ...);               // "of 3"
+//           addDocIdent(foot, ...);                 // print control's identification text
 //           ...
 //       }
 //   };
 //
 // The shared parts take their values at every layout (print, preview, PDF),
-// so a template's own handlers need not fill them.
+// so a template's own handlers need not fill them; a handler may also take
+// the values itself (OwnerAddressText, OwnerBusName, PrintCtrlDocIdent, Logo).
 //
 // Printable elements that appear on PDF copies only (tag 1) are QObject
 // children carrying the properties "tag" and "enabled"
@@ -56,15 +59,23 @@ public:
     // given in screen pixels of 1/96 inch; the engine works in millimetres.
     static constexpr double Px(double pixels) { return pixels * 25.4 / 96.0; }
 
-    // ---- parts shared by the laboratory's reports ----------------------------------
+    // ---- shared by the templates ---------------------------------------------------
     // The laboratory's letterhead (QRMemoAddress): FormatOwnerAddress of the
-    // Owner row, one line each.
+    // owner row of the settings store (dmXAppl), one line each; empty while
+    // there is none.
+    static QString OwnerAddressText();
     report::Text &addOwnerAddress(report::Band &band, double x, double y, double w, double h);
-    // The logo picture (setting ReportLogoFile) in its box; without one, the
-    // laboratory's name (OwnerBusName) stands there in bold.
+    // The laboratory's name (OwnerBusName of the owner row); empty while there is none.
+    static QString OwnerBusName();
+    // The laboratory's logo: its own picture (setting ReportLogoFile) when that
+    // names a readable one, else a drawn mark (a drop of water over two waves).
+    static QImage Logo();
+    // The laboratory's own picture only; null when unset or unreadable.
+    static QImage LogoPicture();
     report::Image &addLogo(report::Band &band, double x, double y, double w, double h);
     // The signature picture (QRImageSig, setting ReportSignatureFile): printed
     // only while isPDF, that is on an e-mailed PDF with "Sig on Email" ticked.
+    static QImage SignaturePicture();
     report::Image &addSignature(report::Band &band, double x, double y, double w, double h);
     // The page total that follows "Page" and the page number: "of " and the
     // pages of the whole output on a template that counts its pages
@@ -73,30 +84,9 @@ public:
     report::Text &addTotalPages(report::Band &band, double x, double y, double w, double h);
     // lblReportName: the report's title in developer mode, else empty.
     report::Text &addReportName(report::Band &band, double x, double y, double w, double h);
-    // qrdbDocIdent: the identification text of the print-control row being
-    // printed (empty on the e-mailed copy and outside print control).
-    report::Text &addDocIdent(report::Band &band, double x, double y, double w, double h);
-
-    // The letterhead lines; empty without the settings module.
-    static QStringList OwnerAddressLines();
-    // The pictures named by the settings; null when unset or unreadable.
-    static QImage LogoPicture();
-    static QImage SignaturePicture();
-    // The identification text of print control's current row.
-    static QString CurrentDocIdent();
-
-    // ---- shared by the templates ---------------------------------------------------
-    // The laboratory's letterhead for a memo QRMemoAddress, one line per line:
-    // FormatOwnerAddress on the owner row of the settings store (dmXAppl);
-    // empty while there is none.
-    static QString OwnerAddressText();
-    // The laboratory's name (OwnerBusName of the owner row), printed with the
-    // logo; empty while there is none.
-    static QString OwnerBusName();
-    // The identification text of the print-control output being printed
-    // (PrintCtrlDocIdent of frmPrintCtrl's current row); empty outside print
-    // control and for the e-mailed copy.
+    // qrdbDocIdent: the identification text of the print-control output being
+    // printed (PrintCtrlDocIdent of frmPrintCtrl's current row); empty outside
+    // print control and for the e-mailed copy.
     static QString PrintCtrlDocIdent();
-    // The laboratory's logo at the head of the reports.
-    static QImage Logo();
+    report::Text &addDocIdent(report::Band &band, double x, double y, double w, double h);
 };

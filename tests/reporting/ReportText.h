@@ -3,32 +3,18 @@
 // pdftotext -layout gives it, page by page.
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
+#include "tests/support/PdfTools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace reporttext {
 
-// The text of pages first..last (all when 0), as pdftotext -layout gives it.
-inline QString pdfText(const QString &path, int first = 0, int last = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (first > 0) args << QStringLiteral("-f") << QString::number(first);
-    if (last > 0) args << QStringLiteral("-l") << QString::number(last);
-    args << path << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << "pdftotext failed:" << p.readAllStandardError();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testsupport::pdfText;
 
 // Lines with their blanks squeezed, empty lines left out.
 inline QStringList squeezed(const QString &text)

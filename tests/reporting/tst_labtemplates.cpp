@@ -891,18 +891,21 @@ private slots:
         TQR_ChemOSHD oshd(*lab, *cust);
         TQR_ChemHD3 hd3(*lab, *cust);
         const QList<TReportTemplate *> layouts{&micro1, &micro2, &chem1, &oshd, &hd3};
-        // No picture named: the laboratory's name in the logo's place.
+        // No picture named: the drawn mark and the laboratory's name beside it.
+        const QString mark = QStringLiteral("%1x%1").arg(TReportTemplate::Logo().width());
         for (TReportTemplate *rpt : layouts) {
             const QString pdf = render(*rpt);
-            QVERIFY2(squeezed(pdfText(pdf, 1)).startsWith(QStringLiteral("Velmora Water Lab")), qPrintable(rpt->objectName()));
-            QVERIFY2(pdfImageSizes(pdf).filter(QStringLiteral("53x17")).isEmpty(), qPrintable(rpt->objectName()));
+            const QStringList head = squeezed(pdfText(pdf, 1)).split(QLatin1Char('\n')).mid(0, 3);
+            QVERIFY2(head.join(QLatin1Char('\n')).contains(QStringLiteral("Velmora Water Lab")), qPrintable(rpt->objectName()));
+            QVERIFY2(pdfImageSizes(pdf).contains(mark), qPrintable(rpt->objectName()));
         }
-        // The laboratory's picture, on every layout and in place of the name.
+        // The laboratory's picture, on every layout, in place of the mark and the name.
         setting(QString::fromLatin1(TReportTemplate::kLogoSetting),
                 makePicture(dir.filePath("logo.png"), QSize(53, 17), Qt::darkRed));
         for (TReportTemplate *rpt : layouts) {
             const QString pdf = render(*rpt);
             QVERIFY2(pdfImageSizes(pdf).contains(QStringLiteral("53x17")), qPrintable(rpt->objectName()));
+            QVERIFY2(!pdfImageSizes(pdf).contains(mark), qPrintable(rpt->objectName()));
             QVERIFY2(!pdfText(pdf).contains(QStringLiteral("Velmora Water Lab")), qPrintable(rpt->objectName()));
         }
         // A file that cannot be read prints the name again.
@@ -1015,7 +1018,7 @@ private slots:
         };
         QList<Output> outputs;
         rpt.afterPrint = [&](report::Report &) {
-            outputs << Output{isPDF, TReportTemplate::CurrentDocIdent(), rpt.QRDTTMReviewed->text, rpt.QRImageSig->visible};
+            outputs << Output{isPDF, TReportTemplate::PrintCtrlDocIdent(), rpt.QRDTTMReviewed->text, rpt.QRImageSig->visible};
         };
         // In the window, the operator first saves a copy as PDF, then prints.
         const QString saved = dir.filePath(QStringLiteral("saved-%1.pdf").arg(testsupport::engineName()));

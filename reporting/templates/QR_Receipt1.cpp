@@ -38,8 +38,7 @@ TQR_Receipt1::TQR_Receipt1(TDataModule_Lab1 &lab, TdmCust &cust, QObject *parent
             return rows ? Text(*rows, field) : QString();
         };
     };
-    Caption(band, 4, 30, QStringLiteral("Received from:"));
-    band.addComputed(32, 30, 80, L, address(QStringLiteral("Name"))).font.setBold(true);
+    band.addComputed(4, 30, 110, L, address(QStringLiteral("Name"))).font.setBold(true);
     band.addComputed(4, 40, 110, L, address(QStringLiteral("Name")));
     band.addComputed(4, 40 + L, 110, L, address(QStringLiteral("add")));
     band.addComputed(4, 40 + 2 * L, 110, L, address(QStringLiteral("City_st")));

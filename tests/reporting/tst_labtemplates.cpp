@@ -956,7 +956,7 @@ private slots:
         for (const QString &expected :
              {QStringLiteral("Velmora Water Lab"), QStringLiteral("12 River Road"), QStringLiteral("Salem, OR 97301"),
               QStringLiteral("503-555-0100"), QStringLiteral("Reciept"),
-              QStringLiteral("Received from: Spring Creek Water District"), QStringLiteral("400 Creek Lane"),
+              QStringLiteral("400 Creek Lane"),
               QStringLiteral("Invoice No 4711"), QStringLiteral("Sample No 20240321-001"),
               QStringLiteral("Sample Type ") + sampleType, QStringLiteral("Date 03/21/2024"),
               QStringLiteral("Received By: KL"), QStringLiteral("Customer Code SPRING1"),

@@ -15,6 +15,7 @@
 #include "platform/data/Db.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/KTPrintCtrl.h"
+#include "reporting/RptFoot.h"
 #include "reporting/templates/QRMicroRpt2.h"
 #include "reporting/Reports.h"
 #include "reporting/templates/QR_AcctRec1.h"
@@ -200,6 +201,11 @@ int main(int argc, char **argv)
         labWindow.activateWindow();
     });
     main.setActionHandler(QStringLiteral("H2oMethods1"), [&h2oMethods] { ui::seam().execModal(h2oMethods); });
+    // The lab window's Footer button: the report-footer window for the lab on
+    // screen (the report-name check and the list defaults come with the lab's print).
+    labWindow.setHandler(QStringLiteral("BitBtnFoot"), [&labModule] {
+        if (labModule.Query_Lab->active() && !labModule.Query_Lab->isEmpty()) TfrmRptFoot::Execute(labModule);
+    });
 
     main.show();
     const int code = app.exec();

@@ -14,7 +14,7 @@ VELMORA_RUN_PACKAGES=(
 # Extra for the tests, the benchmarks and the test peers.
 VELMORA_TEST_PACKAGES=(
   "${VELMORA_RUN_PACKAGES[@]}"
-  libbenchmark-dev postgresql printer-driver-cups-pdf python3-aiosmtpd
+  libbenchmark-dev postgresql python3-aiosmtpd
   poppler-utils xvfb xauth sqlite3 unzip
 )
 

@@ -126,71 +126,75 @@ velmora_stop_postgres() {
 velmora_start_smtp() { :; }
 velmora_stop_smtp() { :; }
 
-# --- CUPS daemon with a PDF queue ------------------------------------------
-# A private cupsd (run as root: the cups-pdf backend must run as root) with its
-# configuration, spool, state and logs under $VELMORA_PEER_DIR/cups, listening
-# on a free port of 127.0.0.1 and on its own socket. Queues:
-#   velmora-pdf     cups-pdf; each job lands as job_<id>-<title>.pdf in
-#                   $VELMORA_TEST_CUPS_PDF_DIR; the server's default printer
+# --- CUPS daemon with PDF queues ---------------------------------------------
+# A private cupsd that runs unprivileged: as the user running ./test, or as lp
+# when that is root. Its configuration, spool, state, logs and programs live
+# under $VELMORA_PEER_DIR/cups: its ServerBin holds links to the system's
+# filters and helpers and a backend of its own (scripts/velmora-pdf-backend).
+# It listens on a free port of 127.0.0.1 and on its own socket; the system's
+# printers and /etc/cups are not touched. Queues:
+#   velmora-pdf     backend velmora-pdf: each job's PDF, as it was sent, lands
+#                   as job_<id>-<title>.pdf in $VELMORA_TEST_CUPS_PDF_DIR; the
+#                   server's default printer
 #   velmora-tray    file device ($VELMORA_TEST_CUPS_TRAY_FILE, overwritten by
 #                   every job) with paper sources Auto, Upper, Lower, Manual and
 #                   Envelope
 #   velmora-closed  rejects jobs, and its policy refuses pausing and resuming
-# cups-pdf reads its settings from the fixed path /etc/cups/cups-pdf.conf: the
-# daemon runs in its own mount namespace where our settings file is bound over
-# that path, so the system's file is never changed. Exports CUPS_SERVER (the
-# socket: root is known there through peer credentials) and the two paths.
+# The user running ./test administers the server (the socket knows it by its
+# peer credentials, and its group is the SystemGroup), so tests may add queues
+# and pause them. Exports CUPS_SERVER (the socket) and the two paths.
 VELMORA_CUPS_PID=""
 
 velmora_start_cups() {
   velmora_peer_dir
-  if (( EUID != 0 )); then
-    echo "The CUPS test server needs root (the cups-pdf backend runs only as root)" >&2
-    return 1
-  fi
   local prog
-  for prog in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf /usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd; do
+  for prog in /usr/sbin/cupsd /usr/lib/cups/daemon/cups-exec /usr/lib/cups/filter/pstops; do
     if [[ ! -e $prog ]]; then
-      echo "CUPS test server: $prog not found (packages cups and printer-driver-cups-pdf)" >&2
+      echo "CUPS test server: $prog not found (packages cups and cups-filters)" >&2
       return 1
     fi
   done
-  if ! unshare -m true 2>/dev/null; then
-    echo "CUPS test server: no private mount namespace here (unshare -m failed);" \
-         "cups-pdf could only be pointed at the test folder by changing /etc/cups" >&2
-    return 1
+
+  # Who runs the daemon, and whose group administers it.
+  local run_as=() admin_group
+  if (( EUID == 0 )); then
+    run_as=(setpriv --reuid=lp --regid=lp --init-groups --)
+    admin_group=$(id -gn root)
+  else
+    admin_group=$(id -gn)
   fi
 
   local c=$VELMORA_PEER_DIR/cups
-  mkdir -p "$c/etc/ppd" "$c/etc/ssl" "$c/spool/tmp" "$c/cache" "$c/state" "$c/log" \
-           "$c/pdf" "$c/pdf-spool"
-  chown -R root:lp "$c/spool" "$c/cache" "$c/state"
-  chmod 710 "$c/spool"
-  chmod 1770 "$c/spool/tmp"
-  chmod 770 "$c/cache"
-  chmod 755 "$c/state"
+  mkdir -p "$c/etc" "$c/bin/backend" "$c/spool/tmp" "$c/cache" "$c/state" "$c/log" "$c/pdf"
+  local d
+  for d in cgi-bin daemon driver filter monitor notifier; do
+    ln -s "/usr/lib/cups/$d" "$c/bin/$d"
+  done
+  install -m 755 scripts/velmora-pdf-backend "$c/bin/backend/velmora-pdf"
   local sock=$c/state/cups.sock
   local port
   port=$(velmora_free_port)
 
-  cat >"$c/etc/cups-files.conf" <<EOF
+  cat >"$c/etc/cups-files.conf" <<CONF
 ServerRoot $c/etc
+ServerBin $c/bin
 RequestRoot $c/spool
 TempDir $c/spool/tmp
 CacheDir $c/cache
 StateDir $c/state
+Printcap $c/state/printcap
 ErrorLog $c/log/error_log
 AccessLog $c/log/access_log
 PageLog $c/log/page_log
 User lp
 Group lp
-SystemGroup root
+SystemGroup $admin_group
 PeerCred on
 FileDevice Yes
-EOF
-  # Pausing and the other queue operations need @SYSTEM (root); the policy
-  # "locked" refuses pausing and resuming to everyone.
-  cat >"$c/etc/cupsd.conf" <<EOF
+CONF
+  # Pausing and the other queue operations need @SYSTEM; the policy "locked"
+  # refuses pausing and resuming to everyone.
+  cat >"$c/etc/cupsd.conf" <<CONF
 LogLevel info
 Listen 127.0.0.1:$port
 Listen $sock
@@ -241,31 +245,70 @@ PreserveJobHistory Yes
     Order deny,allow
   </Limit>
 </Policy>
-EOF
-  cat >"$c/cups-pdf.conf" <<EOF
-Out $c/pdf
-AnonDirName $c/pdf
-Spool $c/pdf-spool
-Log $c/log
-LogType 1
-Grp root
-UserUMask 0022
-Label 1
-TitlePref 0
-EOF
+CONF
+  # The PDF queue hands PDF to its backend unchanged (filter "-").
+  velmora_write_ppd "$c/pdf.ppd" VELPDF "Velmora Test PDF Printer" '*cupsFilter: "application/pdf 0 -"'
   # A PostScript printer with five paper sources for the tray queue.
-  cat >"$c/tray.ppd" <<'EOF'
+  velmora_write_ppd "$c/tray.ppd" VELTRAY "Velmora Test Tray Printer" '*OpenUI *InputSlot/Paper Source: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Auto
+*InputSlot Auto/Automatic: ""
+*InputSlot Upper/Upper Tray: ""
+*InputSlot Lower/Lower Tray: ""
+*InputSlot Manual/Manual Feed: ""
+*InputSlot Envelope/Envelope Feeder: ""
+*CloseUI: *InputSlot'
+
+  if (( EUID == 0 )); then chown -R lp:lp "$c"; fi
+  # setpriv execs cupsd, so $! is cupsd.
+  (cd / && exec "${run_as[@]}" /usr/sbin/cupsd -f -c "$c/etc/cupsd.conf" -s "$c/etc/cups-files.conf") \
+      </dev/null >"$c/log/cupsd.out" 2>&1 &
+  VELMORA_CUPS_PID=$!
+  local i
+  for (( i = 0; i < 300; i++ )); do
+    [[ -S $sock ]] && CUPS_SERVER=$sock lpstat -r >/dev/null 2>&1 && break
+    if ! kill -0 "$VELMORA_CUPS_PID" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if ! CUPS_SERVER=$sock lpstat -r >/dev/null 2>&1; then
+    echo "CUPS test server did not start; its output and log:" >&2
+    cat "$c/log/cupsd.out" >&2 || true
+    tail -n 30 "$c/log/error_log" >&2 || true
+    return 1
+  fi
+
+  # lpadmin warns on every use of a PPD ("drivers are deprecated"); only that line is dropped.
+  velmora_cups_admin() {
+    CUPS_SERVER=$sock "$@" 2> >(grep -v 'Printer drivers are deprecated' >&2)
+  }
+  velmora_cups_admin lpadmin -p velmora-pdf -E -v "velmora-pdf:$c/pdf" -P "$c/pdf.ppd" -D "Velmora PDF"
+  velmora_cups_admin lpadmin -p velmora-tray -E -v "file://$c/tray.out" -P "$c/tray.ppd" -D "Velmora Tray"
+  velmora_cups_admin lpadmin -p velmora-closed -E -v file:///dev/null -P "$c/tray.ppd" -D "Velmora Closed"
+  velmora_cups_admin cupsreject -r "Closed for the test" velmora-closed
+  velmora_cups_admin lpadmin -p velmora-closed -o printer-op-policy=locked
+  velmora_cups_admin lpadmin -d velmora-pdf
+
+  export CUPS_SERVER=$sock
+  export VELMORA_TEST_CUPS_PDF_DIR=$c/pdf
+  export VELMORA_TEST_CUPS_TRAY_FILE=$c/tray.out
+  echo "CUPS test server: $CUPS_SERVER (and 127.0.0.1:$port)"
+}
+
+# Writes the PPD of a Letter/A4 PostScript printer: file, PC file name, model
+# name, and the lines that make it what it is.
+velmora_write_ppd() {
+  cat >"$1" <<PPD
 *PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
 *LanguageVersion: English
 *LanguageEncoding: ISOLatin1
-*PCFileName: "VELTRAY.PPD"
+*PCFileName: "$2.PPD"
 *Manufacturer: "Velmora"
-*Product: "(Velmora Test Tray Printer)"
-*ModelName: "Velmora Test Tray Printer"
-*ShortNickName: "Velmora Test Tray Printer"
-*NickName: "Velmora Test Tray Printer"
+*Product: "($3)"
+*ModelName: "$3"
+*ShortNickName: "$3"
+*NickName: "$3"
 *PSVersion: "(3010.000) 0"
 *LanguageLevel: "3"
 *ColorDevice: False
@@ -292,54 +335,10 @@ EOF
 *DefaultPaperDimension: Letter
 *PaperDimension Letter/US Letter: "612 792"
 *PaperDimension A4/A4: "595 842"
-*OpenUI *InputSlot/Paper Source: PickOne
-*OrderDependency: 20 AnySetup *InputSlot
-*DefaultInputSlot: Auto
-*InputSlot Auto/Automatic: ""
-*InputSlot Upper/Upper Tray: ""
-*InputSlot Lower/Lower Tray: ""
-*InputSlot Manual/Manual Feed: ""
-*InputSlot Envelope/Envelope Feeder: ""
-*CloseUI: *InputSlot
+$4
 *DefaultFont: Courier
 *Font Courier: Standard "(002.004S)" Standard ROM
-EOF
-
-  # unshare without --fork execs the shell, which execs cupsd: $! is cupsd.
-  # shellcheck disable=SC2016
-  unshare -m --propagation private sh -c \
-      'mount --bind "$1" /etc/cups/cups-pdf.conf && exec /usr/sbin/cupsd -f -c "$2/etc/cupsd.conf" -s "$2/etc/cups-files.conf"' \
-      sh "$c/cups-pdf.conf" "$c" </dev/null >"$c/log/cupsd.out" 2>&1 &
-  VELMORA_CUPS_PID=$!
-  local i
-  for (( i = 0; i < 100; i++ )); do
-    [[ -S $sock ]] && CUPS_SERVER=$sock lpstat -r >/dev/null 2>&1 && break
-    if ! kill -0 "$VELMORA_CUPS_PID" 2>/dev/null; then break; fi
-    sleep 0.1
-  done
-  if ! CUPS_SERVER=$sock lpstat -r >/dev/null 2>&1; then
-    echo "CUPS test server did not start; its output and log:" >&2
-    cat "$c/log/cupsd.out" >&2 || true
-    tail -n 30 "$c/log/error_log" >&2 || true
-    return 1
-  fi
-
-  # lpadmin warns on every use of a PPD ("drivers are deprecated"); only that line is dropped.
-  velmora_cups_admin() {
-    CUPS_SERVER=$sock "$@" 2> >(grep -v 'Printer drivers are deprecated' >&2)
-  }
-  velmora_cups_admin lpadmin -p velmora-pdf -E -v cups-pdf:/ \
-      -P /usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd -D "Velmora PDF"
-  velmora_cups_admin lpadmin -p velmora-tray -E -v "file://$c/tray.out" -P "$c/tray.ppd" -D "Velmora Tray"
-  velmora_cups_admin lpadmin -p velmora-closed -E -v file:///dev/null -P "$c/tray.ppd" -D "Velmora Closed"
-  velmora_cups_admin cupsreject -r "Closed for the test" velmora-closed
-  velmora_cups_admin lpadmin -p velmora-closed -o printer-op-policy=locked
-  velmora_cups_admin lpadmin -d velmora-pdf
-
-  export CUPS_SERVER=$sock
-  export VELMORA_TEST_CUPS_PDF_DIR=$c/pdf
-  export VELMORA_TEST_CUPS_TRAY_FILE=$c/tray.out
-  echo "CUPS test server: $CUPS_SERVER (and 127.0.0.1:$port)"
+PPD
 }
 
 velmora_stop_cups() {

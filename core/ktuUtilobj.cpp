@@ -1,6 +1,7 @@
 #include "core/ktuUtilobj.h"
 
 #include "platform/data/DbGrid.h"
+#include "platform/os/Desktop.h"
 #include "platform/os/Os.h"
 #include "platform/sheet/Xlsx.h"
 #include "platform/ui/Seam.h"

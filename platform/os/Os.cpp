@@ -1,13 +1,9 @@
 #include "platform/os/Os.h"
 
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QUrl>
 
 #include <cerrno>
 #include <pwd.h>
@@ -125,18 +121,6 @@ bool startDetached(const QString &program, const QStringList &args, QString *err
     if (!started && error)
         *error = process.errorString();
     return started;
-}
-
-bool shellOpen(const QString &pathOrUrl)
-{
-    if (pathOrUrl.isEmpty())
-        return false;
-    // A scheme of two or more letters ("https:", "mailto:", "file:") marks a URL.
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
-    const QUrl url = scheme.match(pathOrUrl).hasMatch()
-                         ? QUrl(pathOrUrl)
-                         : QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
-    return QDesktopServices::openUrl(url);
 }
 
 QString osVersion()

@@ -1,6 +1,7 @@
 #pragma once
 // What the program asks of the operating system: the operator's name, the
-// folders it keeps files in, process start and shell open, debug output.
+// folders it keeps files in, process start, debug output. Opening a file with
+// the desktop's program is in Desktop.h.
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
@@ -31,9 +32,6 @@ QString mapDrivePath(const QString &windowsPath, const QString &dataRoot);
 // Starts program with args as its argument list (no shell) and does not wait.
 // On failure returns false and, when error is given, sets it to the reason.
 bool startDetached(const QString &program, const QStringList &args, QString *error = nullptr);
-
-// Opens a file or URL with the desktop's default program.
-bool shellOpen(const QString &pathOrUrl);
 
 // A short description of the operating system.
 QString osVersion();

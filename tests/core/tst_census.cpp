@@ -1,6 +1,6 @@
 #include "core/dmMain.h"
 #include "core/ktUtil.h"
-#include "tests/core/PresenceProbe.h"
+#include "tests/support/PresenceProbe.h"
 #include "tests/support/TestDb.h"
 
 #include "platform/ui/ScriptedSeam.h"

@@ -6,7 +6,7 @@
 #include "core/ktMain.h"
 #include "core/ktUpdate.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "tests/core/PresenceProbe.h"
+#include "tests/support/PresenceProbe.h"
 #include "tests/support/TestDb.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+#include "platform/os/Desktop.h"
 #include "platform/os/Os.h"
 
 #include <QDesktopServices>

@@ -7,95 +7,27 @@
 #include "platform/report/Preview.h"
 #include "platform/report/Report.h"
 #include "platform/ui/ScriptedSeam.h"
+#include "tests/support/CupsJobs.h"
+#include "tests/support/PdfTools.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <optional>
 
 #include <cups/cups.h>
 
 using report::BandType;
+using testsupport::ClosedQueue;
+using testsupport::PdfQueue;
+using testsupport::TrayQueue;
+using testsupport::jobAttributes;
+using testsupport::pdfPagesAndSize;
+using testsupport::waitForPdf;
 
 namespace {
-
-const QString PdfQueue = QStringLiteral("velmora-pdf");
-const QString TrayQueue = QStringLiteral("velmora-tray");
-const QString ClosedQueue = QStringLiteral("velmora-closed");
-
-struct JobAttributes {
-    bool found = false;
-    int copies = 0;
-    QString mediaSource;
-    QString name;
-};
-
-// The job's attributes as the server keeps them (Get-Job-Attributes).
-JobAttributes jobAttributes(const QString &printer, int jobId)
-{
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                     printer.toUtf8().constData());
-    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
-    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    JobAttributes a;
-    if (response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
-        a.found = true;
-        if (ipp_attribute_t *c = ippFindAttribute(response, "copies", IPP_TAG_INTEGER)) a.copies = ippGetInteger(c, 0);
-        if (ipp_attribute_t *m = ippFindAttribute(response, "media-source", IPP_TAG_ZERO))
-            a.mediaSource = QString::fromUtf8(ippGetString(m, 0, nullptr));
-        if (ipp_attribute_t *n = ippFindAttribute(response, "job-name", IPP_TAG_ZERO))
-            a.name = QString::fromUtf8(ippGetString(n, 0, nullptr));
-    }
-    ippDelete(response);
-    return a;
-}
-
-// The file cups-pdf writes for a job: job_<id>-<title>.pdf in its folder.
-QString waitForPdf(int jobId, int seconds = 90)
-{
-    const QDir dir(qEnvironmentVariable("VELMORA_TEST_CUPS_PDF_DIR"));
-    const QDeadlineTimer deadline(seconds * 1000);
-    while (!deadline.hasExpired()) {
-        const QStringList found = dir.entryList({QStringLiteral("job_%1-*.pdf").arg(jobId)}, QDir::Files);
-        if (!found.isEmpty()) {
-            const QString path = dir.filePath(found.first());
-            // cups-pdf writes through Ghostscript, then sets the mode: wait for a complete file.
-            QProcess p;
-            p.start(QStringLiteral("pdfinfo"), {path});
-            if (p.waitForFinished(10000) && p.exitCode() == 0) return path;
-        }
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-// Pages and page size of a PDF, as pdfinfo reports them ("2 612 x 792"). The
-// text of cups-pdf's files cannot be read back: its PostScript round trip
-// drops the fonts' Unicode maps.
-QString pdfPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    p.waitForFinished(30000);
-    QString pages, size;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("Pages:"))) pages = line.mid(6).trimmed();
-        if (line.startsWith(QLatin1String("Page size:"))) size = line.mid(10).trimmed().section(QLatin1String(" pts"), 0, 0);
-    }
-    return pages + QLatin1Char(' ') + size;
-}
 
 std::optional<print::Printer> findPrinter(const QString &name)
 {
@@ -147,10 +79,7 @@ private slots:
 
 void TestPrint::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
-        if (qgetenv("VELMORA_REQUIRE_PG") == "1") QFAIL("./test must provide the CUPS test server (CUPS_SERVER)");
-        QSKIP("No CUPS test server (CUPS_SERVER unset); ./test starts one");
-    }
+    VELMORA_REQUIRE_CUPS();
     QVERIFY2(!qEnvironmentVariableIsEmpty("VELMORA_TEST_CUPS_PDF_DIR"), "VELMORA_TEST_CUPS_PDF_DIR unset");
 }
 
@@ -222,15 +151,16 @@ void TestPrint::printedJobArrivesWithCopiesAndSource()
     QVERIFY2(job.ok(), qPrintable(job.error));
     QCOMPARE(job.printer, PdfQueue);
 
-    const JobAttributes a = jobAttributes(PdfQueue, job.jobId);
+    const testsupport::Job a = jobAttributes(PdfQueue, job.jobId);
     QVERIFY(a.found);
     QCOMPARE(a.copies, 3);
     QCOMPARE(a.mediaSource, QStringLiteral("tray-2"));
     QCOMPARE(a.name, QStringLiteral("PRINTPROBE"));
 
     const QString out = waitForPdf(job.jobId);
-    QVERIFY2(!out.isEmpty(), "cups-pdf wrote no file for the job");
-    QCOMPARE(pdfPages(out), QStringLiteral("2 612 x 792"));  // the report's Letter, not the queue's A4
+    QVERIFY2(!out.isEmpty(), "velmora-pdf wrote no file for the job");
+    QCOMPARE(pdfPagesAndSize(out), QStringLiteral("2 612 x 792"));  // the report's Letter, not the queue's A4
+    QVERIFY(testsupport::pdfText(out).contains(QStringLiteral("PRINTPROBE")));  // the document as it was sent
 }
 
 void TestPrint::printsOnAPaperSourceOfTheTrayQueue()
@@ -242,7 +172,7 @@ void TestPrint::printsOnAPaperSourceOfTheTrayQueue()
     buildReport(rpt, QStringLiteral("TRAYPROBE"));
     const print::JobResult job = report::printReport(rpt, jobOn(TrayQueue, 1, QStringLiteral("manual"), QStringLiteral("Tray")));
     QVERIFY2(job.ok(), qPrintable(job.error));
-    const JobAttributes a = jobAttributes(TrayQueue, job.jobId);
+    const testsupport::Job a = jobAttributes(TrayQueue, job.jobId);
     QCOMPARE(a.copies, 1);
     QCOMPARE(a.mediaSource, QStringLiteral("manual"));
     QCOMPARE(a.name, QStringLiteral("Tray"));
@@ -329,7 +259,7 @@ void TestPrint::previewPrintsOnTheDefaultPrinter()
     QCOMPARE(title, QStringLiteral("PREVIEWPROBE"));
     const QString out = waitForPdf(id);
     QVERIFY(!out.isEmpty());
-    QCOMPARE(pdfPages(out), QStringLiteral("2 612 x 792"));
+    QCOMPARE(pdfPagesAndSize(out), QStringLiteral("2 612 x 792"));
 }
 
 void TestPrint::setupDialog()

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -690,7 +689,7 @@ void TestReport::concatenation()
     const print::Result r = book.finish();
     QVERIFY2(r.ok, qPrintable(r.error));
 
-    const PdfInfo info = pdfInfo(pdf);
+    const testsupport::PdfInfo info = pdfInfo(pdf);
     QCOMPARE(info.pages, 5);
     QCOMPARE(info.sizes.size(), 5);
     for (int i = 0; i < 4; ++i) {

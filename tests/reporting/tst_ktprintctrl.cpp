@@ -13,6 +13,7 @@
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/templates/qrPrintCtrl.h"
+#include "tests/support/CupsJobs.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/SmtpPeer.h"
 #include "tests/support/TestDb.h"
@@ -31,83 +32,24 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 
-#include <cups/cups.h>
-
 #include <functional>
 
 using testsupport::pdfText;
 using testsupport::SmtpPeer;
 using Button = ui::Seam::Button;
 
-#define REQUIRE_CUPS()                                                                          \
-    do {                                                                                        \
-        if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {                                       \
-            if (qgetenv("VELMORA_REQUIRE_PG") == "1") QFAIL("./test must provide the CUPS test server"); \
-            QSKIP("No CUPS test server (CUPS_SERVER unset); ./test starts one");                \
-        }                                                                                       \
-    } while (0)
+using testsupport::ClosedQueue;
+using testsupport::Job;
+using testsupport::PdfQueue;
+using testsupport::TrayQueue;
+using testsupport::jobsAfter;
+using testsupport::lastJob;
+using testsupport::pdfText;
 
 namespace {
 
-const QString PdfQueue = QStringLiteral("velmora-pdf");
-const QString TrayQueue = QStringLiteral("velmora-tray");
-const QString ClosedQueue = QStringLiteral("velmora-closed");
 const QString Lab = QStringLiteral("ARTest");
 const QVariant NoBin = QVariant(QMetaType::fromType<int>());
-
-struct Job {
-    int id = 0;
-    int copies = 0;
-    QString mediaSource;
-    QString name;
-};
-
-// Jobs of a queue numbered above after and named one of names, with the
-// attributes the server keeps. (Other tests print on the same queues meanwhile.)
-QList<Job> jobsAfter(const QString &queue, int after, const QStringList &names)
-{
-    cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-    QList<int> ids;
-    for (int i = 0; i < n; ++i)
-        if (jobs[i].id > after) ids << jobs[i].id;
-    cupsFreeJobs(n, jobs);
-    std::sort(ids.begin(), ids.end());
-    QList<Job> out;
-    for (int id : ids) {
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                         queue.toUtf8().constData());
-        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
-        ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-        Job j;
-        j.id = id;
-        if (response) {
-            if (ipp_attribute_t *c = ippFindAttribute(response, "copies", IPP_TAG_INTEGER)) j.copies = ippGetInteger(c, 0);
-            if (ipp_attribute_t *m = ippFindAttribute(response, "media-source", IPP_TAG_ZERO))
-                j.mediaSource = QString::fromUtf8(ippGetString(m, 0, nullptr));
-            if (ipp_attribute_t *t = ippFindAttribute(response, "job-name", IPP_TAG_ZERO))
-                j.name = QString::fromUtf8(ippGetString(t, 0, nullptr));
-        }
-        ippDelete(response);
-        if (names.contains(j.name)) out << j;
-    }
-    return out;
-}
-
-int lastJob(const QString &queue)
-{
-    cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-    int id = 0;
-    for (int i = 0; i < n; ++i) id = std::max(id, jobs[i].id);
-    cupsFreeJobs(n, jobs);
-    return id;
-}
 
 bool queuePaused(const QString &queue)
 {
@@ -418,7 +360,7 @@ private slots:
         QCOMPARE(TfrmPrintCtrl::BinMediaSource(4), QStringLiteral("manual"));
         QCOMPARE(TfrmPrintCtrl::BinMediaSource(14), QString());
         QCOMPARE(TfrmPrintCtrl::BinMediaSource(-1), QString());
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         // The tray queue (Auto, Upper, Lower, Manual, Envelope): each of its sources is one of ours.
         QStringList ours;
         for (int i = 0; i < 14; ++i) ours << TfrmPrintCtrl::BinMediaSource(i);
@@ -524,7 +466,7 @@ private slots:
     }
     void firstCallStoresDefaultPrinter()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         QFETCH(QString, userKey);
         QFETCH(QString, storedKey);
         const QString key = !storedKey.isEmpty() ? storedKey : userKey.isEmpty() ? os::userName() : userKey;
@@ -591,7 +533,7 @@ private slots:
     }
     void setupChoice()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         QFETCH(bool, identFlag);
         QFETCH(bool, accept);
         QFETCH(QString, printer);
@@ -659,7 +601,7 @@ private slots:
 
     void rowAddedInSetupCanBeChanged()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         addRow(Lab, "Invoice", PdfQueue, 1);
         TestReport rpt("Invoice");
         onWindow([this](TfrmPrintCtrl &win) {
@@ -753,7 +695,7 @@ private slots:
 
     void printsStoredRowsWithCopiesAndTrays()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         setting(QStringLiteral("PrintToBin"), QStringLiteral("True"));
         addRow(Lab, "Invoice", PdfQueue, 2, NoBin, QStringLiteral("Office copy"));
         addRow(Lab, "Invoice", TrayQueue, 1, 4, QStringLiteral("Customer copy"));  // Manual
@@ -780,7 +722,7 @@ private slots:
 
     void paperSourcesOnlyWithPrintToBin()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         addRow(Lab, "Invoice", TrayQueue, 1, 4);
         const int before = lastJob(TrayQueue);
         TestReport rpt(uniqueTitle("Invoice"));
@@ -793,7 +735,7 @@ private slots:
 
     void noRowsPrintsOnceOnTheDefaultPrinter()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         const int before = lastJob(PdfQueue);
         TestReport rpt(uniqueTitle("Chem Worksheet"));
         onWindow({});
@@ -806,7 +748,7 @@ private slots:
 
     void silentCallReusesTheLastPreparation()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         addRow(Lab, "Invoice", PdfQueue, 1);
         addRow(Lab, "Invoice", TrayQueue, 2);
         const int pdfBefore = lastJob(PdfQueue), trayBefore = lastJob(TrayQueue);
@@ -830,7 +772,7 @@ private slots:
 
     void refusedQueueIsReportedAndOthersPrint()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         addRow(Lab, "Invoice", ClosedQueue, 1);
         addRow(Lab, "Invoice", PdfQueue, 1);
         const int before = lastJob(PdfQueue);
@@ -863,7 +805,7 @@ private slots:
     }
     void printerNotFound()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         QFETCH(int, answer);
         QFETCH(int, result);
         QFETCH(int, jobs);
@@ -885,7 +827,7 @@ private slots:
 
     void pauseAndResume()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         // A queue of this test's own, made the default of this process only.
         const QString queue = QStringLiteral("velmora-prnctl-%1").arg(testsupport::engineName());
         QProcess add;

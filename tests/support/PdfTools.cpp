@@ -51,6 +51,13 @@ PdfInfo pdfInfo(const QString &path)
     return info;
 }
 
+QString pdfPagesAndSize(const QString &path)
+{
+    const PdfInfo info = pdfInfo(path);
+    const QSizeF first = info.sizes.value(0);
+    return QStringLiteral("%1 %2 x %3").arg(info.pages).arg(first.width()).arg(first.height());
+}
+
 QStringList pdfImageSizes(const QString &path)
 {
     // Two heading lines, then: page num type width height ...

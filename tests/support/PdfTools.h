@@ -1,5 +1,7 @@
 #pragma once
-// What the tests read back from the PDFs they make, through poppler's tools.
+// PDFs read back as a reader would, through poppler's tools (Debian's
+// poppler-utils): their text (pdftotext), pages and page sizes (pdfinfo),
+// images (pdfimages).
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -8,16 +10,19 @@
 namespace testsupport {
 
 // The text of a PDF (one page, or all when page is 0), as pdftotext -layout
-// gives it; empty when it cannot be read. With VELMORA_KEEP_PDF naming a
-// folder, the file is also copied there to be looked at.
+// gives it; empty when pdftotext fails. With VELMORA_KEEP_PDF set to a folder,
+// a copy of the file is kept there for a look.
 QString pdfText(const QString &path, int page = 0);
 
-// pdfinfo's "Pages:" and the size of each page in points.
+// Pages and the size of each page in points; no pages when pdfinfo cannot read the file.
 struct PdfInfo {
     int pages = 0;
     QList<QSizeF> sizes;
 };
 PdfInfo pdfInfo(const QString &path);
+
+// Pages and first page's size as one text: "2 612 x 792".
+QString pdfPagesAndSize(const QString &path);
 
 // Width x height ("37x11") of each image of a PDF (pdfimages -list).
 QStringList pdfImageSizes(const QString &path);

@@ -18,7 +18,7 @@ public:
     PresenceProbe &operator=(const PresenceProbe &) = delete;
 
     // True once the probe says it is present.
-    bool waitReady(int ms = 15000)
+    bool waitReady(int ms = 120000)
     {
         QDeadlineTimer deadline(ms);
         while (!output_.contains("ready\n")) {

@@ -1,5 +1,5 @@
 #include "platform/os/Presence.h"
-#include "tests/core/PresenceProbe.h"
+#include "tests/support/PresenceProbe.h"
 
 #include <QDir>
 #include <QElapsedTimer>

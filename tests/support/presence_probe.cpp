@@ -1,14 +1,16 @@
 // Test helper, a running program as the census sees it:
 //   presence_probe join <folder> <name>      holds a presence file in folder
 //   presence_probe connect <setting> <name>  connects as the program does
-// Prints "ready" once present and stays until killed (at most 60 s).
+// Prints "ready" once present and stays until killed, or until its standard
+// input ends (the test that started it is gone).
 #include "core/dmMain.h"
 #include "platform/os/Presence.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <exception>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -33,6 +35,10 @@ int main(int argc, char **argv)
     }
     std::puts("ready");
     std::fflush(stdout);
-    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app] {
+        char buffer[256];
+        if (::read(0, buffer, sizeof buffer) <= 0) app.quit();
+    });
     return app.exec();
 }

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
-# Throwaway test peers for ./test: a PostgreSQL cluster, a CUPS daemon and
-# (later) an SMTP server. Everything lives under one temporary folder that
-# velmora_stop_peers stops and removes. Sourced; expects bash.
+# Throwaway test peers for ./test: a PostgreSQL cluster and a CUPS daemon.
+# Everything lives under one temporary folder that velmora_stop_peers stops
+# and removes. (The SMTP peer is started by the mail tests themselves:
+# tests/support/SmtpPeer.) Sourced; expects bash.
 
 VELMORA_PEER_DIR=""
 VELMORA_PG_BIN=""
@@ -119,12 +120,6 @@ velmora_stop_postgres() {
   fi
   VELMORA_PG_PID=""
 }
-
-# --- SMTP test server (python3-aiosmtpd with a test CA) -------------------
-# Added by a later issue: start it here, export where the tests find it, and
-# stop it in velmora_stop_smtp.
-velmora_start_smtp() { :; }
-velmora_stop_smtp() { :; }
 
 # --- CUPS daemon with PDF queues ---------------------------------------------
 # A private cupsd that runs unprivileged: as the user running ./test, or as lp
@@ -358,7 +353,6 @@ velmora_stop_cups() {
 
 velmora_start_peers() {
   velmora_start_postgres
-  velmora_start_smtp
   velmora_start_cups
 }
 
@@ -366,7 +360,6 @@ velmora_start_peers() {
 # after a partial start.
 velmora_stop_peers() {
   velmora_stop_cups || true
-  velmora_stop_smtp || true
   velmora_stop_postgres || true
   if [[ -n $VELMORA_PEER_DIR ]]; then
     rm -rf -- "$VELMORA_PEER_DIR"

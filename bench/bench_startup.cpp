@@ -1,13 +1,11 @@
-// Start-up to the main window enabled, against a database of 100,000 labs,
-// beside a bare Qt window shown and closed in the same run.
+// Start-up to the main window enabled, the program's parts made as the
+// program makes them (App), against a database of 100,000 labs, beside a bare
+// Qt window shown and closed in the same run.
 #include "bench/Generator.h"
 #include "bench/RatioReporter.h"
-#include "core/dmMain.h"
-#include "core/dmXAppl.h"
-#include "core/dmxLookup.h"
-#include "core/ktMain.h"
 #include "platform/data/SchemaScript.h"
 #include "platform/ui/ScriptedSeam.h"
+#include "program/App.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -24,17 +22,8 @@ void startup(benchmark::State &state)
 {
     ui::ScriptedSeam seam;
     for (auto _ : state) {
-        TdmxMain mainModule;
-        TdmXAppl applModule;
-        TdmxLookup lookupModule;
-        dmxMain = &mainModule;
-        dmXAppl = &applModule;
-        dmxLookup = &lookupModule;
-        QObject::connect(&mainModule, &TdmxMain::connectionChanged, [&](data::Db *db) {
-            applModule.setConnection(db);
-            lookupModule.setConnection(db);
-        });
-        TfrmMain w(TfrmMain::Options{{QStringLiteral("DEV")}, gProgram, gIni, gDir + QStringLiteral("/velmora.USR")});
+        App program(TfrmMain::Options{{QStringLiteral("DEV")}, gProgram, gIni, gDir + QStringLiteral("/velmora.USR")});
+        TfrmMain &w = program.mainWindow;
         QSignalSpy done(&w, &TfrmMain::startupFinished);
         w.show();
         if (!done.wait(60000) || !w.databaseReady()) {

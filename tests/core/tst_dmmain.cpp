@@ -229,11 +229,8 @@ void TestDmMain::lookupModuleReadsPdfDefinitions()
     for (QObject *c : lookup.children()) names << c->objectName();
     QCOMPARE(names, (QStringList{"qLabLookup_", "dsLabLookup_", "qPDFs_", "q1_"}));
 
-    // Wired to the main module's connection as the program does.
-    TdmxMain module;
-    QObject::connect(&module, &TdmxMain::connectionChanged, &lookup, &TdmxLookup::setConnection);
-    module.connect(t_->dataSetting(), QStringLiteral("alice"));
-    QCOMPARE(lookup.qPDFs_->db(), module.AdsConnection1());
+    lookup.setConnection(&t_->db());
+    QCOMPARE(lookup.qPDFs_->db(), &t_->db());
 
     t_->db().exec(QStringLiteral("INSERT INTO pdf (PdfID, PdfDocName, PdfFileName, PdfConversion, PDFConversionTrucks, "
                                  "PDFState, PdfCharge, PDFCheckedValue, PdfZDeleteFlag, PDFZRowUpdateCnt, PdfzUserstr) "

@@ -5,7 +5,7 @@
 #include "platform/data/DbGrid.h"
 #include "platform/os/Os.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/TestApp.h"
 
 #include <QHeaderView>
 #include <QSqlRecord>
@@ -45,8 +45,8 @@ class TestDmXUtilDG : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsupport::TestDb> t;
-    std::unique_ptr<TdmXAppl> appl;
-    std::unique_ptr<TdmXUtilDG> dg;
+    std::unique_ptr<testsupport::TestApp> app;
+    TdmXUtilDG *dg = nullptr;
     std::unique_ptr<ui::ScriptedSeam> seam;
     std::unique_ptr<data::MemDataset> ds;
     std::unique_ptr<data::DataSource> src;
@@ -130,10 +130,8 @@ private slots:
     void init()
     {
         t = std::make_unique<testsupport::TestDb>();
-        appl = std::make_unique<TdmXAppl>(t->db());
-        dmXAppl = appl.get();
-        dg = std::make_unique<TdmXUtilDG>(&t->db());
-        dmXUtilDG = dg.get();
+        app = std::make_unique<testsupport::TestApp>(*t);
+        dg = &app->gridLayoutModule;
         seam = std::make_unique<ui::ScriptedSeam>();
         ds = std::make_unique<data::MemDataset>();
         for (const char *name : {"LabNo", "Zip", "Amount", "Secret", "Hidden"}) ds->addField({name, ColType::Text, 20});
@@ -148,8 +146,7 @@ private slots:
         src.reset();
         ds.reset();
         seam.reset();
-        dg.reset();
-        appl.reset();
+        app.reset();
         t.reset();
     }
 
@@ -405,7 +402,7 @@ private slots:
         auto w = window({{"LabNo", {}, 80}, {"Zip", {}, 50}});
         dmXAppl = nullptr;
         w->drag(0, 90);
-        dmXAppl = appl.get();
+        dmXAppl = &app->applModule;
         QCOMPARE(seam->lastText(), QStringLiteral("The application data module is not created."));
         QCOMPARE(seam->shown().last().icon, ui::Seam::Icon::Error);
         QVERIFY(masterRows().isEmpty());

@@ -1,11 +1,9 @@
 // The main window: start-up, status bar, caption marks, actions and shortcuts,
 // position file, and the exit's census and update launch.
-#include "core/dmMain.h"
-#include "core/dmXAppl.h"
-#include "core/dmxLookup.h"
 #include "core/ktMain.h"
 #include "core/ktUpdate.h"
 #include "platform/ui/ScriptedSeam.h"
+#include "program/App.h"
 #include "tests/support/PresenceProbe.h"
 #include "tests/support/TestDb.h"
 
@@ -41,9 +39,7 @@ class TestKtMain : public QObject {
     std::unique_ptr<testsupport::TestDb> t;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<ui::ScriptedSeam> seam;
-    std::unique_ptr<TdmxMain> mainModule;
-    std::unique_ptr<TdmXAppl> applModule;
-    std::unique_ptr<TdmxLookup> lookupModule;
+    std::unique_ptr<App> app;  // the program's parts, the window among them
 
     QString ini() const { return dir->filePath("velmora.INI"); }
     QString program() const { return dir->filePath("bin/velmora"); }
@@ -57,9 +53,13 @@ class TestKtMain : public QObject {
         s.sync();
     }
 
-    std::unique_ptr<TfrmMain> makeWindow(const QStringList &args = {})
+    // The program's parts as the program makes them, not connected: the
+    // start-up connects from the settings file. A window made before is gone.
+    TfrmMain *makeWindow(const QStringList &args = {})
     {
-        auto w = std::make_unique<TfrmMain>(TfrmMain::Options{args, program(), ini(), dir->filePath("velmora.USR")});
+        app.reset();
+        app = std::make_unique<App>(TfrmMain::Options{args, program(), ini(), dir->filePath("velmora.USR")});
+        TfrmMain *w = &app->mainWindow;
         for (const char *n : {"actCustomers", "Payments1", "actWarning", "actTests"})
             w->setActionHandler(n, [this, a = QString(n)] { opened << a; });
         return w;
@@ -81,25 +81,13 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         writeFile(program());
         seam = std::make_unique<ui::ScriptedSeam>();
-        mainModule = std::make_unique<TdmxMain>();
-        applModule = std::make_unique<TdmXAppl>();
-        lookupModule = std::make_unique<TdmxLookup>();
-        dmxMain = mainModule.get();
-        dmXAppl = applModule.get();
-        dmxLookup = lookupModule.get();
-        connect(mainModule.get(), &TdmxMain::connectionChanged, this, [this](data::Db *db) {
-            applModule->setConnection(db);
-            lookupModule->setConnection(db);
-        });
         opened.clear();
         ktgisDeveloperPC = false;
         CertLabID.clear();
     }
     void cleanup()
     {
-        lookupModule.reset();
-        applModule.reset();
-        mainModule.reset();
+        app.reset();
         seam.reset();
         t.reset();
         dir.reset();
@@ -112,7 +100,7 @@ private slots:
         auto w = makeWindow();
         QStringList texts;
         QList<bool> enabledDuring;
-        connect(w.get(), &TfrmMain::statusChanged, this, [&](const QString &s) {
+        connect(w, &TfrmMain::statusChanged, this, [&](const QString &s) {
             texts << s;
             enabledDuring << w->button("actCustomers")->isEnabled();
         });
@@ -134,7 +122,7 @@ private slots:
         QCOMPARE(w->statusText(), QString());
         QVERIFY(!w->statusTimer()->isActive());
         QVERIFY(seam->shown().isEmpty());
-        QVERIFY(!mainModule->Table_SysControl->active());
+        QVERIFY(!app->mainModule.Table_SysControl->active());
         QCOMPARE(w->exitCode(), 0);
     }
 
@@ -179,7 +167,7 @@ private slots:
         startUp(*w);
         QCOMPARE(seam->lastText(), "Configuration file unavailable or corrupted: " + ini());
         QVERIFY(!w->isVisible());
-        QVERIFY(!mainModule->connected());
+        QVERIFY(!app->mainModule.connected());
         QVERIFY(!w->databaseReady());
         QVERIFY(!w->button("actCustomers")->isEnabled());
         QVERIFY(!w->updaterLaunchAllowed());
@@ -322,9 +310,9 @@ private slots:
         auto w = makeWindow();
         startUp(*w);
         w->activateWindow();
-        QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
+        QTest::keyClick(w, Qt::Key_P, Qt::AltModifier);
         QTest::keyClick(w->button("actTests"), Qt::Key_W, Qt::AltModifier);
-        QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier);
+        QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
         QCOMPARE(opened, (QStringList{"Payments1", "actWarning", "actCustomers"}));
     }
 
@@ -342,7 +330,7 @@ private slots:
         w->action("Payments1")->trigger();
         QCOMPARE(asked, 0);
         WorkingDate = QDateTime();
-        QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
+        QTest::keyClick(w, Qt::Key_P, Qt::AltModifier);
         QCOMPARE(asked, 1);
         QCOMPARE(WorkingDate.date(), QDate(2026, 3, 1));
         QCOMPARE(opened, (QStringList{"Payments1", "Payments1"}));
@@ -368,13 +356,13 @@ private slots:
     void positionWrittenOnlyWhenChanged()
     {
         const QString usr = dir->filePath("velmora.USR");
-        makeWindow().reset();
+        makeWindow();
+        app.reset();
         QVERIFY(!QFile::exists(usr));
-        {
-            auto w = makeWindow();
-            QCOMPARE(w->pos(), QPoint(100, 100));
-            w->move(100, 240);
-        }
+        auto moved = makeWindow();
+        QCOMPARE(moved->pos(), QPoint(100, 100));
+        moved->move(100, 240);
+        app.reset();
         QSettings s(usr, QSettings::IniFormat);
         QCOMPARE(s.value("MainForm/Top").toInt(), 240);
         QVERIFY(!s.contains("MainForm/Left"));
@@ -462,7 +450,7 @@ private slots:
             QTest::qWait(300);
             QVERIFY(!QFile::exists(record));
         }
-        QVERIFY(!mainModule->connected());
+        QVERIFY(!app->mainModule.connected());
     }
 };
 

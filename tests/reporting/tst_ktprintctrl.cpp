@@ -16,7 +16,7 @@
 #include "tests/support/CupsJobs.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/SmtpPeer.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/TestApp.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -116,12 +116,10 @@ class TestKtPrintCtrl : public QObject {
     QTemporaryDir dir;
     std::unique_ptr<testsupport::TestDb> t;
     std::unique_ptr<ui::ScriptedSeam> user;
-    std::unique_ptr<TdmXAppl> appl;
-    std::unique_ptr<TdmXUtilDG> dg;
-    std::unique_ptr<TfrmUtilEmail> mail;
-    std::unique_ptr<TfrmUtilForm> form;
-    std::unique_ptr<TqrPrintCtrl> qr;
-    std::unique_ptr<TfrmPrintCtrl> w;
+    std::unique_ptr<testsupport::TestApp> app;
+    TdmXAppl *appl = nullptr;
+    TfrmUtilForm *form = nullptr;
+    TfrmPrintCtrl *w = nullptr;
     QStringList madeFiles;
 
     data::Db &db() { return t->db(); }
@@ -229,28 +227,15 @@ private slots:
         smtp.clear();
         t = std::make_unique<testsupport::TestDb>();
         user = std::make_unique<ui::ScriptedSeam>();
-        appl = std::make_unique<TdmXAppl>(db());
-        dmXAppl = appl.get();
-        dg = std::make_unique<TdmXUtilDG>(&db());
-        dmXUtilDG = dg.get();
-        mail = std::make_unique<TfrmUtilEmail>(&db());
-        frmUtilEmail = mail.get();
-        form = std::make_unique<TfrmUtilForm>();
-        frmUtilForm = form.get();
-        qr = std::make_unique<TqrPrintCtrl>();
-        qrPrintCtrl = qr.get();
-        w = std::make_unique<TfrmPrintCtrl>();
-        frmPrintCtrl = w.get();
+        app = std::make_unique<testsupport::TestApp>(*t);
+        appl = &app->applModule;
+        form = &app->utilForm;
+        w = &app->printCtrl;
     }
 
     void cleanup()
     {
-        w.reset();
-        qr.reset();
-        form.reset();
-        mail.reset();
-        dg.reset();
-        appl.reset();
+        app.reset();
         user.reset();
         t.reset();
         for (const QString &f : std::exchange(madeFiles, {})) QFile::remove(f);
@@ -449,7 +434,7 @@ private slots:
         QCOMPARE(next.dbgPrintCtrl->columns().title(0), QStringLiteral("Printer"));
         QCOMPARE(next.dbgPrintCtrl->columns().title(2), QStringLiteral("Identification Text"));
         QVERIFY(!messages().contains(QStringLiteral("ktPrintCtrl: problem with APPLDG for dbgPrintCtrl")));
-        frmPrintCtrl = w.get();
+        frmPrintCtrl = w;
     }
 
     void firstCallStoresDefaultPrinter_data()

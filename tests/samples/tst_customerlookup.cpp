@@ -5,11 +5,7 @@
 #include "core/ktUtil.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "samples/Add.h"
-#include "samples/CustSourceLookup.h"
-#include "samples/CustomerLookup.h"
-#include "samples/dmCust.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/TestApp.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -55,11 +51,11 @@ class TestCustomerLookup : public QObject {
 
     std::unique_ptr<testsupport::TestDb> t;
     std::unique_ptr<ui::ScriptedSeam> user;
-    std::unique_ptr<TdmXAppl> appl;
-    std::unique_ptr<TdmCust> cust;
-    std::unique_ptr<TForm_Add> add;
-    std::unique_ptr<TForm_CustomerLookup> lookup;
-    std::unique_ptr<TfrmCustSourceLookup> sources;
+    std::unique_ptr<testsupport::TestApp> app;
+    TdmCust *cust = nullptr;
+    TForm_Add *add = nullptr;
+    TForm_CustomerLookup *lookup = nullptr;
+    TfrmCustSourceLookup *sources = nullptr;
 
     data::Db &db() { return t->db(); }
     data::TableDataset &list() { return *cust->tblAddress; }
@@ -88,7 +84,7 @@ class TestCustomerLookup : public QObject {
     void showLookup()
     {
         lookup->show();
-        QVERIFY(QTest::qWaitForWindowExposed(lookup.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(lookup));
     }
     // The add dialog answers with a code and a name.
     void answerAdd(const QString &code, const QString &name)
@@ -141,14 +137,11 @@ void TestCustomerLookup::init()
 {
     t = std::make_unique<testsupport::TestDb>();
     user = std::make_unique<ui::ScriptedSeam>();
-    appl = std::make_unique<TdmXAppl>(&db());
-    dmXAppl = appl.get();
-    cust = std::make_unique<TdmCust>(&db());
-    dmCust = cust.get();
-    add = std::make_unique<TForm_Add>();
-    Form_Add = add.get();
-    lookup = std::make_unique<TForm_CustomerLookup>(cust.get());
-    sources = std::make_unique<TfrmCustSourceLookup>(cust.get());
+    app = std::make_unique<testsupport::TestApp>(*t);
+    cust = &app->custModule;
+    add = &app->addDialog;
+    lookup = &app->customerLookup;
+    sources = &app->custSourceLookup;
     for (const Addr &a : kAddresses)
         db().exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name, \"add\", Phone) VALUES (:c, :t, :n, :a, :p)"),
                   {{"c", a.code}, {"t", a.type}, {"n", QString::fromUtf8(a.name)}, {"a", a.street}, {"p", a.phone}});
@@ -156,11 +149,7 @@ void TestCustomerLookup::init()
 
 void TestCustomerLookup::cleanup()
 {
-    sources.reset();
-    lookup.reset();
-    add.reset();
-    cust.reset();
-    appl.reset();
+    app.reset();
     user.reset();
     t.reset();
 }
@@ -490,7 +479,7 @@ void TestCustomerLookup::addDialogEmptiesOnShow()
     add->Edit_Code->setText(QStringLiteral("OLD"));
     add->Edit_Desc->setText(QStringLiteral("Old name"));
     add->show();
-    QVERIFY(QTest::qWaitForWindowActive(add.get()));
+    QVERIFY(QTest::qWaitForWindowActive(add));
     QVERIFY(add->Edit_Code->text().isEmpty());
     QVERIFY(add->Edit_Desc->text().isEmpty());
     QCOMPARE(QApplication::focusWidget(), add->Edit_Code);
@@ -540,7 +529,7 @@ void TestCustomerLookup::sourceLookupHeightKeepsToDesign()
     QCOMPARE(sources->heightFor(3), expected);
     for (int show = 0; show < 3; ++show) {
         sources->show();
-        QVERIFY(QTest::qWaitForWindowExposed(sources.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(sources));
         QCOMPARE(sources->height(), expected);
         sources->hide();
     }
@@ -554,7 +543,7 @@ void TestCustomerLookup::sourceLookupOk()
     QCOMPARE(sources->windowTitle(), QStringLiteral("Customer Source Lookup"));
     sources->Label1->setText(QStringLiteral("stale"));
     sources->show();
-    QVERIFY(QTest::qWaitForWindowExposed(sources.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(sources));
     QVERIFY(sources->Label1->text().isEmpty());
     QVERIFY(!sources->btnMerge->isVisible());
     sources->PageControl1->setCurrentWidget(sources->tsFill);

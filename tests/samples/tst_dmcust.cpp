@@ -1,14 +1,13 @@
 // The customer data module on both engines: the address-control string and
 // the datasets it leaves alone while an edit is pending, the address texts,
 // source selection, blank addresses, and adding a customer with its defaults.
-#include "core/dmXAppl.h"
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "samples/Customer.h"
 #include "samples/dmCust.h"
+#include "tests/support/TestApp.h"
 
 #include <QProcess>
-#include "tests/support/TestDb.h"
 
 #include <QSqlQuery>
 
@@ -18,8 +17,8 @@ class TestDmCust : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsupport::TestDb> t;
-    std::unique_ptr<TdmXAppl> appl;
-    std::unique_ptr<TdmCust> cust;
+    std::unique_ptr<testsupport::TestApp> app;
+    TdmCust *cust = nullptr;
     std::unique_ptr<ui::ScriptedSeam> user;
 
     data::Db &db() { return t->db(); }
@@ -96,17 +95,14 @@ void TestDmCust::init()
 {
     t = std::make_unique<testsupport::TestDb>();
     user = std::make_unique<ui::ScriptedSeam>();
-    appl = std::make_unique<TdmXAppl>(&db());
-    dmXAppl = appl.get();
-    cust = std::make_unique<TdmCust>(&db());
-    dmCust = cust.get();
+    app = std::make_unique<testsupport::TestApp>(*t);
+    cust = &app->custModule;
     AddrControl = QStringLiteral("1 1 ");
 }
 
 void TestDmCust::cleanup()
 {
-    cust.reset();
-    appl.reset();
+    app.reset();
     user.reset();
     t.reset();
 }

@@ -33,6 +33,8 @@ public:
     // A data setting that opens this same database again (second connection, child process).
     QString dataSetting() const { return setting_; }
     std::unique_ptr<data::Db> openAnother(const QString &applicationName = QStringLiteral("other")) const;
+    // A path in the fixture's own temporary folder (removed with the fixture).
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
 private:
     QTemporaryDir dir_;
     QString setting_;

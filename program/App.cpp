@@ -1,0 +1,131 @@
+#include "program/App.h"
+
+#include "platform/ui/Seam.h"
+#include "reporting/RptFoot.h"
+
+App::App(const TfrmMain::Options &window, data::Db *db)
+    : mainWindow(window),
+      customerLookup(&custModule),
+      getDate(&mainModule),
+      applCtrl(&applModule),
+      custSourceLookup(&custModule),
+      testLookup(&testsModule),
+      tests(&testsModule),
+      h2oMethods(labModule.DataSource_Method),
+      labNew(labModule, applModule, custModule),
+      reports(accountsModule, combinedReportsModule, labModule),
+      labWindow(labModule, applModule, custModule, labNew),
+      acctRecReport(accountsModule),
+      eomBillableReport(accountsModule, combinedReportsModule),
+      invoiceReport(accountsModule),
+      writeOffReport(accountsModule),
+      dailyLogReport(combinedReportsModule),
+      notReportedReport(combinedReportsModule),
+      micro1Report(labModule, custModule),
+      micro2Report(labModule, custModule),
+      chem1Report(labModule, custModule),
+      chemOshdReport(labModule, custModule),
+      chemHd3Report(labModule, custModule),
+      chemWorksheet(labModule, custModule)
+{
+    dmxMain = &mainModule;
+    dmCust = &custModule;
+    DataModule_Lab1 = &labModule;
+    DM_ChangeCode = &changeCodeModule;
+    DMAcctAr = &accountsModule;
+    dmCombinedReports = &combinedReportsModule;
+    dmXAppl = &applModule;
+    dmxLookup = &lookupModule;
+    dmXUtilDG = &gridLayoutModule;
+    dmTests2 = &testsModule;
+
+    Form_Add = &addDialog;
+    Form_CustomerLookup = &customerLookup;
+    Form_GetDate = &getDate;
+    frmUnitSys = &unitSys;
+    frmApplCtrl = &applCtrl;
+    frmCustSourceLookup = &custSourceLookup;
+    frmktuUtilobj = &utilObj;
+    frmInsertDialog = &insertDialog;
+    frmUtilEmail = &utilEmail;
+    frmPrintCtrl = &printCtrl;
+    frmUtilForm = &utilForm;
+    Form_TestLookup = &testLookup;
+    Form_Tests2 = &tests;
+    FrmH2oMethods = &h2oMethods;
+    Form_SetData = &setData;
+
+    LabNew = &labNew;
+    LabNumbering = &labNew.Numbering;
+    // The main window's working-date prompt is the numbering's date dialog.
+    mainWindow.workingDatePrompt = [this](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
+    frmReports = &reports;
+    Form_Lab1 = &labWindow;
+    labWindow.watchExit(&mainWindow);
+
+    QR_AcctRec1 = &acctRecReport;
+    QR_EOMBillable2 = &eomBillableReport;
+    QR_Invoice3 = &invoiceReport;
+    qrPrintCtrl = &printCtrlReport;
+    qrxARWriteoff = &writeOffReport;
+    qrxDailyLog4 = &dailyLogReport;
+    qrxNotReported = &notReportedReport;
+    qrxMicro1Full = &micro1Report;
+    QR_MicroRpt2 = &micro2Report;
+    QR_Chem1 = &chem1Report;
+    QR_ChemOSHD = &chemOshdReport;
+    QR_ChemHD3 = &chemHd3Report;
+    qrxChemWks = &chemWorksheet;
+
+    // Every part with datasets runs on the connection the start-up opens.
+    QObject::connect(&mainModule, &TdmxMain::connectionChanged, &mainWindow,
+                     [this](data::Db *connection) { setConnection(connection); });
+    // The exit closes these parts' tables in this order, then disconnects.
+    mainWindow.exitModules = {&custModule,       &labModule,      &testsModule,           &lookupModule,
+                              &changeCodeModule, &accountsModule, &combinedReportsModule, &applCtrl,
+                              &gridLayoutModule, &applModule,     &mainModule};
+
+    applCtrl.setCorrectNegInvoice([this] { accountsModule.CorrectNegInvoice(); });
+
+    mainWindow.setActionHandler(QStringLiteral("actTestEmail"), [this] { ui::seam().execModal(utilEmail); });
+    mainWindow.setActionHandler(QStringLiteral("actSettings"), [this] { ui::seam().execModal(applCtrl); });
+    mainWindow.setActionHandler(QStringLiteral("actTests"), [this] {
+        tests.show();
+        tests.raise();
+        tests.activateWindow();
+    });
+    mainWindow.setActionHandler(QStringLiteral("actReports"), [this] { ui::seam().execModal(reports); });
+    mainWindow.setActionHandler(QStringLiteral("actLabs"), [this] {
+        labWindow.show();
+        labWindow.raise();
+        labWindow.activateWindow();
+    });
+    mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
+    // The lab window's Footer button: the report-footer window for the lab on
+    // screen (the report-name check and the list defaults come with the lab's print).
+    labWindow.setHandler(QStringLiteral("BitBtnFoot"), [this] {
+        if (labModule.Query_Lab->active() && !labModule.Query_Lab->isEmpty()) TfrmRptFoot::Execute(labModule);
+    });
+
+    if (db) {
+        mainModule.setConnection(db);
+        setConnection(db);
+    }
+}
+
+App::~App() = default;
+
+void App::setConnection(data::Db *db)
+{
+    custModule.setConnection(db);
+    labModule.setConnection(db);
+    changeCodeModule.setConnection(db);
+    accountsModule.setConnection(db);
+    combinedReportsModule.setConnection(db);
+    applModule.setConnection(db);
+    lookupModule.setConnection(db);
+    gridLayoutModule.setConnection(db);
+    testsModule.setConnection(db);
+    printCtrl.setConnection(db);
+    utilEmail.setConnection(db);
+}

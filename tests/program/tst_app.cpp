@@ -1,0 +1,126 @@
+// The program's parts wired in one place (App): each global instance is the
+// part App made and is cleared with it; the start-up's connection reaches
+// every part with datasets; the exit closes their tables and disconnects.
+#include "platform/ui/ScriptedSeam.h"
+#include "program/App.h"
+#include "tests/support/TestDb.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+
+class TestAppWiring : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDb> t;
+    std::unique_ptr<ui::ScriptedSeam> seam;
+
+    TfrmMain::Options window() const
+    {
+        return {{}, QCoreApplication::applicationFilePath(), t->filePath("velmora.INI"), t->filePath("velmora.USR")};
+    }
+
+private slots:
+    void init()
+    {
+        t = std::make_unique<testsupport::TestDb>();
+        seam = std::make_unique<ui::ScriptedSeam>();
+    }
+    void cleanup()
+    {
+        seam.reset();
+        t.reset();
+    }
+
+    void globalsAreTheAppsParts()
+    {
+        {
+            App app(window());
+            const QList<QPair<const void *, const void *>> pairs = {
+                {frmMain, &app.mainWindow},          {dmxMain, &app.mainModule},
+                {dmCust, &app.custModule},           {dmXAppl, &app.applModule},
+                {dmxLookup, &app.lookupModule},      {dmXUtilDG, &app.gridLayoutModule},
+                {Form_Add, &app.addDialog},          {Form_CustomerLookup, &app.customerLookup},
+                {Form_GetDate, &app.getDate},        {frmUnitSys, &app.unitSys},
+                {frmApplCtrl, &app.applCtrl},        {frmCustSourceLookup, &app.custSourceLookup},
+                {frmktuUtilobj, &app.utilObj},       {frmInsertDialog, &app.insertDialog},
+                {frmUtilEmail, &app.utilEmail},      {frmPrintCtrl, &app.printCtrl},
+                {frmUtilForm, &app.utilForm},        {qrPrintCtrl, &app.printCtrlReport},
+                {DataModule_Lab1, &app.labModule},   {dmTests2, &app.testsModule},
+                {Form_TestLookup, &app.testLookup},  {Form_Tests2, &app.tests},
+                {FrmH2oMethods, &app.h2oMethods},    {Form_SetData, &app.setData},
+                {LabNew, &app.labNew},               {LabNumbering, &app.labNew.Numbering},
+                {DM_ChangeCode, &app.changeCodeModule}, {DMAcctAr, &app.accountsModule},
+                {dmCombinedReports, &app.combinedReportsModule}, {QR_AcctRec1, &app.acctRecReport},
+                {QR_EOMBillable2, &app.eomBillableReport}, {QR_Invoice3, &app.invoiceReport},
+                {qrxARWriteoff, &app.writeOffReport}, {qrxDailyLog4, &app.dailyLogReport},
+                {qrxNotReported, &app.notReportedReport}, {frmReports, &app.reports},
+                {Form_Lab1, &app.labWindow},         {qrxMicro1Full, &app.micro1Report},
+                {QR_MicroRpt2, &app.micro2Report},   {QR_Chem1, &app.chem1Report},
+                {QR_ChemOSHD, &app.chemOshdReport},  {QR_ChemHD3, &app.chemHd3Report},
+                {qrxChemWks, &app.chemWorksheet},
+            };
+            QVERIFY(app.mainWindow.workingDatePrompt);
+            for (int i = 0; i < pairs.size(); ++i) QVERIFY2(pairs[i].first == pairs[i].second, qPrintable(QString::number(i)));
+        }
+        for (const void *global : {static_cast<const void *>(frmMain), static_cast<const void *>(dmxMain),
+                                   static_cast<const void *>(dmCust), static_cast<const void *>(dmXAppl),
+                                   static_cast<const void *>(frmPrintCtrl), static_cast<const void *>(qrPrintCtrl),
+                                   static_cast<const void *>(LabNew), static_cast<const void *>(LabNumbering),
+                                   static_cast<const void *>(frmReports), static_cast<const void *>(Form_Lab1),
+                                   static_cast<const void *>(qrxMicro1Full), static_cast<const void *>(qrxChemWks)})
+            QVERIFY(!global);
+    }
+
+    // The start-up connects from the settings file; every part then runs on that connection.
+    void startupConnectsEveryPart()
+    {
+        QSettings(t->filePath("velmora.INI"), QSettings::IniFormat).setValue("System/Data", t->dataSetting());
+        App app(window());
+        QSignalSpy done(&app.mainWindow, &TfrmMain::startupFinished);
+        app.mainWindow.show();
+        QVERIFY(done.wait(120000));
+        QVERIFY(app.mainWindow.databaseReady());
+        data::Db *db = app.mainModule.AdsConnection1();
+        QVERIFY(db && db->isOpen());
+        QVERIFY(db != &t->db());
+        QCOMPARE(app.custModule.connection(), db);
+        QCOMPARE(app.applModule.connection(), db);
+        QCOMPARE(app.lookupModule.qPDFs_->db(), db);
+        QCOMPARE(app.gridLayoutModule.tblApplDG_->db(), db);
+        QCOMPARE(app.labModule.Query_Lab->db(), db);
+        QCOMPARE(app.testsModule.Query_Tests->db(), db);
+        QCOMPARE(app.changeCodeModule.Query_LabLines->db(), db);
+        QCOMPARE(app.accountsModule.connection(), db);
+        QCOMPARE(app.combinedReportsModule.Query_LabsByDate->db(), db);
+
+        // The exit closes the parts' tables, then the connection.
+        app.applModule.tblAppl_->open();
+        app.custModule.Table_Customer->open();
+        app.gridLayoutModule.tblApplDG_->open();
+        app.mainWindow.close();
+        QVERIFY(!app.applModule.tblAppl_->active());
+        QVERIFY(!app.custModule.Table_Customer->active());
+        QVERIFY(!app.gridLayoutModule.tblApplDG_->active());
+        QVERIFY(!app.mainModule.connected());
+    }
+
+    // A connection given to App (the tests' fixture) reaches every part at once.
+    void givenConnectionReachesEveryPart()
+    {
+        App app(window(), &t->db());
+        QCOMPARE(app.mainModule.AdsConnection1(), &t->db());
+        QCOMPARE(app.custModule.connection(), &t->db());
+        QCOMPARE(app.applModule.connection(), &t->db());
+        QCOMPARE(app.lookupModule.qPDFs_->db(), &t->db());
+        QCOMPARE(app.gridLayoutModule.tblApplDG_->db(), &t->db());
+        QCOMPARE(app.labModule.Query_Lab->db(), &t->db());
+        QCOMPARE(app.testsModule.Query_Tests->db(), &t->db());
+        QCOMPARE(app.changeCodeModule.Query_LabLines->db(), &t->db());
+        QCOMPARE(app.accountsModule.connection(), &t->db());
+        QCOMPARE(app.combinedReportsModule.Query_LabsByDate->db(), &t->db());
+        QCOMPARE(app.applModule.ApplVarWithDefault("WiringCheck", "x"), QStringLiteral("x"));
+    }
+};
+
+VELMORA_DB_TEST_MAIN(TestAppWiring)
+#include "tst_app.moc"

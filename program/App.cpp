@@ -9,6 +9,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       getDate(&mainModule),
       applCtrl(&applModule),
       custSourceLookup(&custModule),
+      printCtrl(&applModule),
       testLookup(&testsModule),
       tests(&testsModule),
       h2oMethods(labModule.DataSource_Method),
@@ -76,6 +77,15 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     QR_ChemOSHD = &chemOshdReport;
     QR_ChemHD3 = &chemHd3Report;
     qrxChemWks = &chemWorksheet;
+
+    // Print control mails its PDFs through the e-mail module.
+    TPrintControl &printing = printCtrl.rules();
+    printing.OpenPDF = [this](const QString &file, const QString &title) { utilEmail.OpenPDF(file, title, -10, -20); };
+    printing.ClosePDF = [this] { utilEmail.ClosePDF(); };
+    printing.SendMailWithAttachment = [this](const QString &recipients, const QString &subject, const QString &body,
+                                             const QString &attachment) {
+        return utilEmail.SendMailWithAttachment(recipients, subject, body, attachment);
+    };
 
     // Every part with datasets runs on the connection the start-up opens.
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &mainWindow,

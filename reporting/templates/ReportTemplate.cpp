@@ -76,8 +76,8 @@ QString TReportTemplate::OwnerBusName()
 
 QString TReportTemplate::PrintCtrlDocIdent()
 {
-    if (!frmPrintCtrl || frmPrintCtrl->mPrintCtrl->recNo() == 0) return {};
-    const data::Field *f = frmPrintCtrl->mPrintCtrl->findField(QStringLiteral("PrintCtrlDocIdent"));
+    if (!frmPrintCtrl || frmPrintCtrl->rules().mPrintCtrl->recNo() == 0) return {};
+    const data::Field *f = frmPrintCtrl->rules().mPrintCtrl->findField(QStringLiteral("PrintCtrlDocIdent"));
     return f ? f->asString() : QString();
 }
 

@@ -3,6 +3,7 @@
 // no other), the purchase-order caption, the footer lines of route customers,
 // an invoice running over three pages, several invoices in one printout, and
 // the datasets it leaves behind.
+#include "platform/data/Dataset.h"
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/templates/QR_Invoice3.h"
 #include "tests/reporting/ReportText.h"
@@ -325,11 +326,12 @@ void TestQrInvoice3::footerCarriesTheOutputsIdentification()
     standardInvoice();
     selectInvoices(1001, 1001);
     // Print control stands on the output being printed.
-    TfrmPrintCtrl printCtrl;
+    TfrmPrintCtrl printCtrl(w->appl.get());
     frmPrintCtrl = &printCtrl;
-    printCtrl.mPrintCtrl->append();
-    printCtrl.mPrintCtrl->fieldByName(QStringLiteral("PrintCtrlDocIdent")).setValue(QStringLiteral("OFFICE COPY"));
-    printCtrl.mPrintCtrl->post();
+    data::MemDataset &rows = *printCtrl.rules().mPrintCtrl;
+    rows.append();
+    rows.fieldByName(QStringLiteral("PrintCtrlDocIdent")).setValue(QStringLiteral("OFFICE COPY"));
+    rows.post();
     const auto pages = reporttext::render(*qr, dir, QStringLiteral("ident"));
     QCOMPARE(pages.size(), 1);
     QCOMPARE(pages[0].last(), QStringLiteral("A1 OFFICE COPY"));

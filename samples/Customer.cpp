@@ -3,12 +3,28 @@
 #include "platform/data/Db.h"
 #include "samples/dmCust.h"
 
+#include <QPushButton>
+
 TfrmCustomer *frmCustomer = nullptr;
 
-TfrmCustomer::TfrmCustomer(QWidget *parent) : QWidget(parent)
+TfrmCustomer::TfrmCustomer(TdmCust *module, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmCustomer"));
     setWindowTitle(QStringLiteral("Customer"));
+    if (module) connect(module, &TdmCust::customerEditBegun, this, &TfrmCustomer::CustomerEditBegun);
+}
+
+void TfrmCustomer::CustomerEditBegun()
+{
+    auto *save = findChild<QPushButton *>(QStringLiteral("BitBtn_Save"));
+    auto *lookup = findChild<QPushButton *>(QStringLiteral("BitBtn_CustomerLookup"));
+    auto *close = findChild<QPushButton *>(QStringLiteral("BitBtn_Close"));
+    if (save) {
+        save->setEnabled(true);
+        save->setDefault(true);
+    }
+    if (lookup) lookup->setDefault(false);
+    if (close) close->setText(QStringLiteral("&Cancel"));
 }
 
 TfrmCustomer::~TfrmCustomer()

@@ -1,13 +1,22 @@
 #pragma once
-// The customer window: its address-control service for report printing.
+// The customer window: its edit state and its address-control service for
+// report printing.
 #include <QString>
 #include <QWidget>
+
+class TdmCust;
 
 class TfrmCustomer : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmCustomer(QWidget *parent = nullptr);
+    // module: the customer data module whose edits the window follows.
+    explicit TfrmCustomer(TdmCust *module = nullptr, QWidget *parent = nullptr);
     ~TfrmCustomer() override;
+
+    // The edit state: Save enabled and the default button, Lookup no longer
+    // the default, Close captioned "&Cancel". Runs when the module says an
+    // edit began.
+    void CustomerEditBegun();
 
     // Sets AddrControl for the customer through the customer data module
     // (TdmCust::AddressControlCheck). True when dmCust's Query_Customer and

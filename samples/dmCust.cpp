@@ -5,7 +5,6 @@
 #include "samples/Customer.h"
 
 #include <QListWidget>
-#include <QPushButton>
 #include <QSqlQuery>
 
 QString AddrControl = QStringLiteral("1 1 ");
@@ -233,16 +232,7 @@ int TdmCust::ClearBlankNameAddress()
 
 void TdmCust::AfterEdit_Customer()
 {
-    if (!frmCustomer) return;
-    auto *save = frmCustomer->findChild<QPushButton *>(QStringLiteral("BitBtn_Save"));
-    auto *lookup = frmCustomer->findChild<QPushButton *>(QStringLiteral("BitBtn_CustomerLookup"));
-    auto *close = frmCustomer->findChild<QPushButton *>(QStringLiteral("BitBtn_Close"));
-    if (save) {
-        save->setEnabled(true);
-        save->setDefault(true);
-    }
-    if (lookup) lookup->setDefault(false);
-    if (close) close->setText(QStringLiteral("&Cancel"));
+    emit customerEditBegun();
 }
 
 // ---- address control -----------------------------------------------------------------------

@@ -52,10 +52,9 @@ public:
     // Returns the number of rows deleted.
     int ClearBlankNameAddress();
 
-    // The customer window's edit state (Save enabled and default, Close
-    // captioned "&Cancel"); runs when an edit of the customer, an address or a
-    // source begins and on every data change of DataSource_Source. Nothing
-    // while there is no customer window.
+    // Tells the customer window that an edit began (customerEditBegun): runs
+    // when an edit of the customer, an address or a source begins and on every
+    // data change of DataSource_Source.
     void AfterEdit_Customer();
 
     // ---- address control ------------------------------------------------------------
@@ -135,6 +134,10 @@ public:
     static const QString ParamReqTest;   // xcust of the required-test queries
 
     static const QString SettingDefaults;  // "DefaultValuesAddCustomer"
+
+signals:
+    // An edit of the customer window's data began; the window shows its edit state.
+    void customerEditBegun();
 
 private:
     void forgetUnsavedRows();

@@ -8,7 +8,8 @@
 #include "tests/support/TestApp.h"
 
 #include <QProcess>
-
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 
 using AddResult = TdmCust::AddResult;
@@ -68,6 +69,8 @@ private slots:
     void addressControlWritesOnlyWithinTheString();
     void addressControlLeavesPendingEditsAlone_data();
     void addressControlLeavesPendingEditsAlone();
+    void customerWindowShowsAnEditBegun_data();
+    void customerWindowShowsAnEditBegun();
 
     void cityStZip_data();
     void cityStZip();
@@ -105,6 +108,48 @@ void TestDmCust::cleanup()
     app.reset();
     user.reset();
     t.reset();
+}
+
+// ---- the customer window's edit state ----------------------------------------------------
+
+void TestDmCust::customerWindowShowsAnEditBegun_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::newRow("the customer") << "Query_Customer";
+    QTest::newRow("an address") << "Query_Address";
+    QTest::newRow("a source") << "Query_Source";
+}
+
+// The module tells; the window listens and shows its edit state.
+void TestDmCust::customerWindowShowsAnEditBegun()
+{
+    QFETCH(QString, dataset);
+    customer(QStringLiteral("K1"));
+    address(QStringLiteral("K1"), QStringLiteral("1"));
+    addSource(QStringLiteral("K1"), QStringLiteral("OR123"));
+    cust->Sync_Customer(QStringLiteral("K1"));
+    cust->Sync_SourceID(QStringLiteral("K1"), QStringLiteral("*"));
+
+    TfrmCustomer window(cust);
+    auto *save = new QPushButton(QStringLiteral("&Save"), &window);
+    save->setObjectName(QStringLiteral("BitBtn_Save"));
+    save->setEnabled(false);
+    auto *lookup = new QPushButton(QStringLiteral("&Lookup"), &window);
+    lookup->setObjectName(QStringLiteral("BitBtn_CustomerLookup"));
+    lookup->setDefault(true);
+    auto *close = new QPushButton(QStringLiteral("Close"), &window);
+    close->setObjectName(QStringLiteral("BitBtn_Close"));
+    QSignalSpy told(cust, &TdmCust::customerEditBegun);
+
+    auto *ds = cust->findChild<data::Dataset *>(dataset);
+    QVERIFY(ds && !ds->isEmpty());
+    ds->edit();
+    QVERIFY(told.count() >= 1);
+    QVERIFY(save->isEnabled());
+    QVERIFY(save->isDefault());
+    QVERIFY(!lookup->isDefault());
+    QCOMPARE(close->text(), QStringLiteral("&Cancel"));
+    ds->cancel();
 }
 
 // ---- address control -----------------------------------------------------------------

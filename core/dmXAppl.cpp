@@ -338,7 +338,7 @@ bool TdmXAppl::ApplVarWithDefaultB(const QString &name, bool defaultValue)
     throw data::DbError(data::ErrorKind::Conversion, QStringLiteral("'%1' is not a valid boolean value").arg(text));
 }
 
-void TdmXAppl::ApplVarGetList(const QString &name, QListWidget &listBox)
+QStringList TdmXAppl::ApplVarGetList(const QString &name)
 {
     prepareAppl();
     Setting s = readSetting(name, true);
@@ -349,8 +349,7 @@ void TdmXAppl::ApplVarGetList(const QString &name, QListWidget &listBox)
         s = readSetting(name, true);  // another program made it first
         if (s.exists) showSettingRow(name);
     }
-    listBox.clear();
-    listBox.addItems(memoLines(s.value));
+    return memoLines(s.value);
 }
 
 void TdmXAppl::ApplVarGetCombo(const QString &name, QComboBox &comboBox)

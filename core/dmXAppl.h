@@ -59,10 +59,10 @@ public:
     // As ApplVarWithDefault for a Boolean: "True"/"False" in any case or a
     // number (non-zero is true); other text throws data::DbError (Conversion).
     bool ApplVarWithDefaultB(const QString &name, bool defaultValue);
-    // Replaces the items with the lines of a list setting; a missing one
-    // (row layout) is created empty.
-    void ApplVarGetList(const QString &name, QListWidget &listBox);
-    // As ApplVarGetList, but a missing setting is not created and leaves the items.
+    // The lines of a list setting; a missing one (row layout) is created empty.
+    QStringList ApplVarGetList(const QString &name);
+    // Replaces the combo box's items with the lines of a list setting, keeping
+    // its shown text; a missing setting is not created and leaves the items.
     void ApplVarGetCombo(const QString &name, QComboBox &comboBox);
     // Writes the value of an existing setting (ApplControlAsString in the row
     // layout, whatever its kind); a missing one is neither created nor reported.

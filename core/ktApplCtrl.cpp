@@ -265,7 +265,6 @@ bool TfrmApplCtrl::rowLayout()
 
 QStringList TfrmApplCtrl::GetList(const QString &xfield)
 {
-    lbTemp->clear();
     data::Dataset &t = *appl_->tblAppl_;
     ktuCheckActive(t);
     QString memo;
@@ -275,8 +274,7 @@ QStringList TfrmApplCtrl::GetList(const QString &xfield)
     } else if (const data::Field *f = t.findField(xfield); f && !t.isEmpty()) {
         memo = f->asString();
     }
-    lbTemp->addItems(memoLines(memo));
-    return itemsOf(*lbTemp);
+    return memoLines(memo);
 }
 
 void TfrmApplCtrl::SaveList(const QString &xfield, const QListWidget &xlistbox)
@@ -316,10 +314,9 @@ QStringList TfrmApplCtrl::BusAddress(int xfirst, int xlast)
     data::Dataset &owner = *appl_->tblOwner_;
     ktuCheckActive(owner);
     const QString display = owner.isEmpty() ? QString() : owner.fieldByName(QStringLiteral("OwnerDisplayAddress")).asString();
-    lbTemp->clear();
-    lbTemp->addItems(memoLines(display));
+    const QStringList all = memoLines(display);
     QStringList lines;
-    for (int i = qMax(0, xfirst); i <= xlast && i < lbTemp->count(); ++i) lines << lbTemp->item(i)->text();
+    for (int i = qMax(0, xfirst); i <= xlast && i < all.size(); ++i) lines << all.at(i);
     return lines;
 }
 
@@ -568,10 +565,9 @@ void TfrmApplCtrl::DrawNewItem(const QString &zitem, int &top, int left, const Q
         auto *memo = new QPlainTextEdit(panel);
         memo->setObjectName(QStringLiteral("m") + ItemCode);
         memo->setProperty(kHint, ItemCode);
-        QListWidget lines;
-        appl_->ApplVarGetList(ItemCode, lines);
-        memo->setPlainText(itemsOf(lines).join(QLatin1Char('\n')));
-        memo->setVerticalScrollBarPolicy(lines.count() > 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        const QStringList lines = appl_->ApplVarGetList(ItemCode);
+        memo->setPlainText(lines.join(QLatin1Char('\n')));
+        memo->setVerticalScrollBarPolicy(lines.size() > 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setGeometry(left, top, panelWidth - left - 30, 4 * labelHeight);
         memo->installEventFilter(this);
@@ -648,7 +644,8 @@ void TfrmApplCtrl::InsertStringDialog(QWidget *Sender)
         own = std::make_unique<TfrmInsertDialog>(this);
         dialog = own.get();
     }
-    appl_->ApplVarGetList(name, *dialog->lbStuff);
+    dialog->lbStuff->clear();
+    dialog->lbStuff->addItems(appl_->ApplVarGetList(name));
     dialog->target = edit;
     ui::seam().execModal(*dialog);
     dialog->target = nullptr;

@@ -58,7 +58,7 @@ public:
     // ---- services ----------------------------------------------------------------
     // The lines of the list setting whose description is xfield (case-sensitive;
     // the settings table moves to its row); one-row layout: the memo column
-    // xfield. Loaded into lbTemp; empty when nothing matches.
+    // xfield. Empty when nothing matches.
     QStringList GetList(const QString &xfield);
     // Stores the lines as the memo of the setting named xfield (case-sensitive)
     // and posts; one-row layout: into the column xfield. Nothing is written
@@ -68,7 +68,7 @@ public:
     // Width in pixels of Text (its first 255 characters) in fntFont on the screen.
     static int NewTextWidth(const QFont &fntFont, const QString &Text);
     // Lines xfirst to xlast (from 0, both included) of the owner's display
-    // address, read through lbTemp; lines beyond the address are absent.
+    // address; lines beyond the address are absent.
     QStringList BusAddress(int xfirst, int xlast);
 
     // ---- show and close ----------------------------------------------------------

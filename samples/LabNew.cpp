@@ -14,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 #include <vector>
@@ -139,13 +138,7 @@ QString TLabNew::stCustCat() const
 void TLabNew::ReadSettings()
 {
     Numbering.ReadSettings();
-    const auto list = [this](const char *name) {
-        QListWidget box;
-        appl_.ApplVarGetList(QString::fromLatin1(name), box);
-        QStringList lines;
-        for (int i = 0; i < box.count(); ++i) lines << box.item(i)->text();
-        return lines;
-    };
+    const auto list = [this](const char *name) { return appl_.ApplVarGetList(QString::fromLatin1(name)); };
     ListBox_NewLabDefualts = list("DefaultValuesNewLab");
     ListBox_NewLabCopy = list("DefaultValuesNewLabCopy");
     ListBox_VerifyLabcomplete = list("RequiredFieldsLab");

@@ -4,7 +4,6 @@
 #include "core/ktUtil.h"
 #include "samples/Customer.h"
 
-#include <QListWidget>
 #include <QSqlQuery>
 
 QString AddrControl = QStringLiteral("1 1 ");
@@ -349,11 +348,7 @@ bool TdmCust::CodeInUse(const QString &code)
 QStringList TdmCust::defaultLines()
 {
     if (!dmXAppl) return {};
-    QListWidget list;
-    dmXAppl->ApplVarGetList(SettingDefaults, list);
-    QStringList lines;
-    for (int i = 0; i < list.count(); ++i) lines << list.item(i)->text();
-    return lines;
+    return dmXAppl->ApplVarGetList(SettingDefaults);
 }
 
 TdmCust::AddResult TdmCust::AddCustomer(const QString &typedCode, const QString &name, QStringList *skippedDefaults)

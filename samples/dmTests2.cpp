@@ -5,7 +5,6 @@
 #include "core/ktUtil.h"
 #include "samples/Tests2.h"
 
-#include <QListWidget>
 
 TdmTests2 *dmTests2 = nullptr;
 
@@ -270,11 +269,9 @@ TdmTests2::ListResult TdmTests2::AddReqTest(const QString &listName, const QStri
     // The settings table as it is now, so that the list is stored over what was read.
     data::TableDataset &appl = *dmXAppl->tblAppl_;
     if (appl.active() && !appl.inWriteState()) appl.refresh();
-    QListWidget list;
-    dmXAppl->ApplVarGetList(listName, list);
-    for (int i = 0; i < list.count(); ++i)
-        if (list.item(i)->text() == code) return ListResult::AlreadyInList;
-    list.addItem(code);
+    QStringList list = dmXAppl->ApplVarGetList(listName);
+    if (list.contains(code)) return ListResult::AlreadyInList;
+    list << code;
     frmApplCtrl->SaveList(listName, list);
     return ListResult::Added;
 }

@@ -3,18 +3,12 @@
 #include "core/dmXAppl.h"
 #include "samples/dmCombinedReports.h"
 
-#include <QListWidget>
-
 namespace accounts {
 
 QStringList ListSetting(const QString &name)
 {
     if (!dmXAppl || !dmXAppl->connection()) return {};
-    QListWidget list;
-    dmXAppl->ApplVarGetList(name, list);
-    QStringList lines;
-    for (int i = 0; i < list.count(); ++i) lines << list.item(i)->text();
-    return lines;
+    return dmXAppl->ApplVarGetList(name);
 }
 
 void ChemDescRule(data::Dataset &rows, TdmCombinedReports &reports, report::Text &microColumn,

@@ -475,9 +475,7 @@ void TestApplCtrl::memoSavedThroughSaveList()
     QTest::keyClicks(m, QStringLiteral("your report is attached."));
     QTest::keyClick(m, Qt::Key_Return);
     win->pnlItems->setFocus();
-    QListWidget lines;
-    appl->ApplVarGetList("EmailBody", lines);
-    QCOMPARE(itemsOf(lines), (QStringList{"Dear customer,", "your report is attached."}));
+    QCOMPARE(appl->ApplVarGetList("EmailBody"), (QStringList{"Dear customer,", "your report is attached."}));
     QVERIFY(column("EmailBody", "ApplControlAsString").isNull());  // the memo only
 }
 
@@ -596,7 +594,7 @@ void TestApplCtrl::getList()
 
     win->lbTemp->addItem(QStringLiteral("left over"));
     QCOMPARE(win->GetList(xfield), expected);
-    QCOMPARE(itemsOf(*win->lbTemp), expected);
+    QCOMPARE(itemsOf(*win->lbTemp), QStringList{"left over"});  // the scratch list is the other windows' own
     if (!expected.isEmpty())
         QCOMPARE(appl->tblAppl_->fieldByName("ApplControlDescription").asString(), xfield);  // moved to its row
 }
@@ -609,9 +607,7 @@ void TestApplCtrl::saveList()
     box.addItems({"North", "South", "East"});
     win->SaveList("Routes", box);
     QCOMPARE(win->GetList("Routes"), (QStringList{"North", "South", "East"}));
-    QListWidget stored;
-    appl->ApplVarGetList("Routes", stored);
-    QCOMPARE(itemsOf(stored), (QStringList{"North", "South", "East"}));
+    QCOMPARE(appl->ApplVarGetList("Routes"), (QStringList{"North", "South", "East"}));
 
     // by name: a list whose description differs is written, and GetList cannot read it by its name
     win->SaveList("Micro1Footer1", QStringList{"Line one", "", "Line three"});

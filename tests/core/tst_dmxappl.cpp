@@ -24,13 +24,6 @@ using namespace data;
 
 namespace {
 
-QStringList itemsOf(const QListWidget &lb)
-{
-    QStringList items;
-    for (int i = 0; i < lb.count(); ++i) items << lb.item(i)->text();
-    return items;
-}
-
 // Every number the probes printed, in order.
 QList<int> sortedNumbers(const QList<QStringList> &out)
 {
@@ -299,18 +292,18 @@ private slots:
 
     void applVarGetListCreatesAMissingList()
     {
-        QListWidget lb;
-        lb.addItems({"left", "over"});
-        appl->ApplVarGetList(QStringLiteral("ReqTestWell"), lb);
-        QCOMPARE(lb.count(), 0);
+        QCOMPARE(appl->ApplVarGetList(QStringLiteral("ReqTestWell")), QStringList());
         const QVariantMap r = settingRow(QStringLiteral("ReqTestWell"));
         QCOMPARE(r.value("applcontroldescription").toString(), QString("Req Test Well"));
         QCOMPARE(r.value("applcontrolgroup").toString(), QString("System"));
         QCOMPARE(r.value("applcontroltype").toString(), QString("MEMO"));
 
         addSetting(QStringLiteral("Reportlist"), QStringLiteral("MEMO"), QVariant(), QString("Chem1=Chemistry\r\n\r\nMicro1=Micro\r\n"));
-        appl->ApplVarGetList(QStringLiteral("REPORTLIST"), lb);
-        QCOMPARE(itemsOf(lb), QStringList({"Chem1=Chemistry", "", "Micro1=Micro"}));
+        const QStringList lines = appl->ApplVarGetList(QStringLiteral("REPORTLIST"));
+        QCOMPARE(lines, QStringList({"Chem1=Chemistry", "", "Micro1=Micro"}));
+        QCOMPARE(TdmXAppl::GetListItem(lines, QStringLiteral("micro1")), QString("Micro"));
+        QListWidget lb;
+        lb.addItems(lines);
         QCOMPARE(TdmXAppl::GetListItem(lb, QStringLiteral("micro1")), QString("Micro"));
     }
 
@@ -425,11 +418,8 @@ private slots:
         QCOMPARE(appl->ApplVarWithDefaultB(QStringLiteral("autoprint"), false), true);
         QCOMPARE(appl->ApplVarWithDefaultB(QStringLiteral("Missing"), true), true);
 
-        QListWidget lb;
-        appl->ApplVarGetList(QStringLiteral("reportlist"), lb);
-        QCOMPARE(itemsOf(lb), QStringList({"Chem1=Chemistry", "Micro1=Micro"}));
-        appl->ApplVarGetList(QStringLiteral("NoList"), lb);
-        QCOMPARE(lb.count(), 0);
+        QCOMPARE(appl->ApplVarGetList(QStringLiteral("reportlist")), QStringList({"Chem1=Chemistry", "Micro1=Micro"}));
+        QCOMPARE(appl->ApplVarGetList(QStringLiteral("NoList")), QStringList());
         QComboBox cb;
         cb.addItems({"kept"});
         appl->ApplVarGetCombo(QStringLiteral("NoList"), cb);

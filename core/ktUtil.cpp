@@ -1,6 +1,4 @@
 #include "core/ktUtil.h"
-#include "core/dmMain.h"
-#include "core/dmXAppl.h"
 
 #include "platform/os/Os.h"
 #include "platform/os/Presence.h"
@@ -186,19 +184,21 @@ void copyrecordQTads(data::Dataset &source, data::Dataset &target, const QString
 
 // ---- audit stamp -------------------------------------------------------------------
 
-void ktuZUpdate(data::Field &updateTime, data::Field &updateCount, data::Field &user, const QString &userText)
+void ktuZUpdate(data::Field &updateTime, data::Field &updateCount, data::Field &user, const QString &userText,
+                data::Db *connection)
 {
-    updateTime.setValue(QDateTime::currentDateTime());
-    updateCount.setValue(updateCount.isNull() ? 1 : updateCount.asLargeInt() + 1);
+    // The name first: a stamp that cannot be made leaves the row as it was.
     QString name = userText;
-    if (name.isEmpty()) {
-        if (!user.asString().isEmpty()) return;
-        data::Db *db = nullptr;
-        if (auto *q = qobject_cast<data::QueryDataset *>(&user.dataset())) db = q->db();
-        if (!db && dmxMain) db = dmxMain->AdsConnection1();
+    if (name.isEmpty() && user.asString().isEmpty()) {
+        data::Db *db = connection;
+        if (!db)
+            if (auto *q = qobject_cast<data::QueryDataset *>(&user.dataset())) db = q->db();
         if (!db) throw data::DbError(data::ErrorKind::Connection, QStringLiteral("The database is not connected."));
         name = db->userName();
     }
+    updateTime.setValue(QDateTime::currentDateTime());
+    updateCount.setValue(updateCount.isNull() ? 1 : updateCount.asLargeInt() + 1);
+    if (name.isEmpty()) return;
     if (user.size() > 0) name.truncate(user.size());
     user.setValue(name);
 }
@@ -285,11 +285,8 @@ void ktuGetOSVersion(QString &text)
     text = os::osVersion();
 }
 
-void ktuCheckBlankRecord(const QString &tableName, const QString &columnName)
+void ktuCheckBlankRecord(data::QueryDataset &query, const QString &tableName, const QString &columnName)
 {
-    if (!dmXAppl)
-        throw data::DbError(data::ErrorKind::Other, QStringLiteral("The application data module is not created."));
-    data::QueryDataset &query = *dmXAppl->qTemp;
     if (!query.db() || !query.db()->isOpen())
         throw data::DbError(data::ErrorKind::Connection, QStringLiteral("The database is not connected."));
     data::Db &db = *query.db();

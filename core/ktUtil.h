@@ -43,9 +43,11 @@ void copyrecordQTads(data::Dataset &source, data::Dataset &target, const QString
 
 // The audit stamp of a row in a write state: update time now, count raised by
 // one (an empty count counts as 0), user = userText when given, else the value
-// already there when not empty, else the connection's database user name.
+// already there when not empty, else the database user name of connection, or
+// of the connection the user field's dataset runs on when none is given.
 // The user text is cut to the field's width.
-void ktuZUpdate(data::Field &updateTime, data::Field &updateCount, data::Field &user, const QString &userText);
+void ktuZUpdate(data::Field &updateTime, data::Field &updateCount, data::Field &user, const QString &userText,
+                data::Db *connection = nullptr);
 
 // The census of the programs connected to the database: true when more than
 // one distinct user name is connected, names compared whole and without regard
@@ -82,8 +84,8 @@ data::Money ktuSpreadRound(int decimals, const data::Exact &value);
 void ktuGetTempDirectory(QString &path);
 // A short description of the operating system.
 void ktuGetOSVersion(QString &text);
-// Deletes every row of the table whose column is null, on dmXAppl's scratch
-// query qTemp, which is left closed. The names are checked against the schema
-// first: an unknown table or column throws data::DbError (UnknownName) and
-// deletes nothing.
-void ktuCheckBlankRecord(const QString &tableName, const QString &columnName);
+// Deletes every row of the table whose column is null, on the scratch query
+// (the program's is dmXAppl->qTemp), which is left closed. The names are
+// checked against the schema of the query's connection first: an unknown table
+// or column throws data::DbError (UnknownName) and deletes nothing.
+void ktuCheckBlankRecord(data::QueryDataset &query, const QString &tableName, const QString &columnName);

@@ -1,4 +1,3 @@
-#include "core/dmMain.h"
 #include "core/ktUtil.h"
 #include "tests/support/TestDb.h"
 
@@ -53,6 +52,7 @@ private slots:
 
     void zUpdate_data();
     void zUpdate();
+    void zUpdateOfARowWithoutConnection();
 
     void windowsUserName();
 
@@ -483,6 +483,28 @@ void TestKtUtil::zUpdate()
     q.finish();
     const QDateTime stamp = key["KeyZRowUpdate"].asDateTime();
     QVERIFY(stamp >= before && stamp <= QDateTime::currentDateTime().addSecs(1));
+}
+
+// A row of a memory table has no connection of its own: the caller names one;
+// without one the stamp fails and leaves the row as it was.
+void TestKtUtil::zUpdateOfARowWithoutConnection()
+{
+    data::MemDataset row;
+    row.addField({"ZRowUpdate", data::ColType::DateTime});
+    row.addField({"ZRowUpdateCnt", data::ColType::Integer});
+    row.addField({"ZUserString", data::ColType::Text, 8});
+    row.open();
+    row.append();
+    try {
+        ktuZUpdate(row["ZRowUpdate"], row["ZRowUpdateCnt"], row["ZUserString"], QString());
+        QFAIL("no error");
+    } catch (const data::DbError &e) {
+        QCOMPARE(e.kind(), data::ErrorKind::Connection);
+    }
+    QVERIFY(row["ZRowUpdateCnt"].isNull());  // nothing stamped
+    ktuZUpdate(row["ZRowUpdate"], row["ZRowUpdateCnt"], row["ZUserString"], QString(), &db());
+    QCOMPARE(row["ZUserString"].asString(), db().userName().left(8));
+    QCOMPARE(row["ZRowUpdateCnt"].asInteger(), 1);
 }
 
 void TestKtUtil::windowsUserName()

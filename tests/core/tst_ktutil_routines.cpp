@@ -20,7 +20,6 @@ class TestKtUtilRoutines : public QObject {
         if (!t) {
             t = std::make_unique<testsupport::TestDb>();
             appl = std::make_unique<TdmXAppl>(t->db());
-            dmXAppl = appl.get();
         }
         return t->db();
     }
@@ -149,7 +148,7 @@ private slots:
         addAddress("B", QVariant());
         addAddress("C", "");
         addAddress("D", QVariant());
-        ktuCheckBlankRecord(table, column);
+        ktuCheckBlankRecord(*appl->qTemp, table, column);
         QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM CustAdd WHERE Customer_code IN ('A', 'C')"), 2);
         QVERIFY(!appl->qTemp->active());
@@ -175,7 +174,7 @@ private slots:
         addAddress("B", QVariant());
         const int keys = count("SELECT COUNT(*) FROM Key");
         try {
-            ktuCheckBlankRecord(table, column);
+            ktuCheckBlankRecord(*appl->qTemp, table, column);
             QFAIL("no error");
         } catch (const data::DbError &e) {
             QCOMPARE(e.kind(), data::ErrorKind::UnknownName);

@@ -329,12 +329,7 @@ bool TdmXAppl::ApplVarWithDefaultB(const QString &name, bool defaultValue)
 {
     const QString text = withDefault(name, defaultValue ? QStringLiteral("True") : QStringLiteral("False"),
                                      QStringLiteral("Boolean"));
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
-    bool ok = false;
-    const double number = t.toDouble(&ok);
-    if (ok) return number != 0;
+    if (const std::optional<bool> value = data::parseBoolean(text)) return *value;
     throw data::DbError(data::ErrorKind::Conversion, QStringLiteral("'%1' is not a valid boolean value").arg(text));
 }
 

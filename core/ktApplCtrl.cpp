@@ -3,6 +3,7 @@
 
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
+#include "platform/data/Field.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/ui/Seam.h"
 
@@ -53,19 +54,6 @@ QStringList itemsOf(const QListWidget &lb)
     QStringList lines;
     for (int i = 0; i < lb.count(); ++i) lines << lb.item(i)->text();
     return lines;
-}
-
-// A Boolean setting's text as the settings store reads it: True/False in any
-// case, or a number (non-zero is true).
-std::optional<bool> storedBoolean(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
-    bool ok = false;
-    const double number = t.toDouble(&ok);
-    if (ok) return number != 0;
-    return std::nullopt;
 }
 
 // Kinds edited in a one-line edit.
@@ -549,7 +537,7 @@ void TfrmApplCtrl::DrawNewItem(const QString &zitem, int &top, int left, const Q
         auto *check = new QCheckBox(caption, panel);
         check->setObjectName(QStringLiteral("cb") + ItemCode);
         check->setProperty(kHint, ItemCode);
-        const std::optional<bool> on = storedBoolean(item->asString);
+        const std::optional<bool> on = data::parseBoolean(item->asString);
         check->setChecked(on.value_or(false));
         if (!on) {
             // Not a Boolean: shown unticked and marked until a click stores one.

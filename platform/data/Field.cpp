@@ -83,12 +83,13 @@ Hundredths hundredthsOf(Money m)
 std::optional<bool> parseBoolean(const QString &text)
 {
     const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("yes") || t == QLatin1String("y")
-        || t == QLatin1String("-1") || t == QLatin1String("1"))
+    if (t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("yes") || t == QLatin1String("y"))
         return true;
-    if (t == QLatin1String("false") || t == QLatin1String("f") || t == QLatin1String("no") || t == QLatin1String("n")
-        || t == QLatin1String("0"))
+    if (t == QLatin1String("false") || t == QLatin1String("f") || t == QLatin1String("no") || t == QLatin1String("n"))
         return false;
+    bool ok = false;
+    const double number = t.toDouble(&ok);
+    if (ok) return number != 0;
     return std::nullopt;
 }
 

@@ -90,8 +90,12 @@ private:
 // Equal stored values; null equals only null.
 bool sameValue(const QVariant &a, const QVariant &b);
 
-// Boolean text as the program reads it: "True", "T", "Yes", "Y", "-1", "1" (any case) are true.
-bool textIsTrue(const QString &text);
+// Boolean text as the program reads it, in fields and in settings alike:
+// "True", "T", "Yes", "Y" and "False", "F", "No", "N" in any case, or a number
+// (non-zero is true: the settings window writes "-1" and "0"); nothing for any
+// other text.
 std::optional<bool> parseBoolean(const QString &text);
+// parseBoolean, other text counting as false.
+bool textIsTrue(const QString &text);
 
 }  // namespace data

@@ -257,7 +257,8 @@ private slots:
         QTest::newRow("0 from the settings window") << QVariant("0") << true << false << false;
         QTest::newRow("other number") << QVariant("2") << false << true << false;
         QTest::newRow("empty gives the default") << QVariant("") << true << true << false;
-        QTest::newRow("yes is no Boolean") << QVariant("yes") << true << false << true;
+        QTest::newRow("yes, as a field reads it") << QVariant("yes") << false << true << false;
+        QTest::newRow("N, as a field reads it") << QVariant("N") << true << false << false;
         QTest::newRow("text") << QVariant("abc") << false << false << true;
     }
 

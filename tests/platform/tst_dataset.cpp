@@ -342,6 +342,47 @@ private slots:
         QVERIFY(t->db().tableExists("item"));
     }
 
+    // One reader of Boolean text for fields and settings: the words in any case, or a number.
+    void booleanText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("value");  // invalid: not a Boolean
+        QTest::newRow("True") << "True" << QVariant(true);
+        QTest::newRow("false, blanks") << " false " << QVariant(false);
+        QTest::newRow("TRUE") << "TRUE" << QVariant(true);
+        QTest::newRow("-1 from the settings window") << "-1" << QVariant(true);
+        QTest::newRow("0 from the settings window") << "0" << QVariant(false);
+        QTest::newRow("other number") << "2" << QVariant(true);
+        QTest::newRow("yes") << "yes" << QVariant(true);
+        QTest::newRow("T typed in a grid") << "T" << QVariant(true);
+        QTest::newRow("N") << "N" << QVariant(false);
+        QTest::newRow("no, blanks") << " No " << QVariant(false);
+        QTest::newRow("word") << "maybe" << QVariant();
+    }
+    void booleanText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariant, value);
+        const std::optional<bool> parsed = data::parseBoolean(text);
+        QCOMPARE(parsed.has_value(), value.isValid());
+        QCOMPARE(data::textIsTrue(text), value.isValid() && value.toBool());
+        MemDataset ds;
+        ds.addField({"Active", ColType::Boolean});
+        ds.addField({"Flag", ColType::Text, 10});
+        ds.open();
+        ds.append();
+        ds["Flag"].setAsString(text);
+        QCOMPARE(ds["Flag"].asBoolean(), value.isValid() && value.toBool());
+        if (!value.isValid()) {
+            QVERIFY_THROWS_EXCEPTION(DbError, ds["Active"].setAsString(text));
+            return;
+        }
+        QCOMPARE(*parsed, value.toBool());
+        ds["Active"].setAsString(text);
+        QCOMPARE(ds["Active"].asBoolean(), value.toBool());
+        QCOMPARE(ds["Active"].asString(), value.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+    }
+
     void calculatedAndLookupFields()
     {
         auto cust = custQuery(t->db());

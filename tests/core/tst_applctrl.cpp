@@ -3,6 +3,7 @@
 // the insert dialog, GetList/SaveList/BusAddress, and the one-row layout.
 #include "core/dmXAppl.h"
 #include "core/ktApplCtrl.h"
+#include "platform/data/SchemaScript.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "tests/support/TestDb.h"
 
@@ -676,7 +677,7 @@ void TestApplCtrl::oneRowLayout()
     win.reset();
     appl.reset();
     t = std::make_unique<testsupport::TestDb>(false);
-    db().execScript(QStringLiteral(
+    data::applySchemaScript(db(), QStringLiteral(
         "CREATE TABLE Appl (ApplID INT NOT NULL PRIMARY KEY, StatementFooter TEXT, Flag VARCHAR(5), "
         "PrinterColor VARCHAR(20), ShowLogo BOOLEAN, LabPrefixPattern VARCHAR(20), ApplZRowUpdateCnt INTEGER);"
         "CREATE TABLE Owner (OwnerID INT NOT NULL PRIMARY KEY, OwnerDisplayAddress TEXT)"));

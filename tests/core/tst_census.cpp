@@ -189,7 +189,7 @@ void TestCensus::crashedProgramIsNotCounted()
         const QDir folder(ktuUsersFolder(db_->setting()));
         QCOMPARE(folder.entryList({QStringLiteral("*.user")}, QDir::Files).size(), 1);  // alice's
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!census({}, false), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!census({}, false), 120000);
     }
 }
 

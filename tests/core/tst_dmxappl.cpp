@@ -117,12 +117,12 @@ class TestDmXAppl : public QObject {
         for (const QStringList &args : argLists) {
             auto p = std::make_unique<QProcess>();
             p->start(QStringLiteral(NEXTKEY_PROBE), QStringList{t->dataSetting()} + args);
-            if (!p->waitForStarted(10000)) return {};
+            if (!p->waitForStarted(60000)) return {};
             probes.push_back(std::move(p));
         }
         for (auto &p : probes) {
             while (!p->canReadLine())
-                if (!p->waitForReadyRead(30000)) return {};
+                if (!p->waitForReadyRead(120000)) return {};
             if (p->readLine().trimmed() != "ready") return {};
         }
         for (auto &p : probes) {

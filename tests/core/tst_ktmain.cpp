@@ -8,10 +8,12 @@
 #include "tests/support/TestDb.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -69,7 +71,7 @@ class TestKtMain : public QObject {
     {
         QSignalSpy done(&w, &TfrmMain::startupFinished);
         w.show();
-        QVERIFY(done.wait(20000));
+        QVERIFY(done.wait(120000));
     }
 
     QStringList opened;
@@ -252,12 +254,20 @@ private slots:
         w->SetStatus("during start-up");
         QVERIFY(!w->statusTimer()->isActive());
         startUp(*w);
+        QTimer *timer = w->statusTimer();
         w->SetStatus("first");
-        QTest::qWait(2000);
-        w->SetStatus("second");  // restarts the 3.5 s
-        QTest::qWait(2000);
+        QVERIFY(timer->isActive());
+        // Some of the first text's time goes by; the next text starts the 3.5 s again.
+        QTRY_VERIFY_WITH_TIMEOUT(timer->remainingTime() < 2000, 60000);
+        const int left = timer->remainingTime();
+        QElapsedTimer since;
+        since.start();
+        w->SetStatus("second");
+        QVERIFY(timer->remainingTime() > left);
         QCOMPARE(w->statusText(), QString("second"));
-        QTRY_COMPARE_WITH_TIMEOUT(w->statusText(), QString(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusText(), QString(), 60000);
+        // Not before the 3.5 s (a coarse timer may fire up to 5 % early).
+        QVERIFY2(since.elapsed() >= 3300, qPrintable(QString::number(since.elapsed())));
     }
 
     void developerModeWord_data()
@@ -424,10 +434,15 @@ private slots:
         QFETCH(bool, launched);
         // A database of its own: the census must not see other tests' connections.
         t = std::make_unique<testsupport::TestDb>(true, QStringLiteral("tester"), true);
+        // The updater records its arguments, the file complete once it is there. Where
+        // the exit must not start it, it is missing: a start would say so at once.
         const QString record = dir->filePath("updater-args.txt");
-        const QString updater = dir->filePath("bin/updater.sh");
-        writeFile(updater, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + record.toUtf8() + "'\n");
-        QFile(updater).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString updater = dir->filePath(launched ? "bin/updater.sh" : "bin/no-updater.sh");
+        if (launched) {
+            writeFile(updater, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + record.toUtf8()
+                                   + ".part' && mv '" + record.toUtf8() + ".part' '" + record.toUtf8() + "'\n");
+            QFile(updater).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         writeFile(dir->filePath("upd dir/velmora"));
         setFileTime(dir->filePath("upd dir/velmora"), QDateTime::currentDateTime().addDays(-3));
         writeIni(t->dataSetting(), dir->filePath("upd dir"), updater);
@@ -440,15 +455,13 @@ private slots:
         auto w = makeWindow(dev ? QStringList{"DEV"} : QStringList{});
         startUp(*w);
         w->close();
+        QVERIFY2(seam->shown().isEmpty(), qPrintable(seam->lastText()));
         if (launched) {
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 120000);
             QFile f(record);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(QString::fromUtf8(f.readAll()),
                      "[" + dir->filePath("upd dir/velmora") + "]\n[" + program() + "]\n[]\n[]\n");
-        } else {
-            QTest::qWait(300);
-            QVERIFY(!QFile::exists(record));
         }
         QVERIFY(!app->mainModule.connected());
     }

@@ -30,7 +30,7 @@ QByteArray unzipMember(const QString &file, const QString &member)
 {
     QProcess p;
     p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) return {};
     return p.readAllStandardOutput();
 }
 

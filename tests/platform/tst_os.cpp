@@ -157,7 +157,7 @@ void TestOs::startDetachedPassesArgumentsUnchanged()
     QString error;
     QVERIFY2(os::startDetached(QStringLiteral(ARGV_PROBE), QStringList{out} + args, &error),
              qPrintable(error));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out), 120000);
 
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));

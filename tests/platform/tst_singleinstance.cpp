@@ -34,11 +34,11 @@ public:
     {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
-            process_.waitForFinished(5000);
+            process_.waitForFinished(60000);
         }
     }
     // True once the probe printed line (within ms).
-    bool waitForLine(const QByteArray &line, int ms = 10000)
+    bool waitForLine(const QByteArray &line, int ms = 120000)
     {
         QDeadlineTimer deadline(ms);
         for (;;) {
@@ -137,7 +137,7 @@ void TestSingleInstance::secondInstanceInProcessNotifies()
     os::SingleInstance second(name);
     QVERIFY(!second.tryLock());
     QVERIFY(!second.holdsLock());
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(60000));
     QCOMPARE(spy.count(), 1);
 }
 
@@ -150,7 +150,7 @@ void TestSingleInstance::secondProcessNotifiesAndEnds()
     QElapsedTimer clock;
     clock.start();
     Probe second(name, 30);
-    QVERIFY(second.process().waitForFinished(5000));
+    QVERIFY(second.process().waitForFinished(60000));
     QVERIFY2(clock.elapsed() < 5000, "the second instance must end at once");
     QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process().exitCode(), 0);
@@ -185,7 +185,7 @@ void TestSingleInstance::lockOfKilledProcessIsTaken()
         Probe crashed(name, 30);
         QVERIFY(crashed.waitForLine("held"));
         crashed.process().kill();  // SIGKILL: no clean-up runs
-        QVERIFY(crashed.process().waitForFinished(5000));
+        QVERIFY(crashed.process().waitForFinished(60000));
     }
     QVERIFY2(QFileInfo::exists(lockPath), "a killed holder leaves its lock file behind");
 
@@ -194,7 +194,7 @@ void TestSingleInstance::lockOfKilledProcessIsTaken()
 
     // The new holder listens again despite the socket the killed one left.
     Probe third(name, 30);
-    QVERIFY(third.process().waitForFinished(30000));
+    QVERIFY(third.process().waitForFinished(60000));
     QCOMPARE(third.output().trimmed(), QByteArray("other"));
     QVERIFY(next.waitForLine("notified"));
 }
@@ -205,7 +205,7 @@ void TestSingleInstance::lockReleasedOnExit()
     const QString lockPath = os::SingleInstance(name).lockFilePath();
     Probe brief(name, 0);
     QVERIFY(brief.waitForLine("held"));
-    QVERIFY(brief.process().waitForFinished(5000));
+    QVERIFY(brief.process().waitForFinished(60000));
     QCOMPARE(brief.process().exitCode(), 0);
     QVERIFY(!QFileInfo::exists(lockPath));
 

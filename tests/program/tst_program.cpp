@@ -1,7 +1,11 @@
 // The program as a process: the first start makes its settings file and
-// database; a second start while one runs ends at once with exit code 0.
+// database; a second start while one runs ends at once with exit code 0; a
+// later start keeps the settings and database. Each test has a folder of its
+// own with a copy of the program and waits for the program to be connected
+// (its presence file in the folder beside the database) rather than for a time.
+#include "platform/os/Presence.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -9,93 +13,114 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 class TestProgram : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> dir;
     QString program;
+
+    QString ini() const { return dir->filePath("bin/velmora.INI"); }
+    QString database() const { return dir->filePath("data/Velmora/velmora.sqlite"); }
 
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+        env.insert("XDG_DATA_HOME", dir->filePath("data"));
+        env.insert("XDG_CONFIG_HOME", dir->filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", dir->filePath("runtime"));
         env.remove("VELMORA_SCHEMA_DIR");
         return env;
     }
 
-private slots:
-    void initTestCase()
+    void start(QProcess &p) const
     {
-        QVERIFY(dir.isValid());
-        QDir().mkpath(dir.filePath("bin/schema"));
-        QDir().mkpath(dir.filePath("runtime"));
-        QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        p.setProcessEnvironment(environment());
+        p.start(program, {});
+    }
+
+    // The program is up and connected: it holds its presence file.
+    bool connected() const { return !os::PresenceRegistry::others(database() + ".users").isEmpty(); }
+
+    static void end(QProcess &p)
+    {
+        p.kill();
+        p.waitForFinished(60000);
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        QDir().mkpath(dir->filePath("bin/schema"));
+        QDir().mkpath(dir->filePath("runtime"));
+        QFile(dir->filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // A copy of the program in a folder of its own, with the schema beside it.
-        program = dir.filePath("bin/velmora");
+        program = dir->filePath("bin/velmora");
         QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM), program));
         QVERIFY(QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         for (const QString &f : QDir(QStringLiteral(VELMORA_SCHEMA_SOURCE)).entryList({"*.sql"}, QDir::Files))
-            QVERIFY(QFile::copy(QStringLiteral(VELMORA_SCHEMA_SOURCE) + "/" + f, dir.filePath("bin/schema/" + f)));
+            QVERIFY(QFile::copy(QStringLiteral(VELMORA_SCHEMA_SOURCE) + "/" + f, dir->filePath("bin/schema/" + f)));
     }
+
+    void cleanup() { dir.reset(); }
 
     void firstStartMakesSettingsAndDatabaseSecondStartEndsAtOnce()
     {
         QProcess first;
-        first.setProcessEnvironment(environment());
-        first.start(program, {});
-        QVERIFY(first.waitForStarted());
-        const QString ini = dir.filePath("bin/velmora.INI");
-        const QString db = dir.filePath("data/Velmora/velmora.sqlite");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db) && QFile::exists(ini), 30000);
-        QTest::qWait(1000);
+        start(first);
+        QVERIFY(first.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(connected() || first.state() != QProcess::Running, 120000);
         QCOMPARE(first.state(), QProcess::Running);
-        QCOMPARE(QSettings(ini, QSettings::IniFormat).value("System/Data").toString(), db);
+        QCOMPARE(QSettings(ini(), QSettings::IniFormat).value("System/Data").toString(), database());
 
         QProcess second;
-        second.setProcessEnvironment(environment());
-        QElapsedTimer clock;
-        clock.start();
-        second.start(program, {});
-        QVERIFY(second.waitForFinished(20000));
+        start(second);
+        QVERIFY(second.waitForFinished(120000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
-
-        first.kill();
-        first.waitForFinished(10000);
+        end(first);
 
         QSqlDatabase con = QSqlDatabase::addDatabase("QSQLITE", "check");
-        con.setDatabaseName(db);
+        con.setDatabaseName(database());
         QVERIFY(con.open());
-        QSqlQuery q(con);
-        QVERIFY(q.exec("SELECT count(*) FROM sysctrl"));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 1);
-        q.finish();
+        {
+            QSqlQuery q(con);
+            QVERIFY(q.exec("SELECT count(*) FROM sysctrl"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+        }
         con.close();
+        con = QSqlDatabase();
+        QSqlDatabase::removeDatabase("check");
     }
 
     void laterStartKeepsSettingsAndDatabase()
     {
-        const QString db = dir.filePath("data/Velmora/velmora.sqlite");
-        const QDateTime before = QFileInfo(db).lastModified();
-        QSettings(dir.filePath("bin/velmora.INI"), QSettings::IniFormat).setValue("Update/Updatepath", "kept");
-        // The crashed first instance left its lock behind; this start takes it over.
+        // A first start that crashed: its files made, its lock left behind.
+        QProcess crashed;
+        start(crashed);
+        QVERIFY(crashed.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(connected() || crashed.state() != QProcess::Running, 120000);
+        QCOMPARE(crashed.state(), QProcess::Running);
+        end(crashed);
+        const QDateTime before = QFileInfo(database()).lastModified();
+        QSettings(ini(), QSettings::IniFormat).setValue("Update/Updatepath", "kept");
+
+        // The next start takes the lock over and connects to the same database.
         QProcess again;
-        again.setProcessEnvironment(environment());
-        again.start(program, {});
-        QVERIFY(again.waitForStarted());
-        QTest::qWait(1500);
+        start(again);
+        QVERIFY(again.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(connected() || again.state() != QProcess::Running, 120000);
         QCOMPARE(again.state(), QProcess::Running);
-        again.kill();
-        again.waitForFinished(10000);
-        QCOMPARE(QSettings(dir.filePath("bin/velmora.INI"), QSettings::IniFormat).value("Update/Updatepath").toString(),
-                 QString("kept"));
-        QVERIFY(QFileInfo(db).lastModified() >= before);
-        QVERIFY(!QFile::exists(db + ".new"));
+        end(again);
+        QCOMPARE(QSettings(ini(), QSettings::IniFormat).value("Update/Updatepath").toString(), QString("kept"));
+        QVERIFY(QFileInfo(database()).lastModified() >= before);
+        QVERIFY(!QFile::exists(database() + ".new"));
     }
 };
 

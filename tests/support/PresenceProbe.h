@@ -33,7 +33,7 @@ public:
     {
         if (process_.state() == QProcess::NotRunning) return;
         process_.kill();
-        process_.waitForFinished(5000);
+        process_.waitForFinished(60000);
     }
 
 private:

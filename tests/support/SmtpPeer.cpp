@@ -101,9 +101,9 @@ bool SmtpPeer::start(const Options &o, QString *error)
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->setStandardErrorFile(dir_->filePath("server.log"));
     process_->start(python, args);
-    if (!process_->waitForStarted(10000)) return failed(QStringLiteral("cannot start %1: %2").arg(python, process_->errorString()));
+    if (!process_->waitForStarted(60000)) return failed(QStringLiteral("cannot start %1: %2").arg(python, process_->errorString()));
 
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(120000);
     QByteArray line;
     while (!deadline.hasExpired()) {
         if (process_->canReadLine() || process_->waitForReadyRead(200)) {

@@ -1,3 +1,8 @@
+# Leak detection is on; tests/lsan.supp lists the third-party libraries whose
+# leaks at exit are suppressed, with the reason.
+set(VELMORA_SANITIZER_ENV "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+
 # velmora_test(NAME <name> SOURCES <files...> LIBS <libs...> [DB])
 # Declares a QtTest executable and registers it with ctest. With DB the test is
 # registered once per database engine: <name>-sqlite and <name>-postgresql; the
@@ -7,8 +12,7 @@ function(velmora_test)
   cmake_parse_arguments(T "DB" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test velmora_testsupport ${T_LIBS})
-  set(env "QT_QPA_PLATFORM=offscreen" "VELMORA_SCHEMA_DIR=${VELMORA_SCHEMA_DIR}"
-          "ASAN_OPTIONS=detect_leaks=0")
+  set(env "QT_QPA_PLATFORM=offscreen" "VELMORA_SCHEMA_DIR=${VELMORA_SCHEMA_DIR}" ${VELMORA_SANITIZER_ENV})
   if(T_DB)
     add_test(NAME ${T_NAME}-sqlite COMMAND ${T_NAME})
     set_tests_properties(${T_NAME}-sqlite PROPERTIES ENVIRONMENT "${env};VELMORA_TEST_ENGINE=sqlite")

@@ -44,7 +44,6 @@ struct Window {
 class TestDmXUtilDG : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TestDb> t;
     std::unique_ptr<testsupport::TestApp> app;
     TdmXUtilDG *dg = nullptr;
     std::unique_ptr<ui::ScriptedSeam> seam;
@@ -52,7 +51,7 @@ class TestDmXUtilDG : public QObject {
     std::unique_ptr<data::DataSource> src;
     QString me;
 
-    data::Db &db() { return t->db(); }
+    data::Db &db() { return app->db(); }
 
     // The columns of a grid as a window designs them.
     static QList<ColumnSpec> designed()
@@ -129,8 +128,7 @@ class TestDmXUtilDG : public QObject {
 private slots:
     void init()
     {
-        t = std::make_unique<testsupport::TestDb>();
-        app = std::make_unique<testsupport::TestApp>(*t);
+        app = std::make_unique<testsupport::TestApp>();
         dg = &app->gridLayoutModule;
         seam = std::make_unique<ui::ScriptedSeam>();
         ds = std::make_unique<data::MemDataset>();
@@ -147,7 +145,6 @@ private slots:
         ds.reset();
         seam.reset();
         app.reset();
-        t.reset();
     }
 
     // The master layout of a designed grid comes into being at its first show:

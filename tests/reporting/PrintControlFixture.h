@@ -71,7 +71,7 @@ struct StoredRow {
 class Fixture {
 protected:
     testsupport::SmtpPeer smtp;
-    std::unique_ptr<testsupport::TestDb> t;
+    testsupport::TestDb *t = nullptr;  // the test's fresh database
     std::unique_ptr<ui::ScriptedSeam> user;
     TdmXAppl *appl = nullptr;
     QStringList madeFiles;  // removed after each test
@@ -183,11 +183,10 @@ protected:
         qputenv("VELMORA_KEY_FILE", keyDir_.filePath("default.key").toUtf8());
     }
 
-    // init: a fresh database and user seam; the peer's mailbox emptied.
+    // init, before the test makes its database: a user seam; the peer's mailbox emptied.
     void beginTest()
     {
         smtp.clear();
-        t = std::make_unique<testsupport::TestDb>();
         user = std::make_unique<ui::ScriptedSeam>();
     }
 
@@ -196,8 +195,8 @@ protected:
     {
         TestReport::source = nullptr;
         appl = nullptr;
+        t = nullptr;
         user.reset();
-        t.reset();
         for (const QString &f : std::exchange(madeFiles, {})) QFile::remove(f);
         qunsetenv("LPDEST");
     }

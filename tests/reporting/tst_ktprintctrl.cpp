@@ -59,7 +59,8 @@ private slots:
     void init()
     {
         beginTest();
-        app = std::make_unique<testsupport::TestApp>(*t);
+        app = std::make_unique<testsupport::TestApp>();
+        t = &app->testDb();
         appl = &app->applModule;
         form = &app->utilForm;
         w = &app->printCtrl;

@@ -40,6 +40,7 @@ bool queuePaused(const QString &queue)
 class TestPrintControl : public QObject, private Fixture {
     Q_OBJECT
 
+    std::unique_ptr<testsupport::TestDb> database;
     std::unique_ptr<TdmXAppl> settings;
     std::unique_ptr<TEmailSender> mailer;
     std::unique_ptr<TPrintControl> pc;
@@ -57,6 +58,8 @@ private slots:
     void init()
     {
         beginTest();
+        database = std::make_unique<testsupport::TestDb>();
+        t = database.get();
         settings = std::make_unique<TdmXAppl>(db());
         appl = settings.get();
         mailer = std::make_unique<TEmailSender>();
@@ -74,6 +77,7 @@ private slots:
         pc.reset();
         mailer.reset();
         settings.reset();
+        database.reset();
         endTest();
     }
 

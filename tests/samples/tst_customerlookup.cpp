@@ -49,7 +49,6 @@ const Addr kAddresses[] = {
 class TestCustomerLookup : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TestDb> t;
     std::unique_ptr<ui::ScriptedSeam> user;
     std::unique_ptr<testsupport::TestApp> app;
     TdmCust *cust = nullptr;
@@ -57,7 +56,7 @@ class TestCustomerLookup : public QObject {
     TForm_CustomerLookup *lookup = nullptr;
     TfrmCustSourceLookup *sources = nullptr;
 
-    data::Db &db() { return t->db(); }
+    data::Db &db() { return app->db(); }
     data::TableDataset &list() { return *cust->tblAddress; }
     int count(const QString &sql) { return db().scalar(sql).toInt(); }
 
@@ -135,9 +134,8 @@ private slots:
 
 void TestCustomerLookup::init()
 {
-    t = std::make_unique<testsupport::TestDb>();
     user = std::make_unique<ui::ScriptedSeam>();
-    app = std::make_unique<testsupport::TestApp>(*t);
+    app = std::make_unique<testsupport::TestApp>();
     cust = &app->custModule;
     add = &app->addDialog;
     lookup = &app->customerLookup;
@@ -151,7 +149,6 @@ void TestCustomerLookup::cleanup()
 {
     app.reset();
     user.reset();
-    t.reset();
 }
 
 void TestCustomerLookup::showStartsOnSiteAddresses()

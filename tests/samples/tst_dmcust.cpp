@@ -17,12 +17,11 @@ using AddResult = TdmCust::AddResult;
 class TestDmCust : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TestDb> t;
     std::unique_ptr<testsupport::TestApp> app;
     TdmCust *cust = nullptr;
     std::unique_ptr<ui::ScriptedSeam> user;
 
-    data::Db &db() { return t->db(); }
+    data::Db &db() { return app->db(); }
 
     void customer(const QString &code, const QString &ccRpt = {}, const QString &wsName = {})
     {
@@ -96,9 +95,8 @@ private slots:
 
 void TestDmCust::init()
 {
-    t = std::make_unique<testsupport::TestDb>();
     user = std::make_unique<ui::ScriptedSeam>();
-    app = std::make_unique<testsupport::TestApp>(*t);
+    app = std::make_unique<testsupport::TestApp>();
     cust = &app->custModule;
     AddrControl = QStringLiteral("1 1 ");
 }
@@ -107,7 +105,6 @@ void TestDmCust::cleanup()
 {
     app.reset();
     user.reset();
-    t.reset();
 }
 
 // ---- the customer window's edit state ----------------------------------------------------
@@ -502,7 +499,7 @@ void TestDmCust::addCustomerIsAllOrNothing()
 // table lock and are let go together.
 void TestDmCust::desksAddingOneCodeAtOnce()
 {
-    auto holder = t->openAnother();
+    auto holder = app->testDb().openAnother();
     if (holder->isPostgres()) {
         holder->exec(QStringLiteral("BEGIN"));
         holder->exec(QStringLiteral("LOCK TABLE CustAdd IN SHARE ROW EXCLUSIVE MODE"));
@@ -510,7 +507,7 @@ void TestDmCust::desksAddingOneCodeAtOnce()
     std::vector<std::unique_ptr<QProcess>> desks;
     for (int i = 0; i < 4; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(ADDCUSTOMER_PROBE), {t->dataSetting(), QStringLiteral("ÜBER7"), QStringLiteral("Desk %1").arg(i)});
+        p->start(QStringLiteral(ADDCUSTOMER_PROBE), {app->testDb().dataSetting(), QStringLiteral("ÜBER7"), QStringLiteral("Desk %1").arg(i)});
         QVERIFY(p->waitForStarted(10000));
         desks.push_back(std::move(p));
     }

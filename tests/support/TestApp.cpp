@@ -2,10 +2,11 @@
 
 namespace testsupport {
 
-TestApp::TestApp(TestDb &db, const QStringList &arguments)
-    : App(TfrmMain::Options{arguments, QCoreApplication::applicationFilePath(), db.filePath(QStringLiteral("velmora.INI")),
-                            db.filePath(QStringLiteral("velmora.USR"))},
-          &db.db())
+TestApp::TestApp(const QStringList &arguments)
+    : App(TfrmMain::Options{arguments, QCoreApplication::applicationFilePath(),
+                            database.filePath(QStringLiteral("velmora.INI")),
+                            database.filePath(QStringLiteral("velmora.USR"))},
+          &database.db())
 {
 }
 

@@ -1,21 +1,32 @@
 #pragma once
-// The wired program for tests: App, as the program makes it, with every part
-// on the connection of a fresh test database (TestDb) from the start. The main
-// window's files (settings, window position) lie in the test database's own
-// temporary folder. Tests that need one module create just that module.
+// The wired program for tests: a fresh database (TestDb) and, on its
+// connection from the start, the program's parts as the program makes them
+// (App). The main window's files (settings, window position) lie in the
+// database fixture's own temporary folder. Tests that need one module create
+// just that module on a TestDb.
 //
-//   auto t = std::make_unique<testsupport::TestDb>();
-//   auto app = std::make_unique<testsupport::TestApp>(*t);
+//   auto app = std::make_unique<testsupport::TestApp>();
 //   app->printCtrl.PrnRptUser(report, {}, "ARTest", true);
+//   app->db().exec("SELECT ...");
 #include "program/App.h"
 #include "tests/support/TestDb.h"
 
 namespace testsupport {
 
-class TestApp : public App {
+namespace detail {
+// Made before App, so that App can run on it, and gone after it.
+struct TestAppDatabase {
+    TestDb database;
+};
+}  // namespace detail
+
+class TestApp : private detail::TestAppDatabase, public App {
 public:
     // arguments: the program's command line (without its name).
-    explicit TestApp(TestDb &db, const QStringList &arguments = {});
+    explicit TestApp(const QStringList &arguments = {});
+
+    TestDb &testDb() { return database; }
+    data::Db &db() { return database.db(); }
 };
 
 }  // namespace testsupport

@@ -254,7 +254,8 @@ CONF
 *InputSlot Envelope/Envelope Feeder: ""
 *CloseUI: *InputSlot'
 
-  if (( EUID == 0 )); then chown -R lp:lp "$c"; fi
+  # -h: the links into /usr/lib/cups keep their targets as they are.
+  if (( EUID == 0 )); then chown -R -h lp:lp "$c"; fi
   # setpriv execs cupsd, so $! is cupsd.
   (cd / && exec "${run_as[@]}" /usr/sbin/cupsd -f -c "$c/etc/cupsd.conf" -s "$c/etc/cups-files.conf") \
       </dev/null >"$c/log/cupsd.out" 2>&1 &

@@ -2,11 +2,9 @@
 // datasets, copying a test into its group memberships, adding and pricing
 // members, adding a test, blank codes, and the required-test list settings.
 #include "Catalogue.h"
-#include "core/dmXAppl.h"
-#include "core/ktApplCtrl.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "samples/dmTests2.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/TestApp.h"
 
 using data::Money;
 using AddResult = TdmTests2::AddResult;
@@ -18,13 +16,11 @@ Q_DECLARE_METATYPE(TdmTests2::AddResult)
 class TestDmTests2 : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TestDb> t;
     std::unique_ptr<ui::ScriptedSeam> user;
-    std::unique_ptr<TdmXAppl> appl;
-    std::unique_ptr<TfrmApplCtrl> applCtrl;
-    std::unique_ptr<TdmTests2> tests;
+    std::unique_ptr<testsupport::TestApp> app;  // the settings store and window the lists are kept with
+    TdmTests2 *tests = nullptr;
 
-    data::Db &db() { return t->db(); }
+    data::Db &db() { return app->db(); }
     int count(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p).toInt(); }
     QStringList column(data::Dataset &ds, const QString &field)
     {
@@ -79,24 +75,16 @@ private slots:
 
 void TestDmTests2::init()
 {
-    t = std::make_unique<testsupport::TestDb>();
     user = std::make_unique<ui::ScriptedSeam>();
-    appl = std::make_unique<TdmXAppl>(&db());
-    dmXAppl = appl.get();
-    applCtrl = std::make_unique<TfrmApplCtrl>(appl.get());
-    frmApplCtrl = applCtrl.get();
-    tests = std::make_unique<TdmTests2>(&db());
-    dmTests2 = tests.get();
+    app = std::make_unique<testsupport::TestApp>();
+    tests = &app->testsModule;
     catalogue::seed(db());
 }
 
 void TestDmTests2::cleanup()
 {
-    tests.reset();
-    applCtrl.reset();
-    appl.reset();
+    app.reset();
     user.reset();
-    t.reset();
 }
 
 void TestDmTests2::syncTestOpensTheTestAndItsRows()
@@ -162,7 +150,7 @@ void TestDmTests2::updateSubTestsCopiesIntoEveryGroup()
     QCOMPARE(tests->UpdateSubTests(), 2);
 
     // Both memberships, as another desk reads them; price, Certified and hours stay.
-    const auto other = t->openAnother();
+    const auto other = app->testDb().openAnother();
     const QString expected = QStringLiteral("Nitrate 'as N'|10.5|mg/L N|10.0|EPA 353.2|OR100021|0.05|1045|15.00|OLD|1");
     QCOMPARE(membership(*other, "IOC", "NO3"), expected);
     QCOMPARE(membership(*other, "NITRATES", "NO3"), expected);
@@ -226,7 +214,7 @@ void TestDmTests2::priceMembersTakesCataloguePrices()
     QCOMPARE(tests->MemberTotal(), *Money::parse("175.00"));  // 15 + 18 + 20 + 32 + 90 as stored
     QCOMPARE(tests->PriceMembers(), *Money::parse("88.00"));  // 18 + 18 + 20 + 32; GONE does not count
     QCOMPARE(tests->Query_GroupTest->state(), data::DsState::Browse);
-    const auto other = t->openAnother();
+    const auto other = app->testDb().openAnother();
     QCOMPARE(other->scalar("SELECT Price_1 FROM testsub WHERE Test_Code = 'IOC' AND Sub_Code = 'NO3'").toLongLong(), 180000);
     QCOMPARE(other->scalar("SELECT Price_1 FROM testsub WHERE Sub_Code = 'GONE'").toLongLong(), 900000);
     // Another group's copy of the same member keeps its price.
@@ -263,7 +251,7 @@ void TestDmTests2::addTest()
         return;
     }
     QCOMPARE(count("SELECT COUNT(*) FROM Tests"), before + 1);
-    const auto other = t->openAnother();
+    const auto other = app->testDb().openAnother();
     QSqlQuery q = other->exec(QStringLiteral("SELECT Test_Desc, TestsZDeleteFlag FROM Tests WHERE Test_Code = :c"), {{"c", stored}});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("Zinc"));
@@ -313,7 +301,7 @@ void TestDmTests2::addReqTest()
 void TestDmTests2::addReqTestKeepsAnotherDesksLine()
 {
     QCOMPARE(TdmTests2::AddReqTest(TdmTests2::ListWell, QStringLiteral("NO3")), ListResult::Added);
-    const auto other = t->openAnother();
+    const auto other = app->testDb().openAnother();
     other->exec(QStringLiteral("UPDATE Appl SET ApplControlMemo = :m WHERE ApplControlName = 'ReqTestWell'"),
                 {{"m", QStringLiteral("NO3\r\nCU\r\n")}});
     QCOMPARE(TdmTests2::AddReqTest(TdmTests2::ListWell, QStringLiteral("CU")), ListResult::AlreadyInList);

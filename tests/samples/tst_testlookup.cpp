@@ -4,10 +4,7 @@
 #include "Catalogue.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "samples/Add.h"
-#include "samples/TestLookup.h"
-#include "samples/dmTests2.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/TestApp.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -21,13 +18,13 @@ enum Sort { ByCode, ByName };
 class TestTestLookup : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TestDb> t;
     std::unique_ptr<ui::ScriptedSeam> user;
-    std::unique_ptr<TdmTests2> tests;
-    std::unique_ptr<TForm_Add> add;
-    std::unique_ptr<TForm_TestLookup> lookup;
+    std::unique_ptr<testsupport::TestApp> app;
+    TdmTests2 *tests = nullptr;
+    TForm_Add *add = nullptr;
+    TForm_TestLookup *lookup = nullptr;
 
-    data::Db &db() { return t->db(); }
+    data::Db &db() { return app->db(); }
     data::TableDataset &list() { return *tests->Table_Test; }
     QStringList listed(const char *field = "Test_Code")
     {
@@ -40,7 +37,7 @@ class TestTestLookup : public QObject {
     void showLookup()
     {
         lookup->show();
-        QVERIFY(QTest::qWaitForWindowExposed(lookup.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(lookup));
     }
     // The add dialog answers with a code and a name, and records its captions.
     void answerAdd(const QString &code, const QString &name, QStringList *captions = nullptr)
@@ -88,13 +85,11 @@ private slots:
 
 void TestTestLookup::init()
 {
-    t = std::make_unique<testsupport::TestDb>();
     user = std::make_unique<ui::ScriptedSeam>();
-    tests = std::make_unique<TdmTests2>(&db());
-    dmTests2 = tests.get();
-    add = std::make_unique<TForm_Add>();
-    Form_Add = add.get();
-    lookup = std::make_unique<TForm_TestLookup>(tests.get());
+    app = std::make_unique<testsupport::TestApp>();
+    tests = &app->testsModule;
+    add = &app->addDialog;
+    lookup = &app->testLookup;
     catalogue::seed(db());
     // A code stored in lower case by an older program, and one with an empty retired flag.
     db().exec(QStringLiteral("INSERT INTO Tests (Test_Code, Test_Desc) VALUES ('sio2', 'silica')"));
@@ -102,11 +97,8 @@ void TestTestLookup::init()
 
 void TestTestLookup::cleanup()
 {
-    lookup.reset();
-    add.reset();
-    tests.reset();
+    app.reset();
     user.reset();
-    t.reset();
 }
 
 void TestTestLookup::showListsTestsInUse()

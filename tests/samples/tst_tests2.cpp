@@ -3,16 +3,9 @@
 // prompt, the methods page, the group page's refusals and totals, "Test
 // List", the required-test popups and the two grid arrangements.
 #include "Catalogue.h"
-#include "core/dmXAppl.h"
-#include "core/dmXUtilDG.h"
-#include "core/ktApplCtrl.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "samples/Add.h"
-#include "samples/TestLookup.h"
-#include "samples/Tests2.h"
-#include "samples/dmTests2.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/TestApp.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -27,16 +20,13 @@ using Button = ui::Seam::Button;
 class TestTests2 : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TestDb> t;
     std::unique_ptr<ui::ScriptedSeam> user;
-    std::unique_ptr<TdmXAppl> appl;
-    std::unique_ptr<TfrmApplCtrl> applCtrl;
-    std::unique_ptr<TdmXUtilDG> layouts;
-    std::unique_ptr<TdmTests2> tests;
-    std::unique_ptr<TForm_TestLookup> lookup;
-    std::unique_ptr<TForm_Tests2> w;
+    std::unique_ptr<testsupport::TestApp> app;
+    TdmTests2 *tests = nullptr;
+    TForm_TestLookup *lookup = nullptr;
+    TForm_Tests2 *w = nullptr;
 
-    data::Db &db() { return t->db(); }
+    data::Db &db() { return app->db(); }
     int count(const QString &sql) { return db().scalar(sql).toInt(); }
     QString desc(const QString &code)
     {
@@ -46,7 +36,7 @@ class TestTests2 : public QObject {
     void showWindow()
     {
         w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(QTest::qWaitForWindowActive(w));
     }
     // The lookup answers with the test of the code.
     void choose(const QString &code)
@@ -100,33 +90,18 @@ private slots:
 
 void TestTests2::init()
 {
-    t = std::make_unique<testsupport::TestDb>();
     user = std::make_unique<ui::ScriptedSeam>();
-    appl = std::make_unique<TdmXAppl>(&db());
-    dmXAppl = appl.get();
-    applCtrl = std::make_unique<TfrmApplCtrl>(appl.get());
-    frmApplCtrl = applCtrl.get();
-    layouts = std::make_unique<TdmXUtilDG>(&db());
-    dmXUtilDG = layouts.get();
-    tests = std::make_unique<TdmTests2>(&db());
-    dmTests2 = tests.get();
-    lookup = std::make_unique<TForm_TestLookup>(tests.get());
-    Form_TestLookup = lookup.get();
-    w = std::make_unique<TForm_Tests2>(tests.get());
-    Form_Tests2 = w.get();
+    app = std::make_unique<testsupport::TestApp>();
+    tests = &app->testsModule;
+    lookup = &app->testLookup;
+    w = &app->tests;
     catalogue::seed(db());
 }
 
 void TestTests2::cleanup()
 {
-    w.reset();
-    lookup.reset();
-    tests.reset();
-    layouts.reset();
-    applCtrl.reset();
-    appl.reset();
+    app.reset();
     user.reset();
-    t.reset();
 }
 
 void TestTests2::showStartsEmpty()
@@ -297,7 +272,7 @@ void TestTests2::refusedSaveKeepsTheChanges()
     w->BitBtn_EditClick();
     w->EditTest_Desc->selectAll();
     QTest::keyClicks(w->EditTest_Desc, QStringLiteral("Copper, total"));
-    t->openAnother()->exec(QStringLiteral("UPDATE Tests SET Test_Desc = 'Copper (other desk)' WHERE Test_Code = 'CU'"));
+    app->testDb().openAnother()->exec(QStringLiteral("UPDATE Tests SET Test_Desc = 'Copper (other desk)' WHERE Test_Code = 'CU'"));
     user->answer(Button::Yes);
     w->BitBtn_LookupClick();
     QCOMPARE(user->shown().last().icon, ui::Seam::Icon::Error);
@@ -414,7 +389,7 @@ void TestTests2::testList()
     QTest::mouseClick(w->Button_PriceUpdate, Qt::LeftButton);
     QCOMPARE(w->total(), *Money::parse("88.00"));
     QCOMPARE(w->Label_TotalPrice->text(), QStringLiteral("$88.00"));
-    QCOMPARE(t->openAnother()->scalar("SELECT SUM(Price_1) FROM testsub WHERE Test_Code = 'IOC'").toLongLong(), 880000);
+    QCOMPARE(app->testDb().openAnother()->scalar("SELECT SUM(Price_1) FROM testsub WHERE Test_Code = 'IOC'").toLongLong(), 880000);
     QCOMPARE(tests->Query_GroupTest->state(), data::DsState::Browse);
 }
 

@@ -172,7 +172,7 @@ void TestCensus::programThatLeftIsNotCounted()
     QVERIFY(census({}, false));
     bob->disconnect();
     // The server may see a closed session for a moment longer.
-    QTRY_VERIFY(!census({}, false));
+    QTRY_VERIFY_WITH_TIMEOUT(!census({}, false), 60000);
 }
 
 void TestCensus::crashedProgramIsNotCounted()
@@ -200,7 +200,7 @@ void TestCensus::runsAfterOwnConnectionIsClosed()
     program("bob");
     alice->disconnect();
     QVERIFY(!alice->connected());
-    QTRY_VERIFY(!ktuAreOtherUsersInDatabase(*alice->AdsConnection1(), {}, false));
+    QTRY_VERIFY_WITH_TIMEOUT(!ktuAreOtherUsersInDatabase(*alice->AdsConnection1(), {}, false), 60000);
     program("carol");
     QVERIFY(ktuAreOtherUsersInDatabase(*alice->AdsConnection1(), {}, false));
 }

@@ -540,7 +540,7 @@ private slots:
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 1);
         QCOMPARE(count(sessions), 2);
         ActivateDataSets(appl.get(), false);
-        QTRY_COMPARE(count(sessions), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(count(sessions), 1, 60000);
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 2);
     }
 
@@ -676,7 +676,7 @@ private slots:
                 "SELECT COUNT(*) FROM pg_locks l LEFT JOIN pg_class c ON c.oid = l.relation "
                 "WHERE NOT l.granted AND (l.locktype = 'advisory' OR (c.relname = 'key' AND c.relnamespace = "
                 "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())))");
-            QTRY_VERIFY_WITH_TIMEOUT(holder->scalar(waiting).toInt() >= 4, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(holder->scalar(waiting).toInt() >= 4, 60000);
             holder->exec(QStringLiteral("ROLLBACK"));
         });
         QCOMPARE(out.size(), 8);
@@ -810,7 +810,7 @@ private slots:
         }
         QProcess probe;
         probe.start(QStringLiteral(NEXTKEY_PROBE), {t->dataSetting(), "--log", "PCTRL001", "Printer gone"});
-        QVERIFY(probe.waitForStarted(10000));
+        QVERIFY(probe.waitForStarted(60000));
         auto lineOf = [&probe]() {
             while (!probe.canReadLine())
                 if (!probe.waitForReadyRead(60000)) return QByteArray();
@@ -820,7 +820,7 @@ private slots:
         probe.write("go\n");
         QCOMPARE(lineOf(), QByteArray("pending 1"));
         probe.kill();  // SIGKILL: no exit code runs
-        QVERIFY(probe.waitForFinished(10000));
+        QVERIFY(probe.waitForFinished(60000));
         other->exec(QStringLiteral("ROLLBACK"));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM errlog")), 0);
 

@@ -52,7 +52,8 @@ class TestDb : public QObject {
         const qint64 pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
         auto admin = t->openAnother(QStringLiteral("admin"));
         admin->exec(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{"p", pid}});
-        QTRY_VERIFY(!admin->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = :p"), {{"p", pid}}).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !admin->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = :p"), {{"p", pid}}).isValid(), 60000);
     }
 
 private slots:

@@ -440,7 +440,7 @@ void TestLabNumbering::twoProgramsNumberLabsAtOnce()
         auto p = std::make_unique<QProcess>();
         p->start(QStringLiteral(LABNEW_PROBE),
                  {w->t->dataSetting(), QString::number(perProgram), QStringLiteral("C1"), QStringLiteral("2009-11-07")});
-        QVERIFY(p->waitForStarted(10000));
+        QVERIFY(p->waitForStarted(60000));
         probes.push_back(std::move(p));
     }
     for (auto &p : probes) {

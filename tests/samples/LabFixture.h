@@ -1,6 +1,7 @@
 #pragma once
 // The lab tests' world: a fresh database with the lab and customer data
 // modules on it, a scripted operator, and rows put straight into the tables.
+// NewLabFixture.h makes it of the wired program's modules instead.
 #include "core/ktMain.h"
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
@@ -39,24 +40,30 @@ inline void insertRow(data::Db &db, const QString &table, const QVariantMap &col
 
 class World {
 public:
+    // The lab and customer data modules alone on a fresh database.
     World()
-        : t(std::make_unique<testsupport::TestDb>()),
+        : ownDb_(std::make_unique<testsupport::TestDb>()),
           user(std::make_unique<ui::ScriptedSeam>()),
-          cust(std::make_unique<TdmCust>(&t->db())),
-          lab(std::make_unique<TDataModule_Lab1>(&t->db()))
+          ownCust_(std::make_unique<TdmCust>(&ownDb_->db())),
+          ownLab_(std::make_unique<TDataModule_Lab1>(&ownDb_->db())),
+          t(ownDb_.get()),
+          cust(ownCust_.get()),
+          lab(ownLab_.get())
     {
-        dmCust = cust.get();
-        DataModule_Lab1 = lab.get();
+        dmCust = cust;
+        DataModule_Lab1 = lab;
         CertLabID = QStringLiteral("OR100001");
     }
     ~World()
     {
-        lab.reset();
-        cust.reset();
+        ownLab_.reset();
+        ownCust_.reset();
         user.reset();
-        t.reset();
+        ownDb_.reset();
         CertLabID.clear();
     }
+    World(const World &) = delete;
+    World &operator=(const World &) = delete;
 
     data::Db &db() { return t->db(); }
 
@@ -107,10 +114,29 @@ public:
         return out;
     }
 
-    std::unique_ptr<testsupport::TestDb> t;
-    std::unique_ptr<ui::ScriptedSeam> user;
-    std::unique_ptr<TdmCust> cust;
-    std::unique_ptr<TDataModule_Lab1> lab;
+protected:
+    // The modules of a wired program (TestApp), which the caller keeps with
+    // its database.
+    World(testsupport::TestDb &database, TdmCust &customers, TDataModule_Lab1 &labs)
+        : user(std::make_unique<ui::ScriptedSeam>()), t(&database), cust(&customers), lab(&labs)
+    {
+        CertLabID = QStringLiteral("OR100001");
+    }
+
+private:
+    std::unique_ptr<testsupport::TestDb> ownDb_;
+
+public:
+    std::unique_ptr<ui::ScriptedSeam> user;  // a test may put another scripted seam in its place
+
+private:
+    std::unique_ptr<TdmCust> ownCust_;
+    std::unique_ptr<TDataModule_Lab1> ownLab_;
+
+public:
+    testsupport::TestDb *t;
+    TdmCust *cust;
+    TDataModule_Lab1 *lab;
 };
 
 }  // namespace labfixture

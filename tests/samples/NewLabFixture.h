@@ -1,40 +1,41 @@
 #pragma once
-// The new-lab world: the lab world with the settings store, the date dialog,
-// the customer lookup, the set dialog and the rules of New and numbering,
-// a fixed clock and working date, and helpers that script the operator.
-#include "core/GetDate.h"
-#include "core/UnitSys.h"
-#include "core/dmMain.h"
-#include "core/dmXAppl.h"
+// The new-lab world: the lab world of the wired program (TestApp), whose
+// settings store, date dialog, customer lookup, set dialog and rules of New
+// and numbering it uses as the program wires them, a fixed clock and working
+// date, and helpers that script the operator.
 #include "core/ktUtil.h"
-#include "samples/CustomerLookup.h"
-#include "samples/LabNew.h"
-#include "samples/SetData.h"
 #include "tests/samples/LabFixture.h"
+#include "tests/support/TestApp.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace labfixture {
 
-class NewLabWorld : public World {
+namespace detail {
+// Made before the world, so that the world runs on the program's parts, and
+// gone after it. Its seam answers whatever the program shows while it is made
+// and unmade, outside the world's own scripted operator.
+struct WiredProgram {
+    ui::ScriptedSeam outerSeam;
+    testsupport::TestApp program;
+};
+}  // namespace detail
+
+class NewLabWorld : private detail::WiredProgram, public World {
 public:
     NewLabWorld()
-        : appl(std::make_unique<TdmXAppl>(&db())),
-          mainModule(std::make_unique<TdmxMain>()),
-          unitSys(std::make_unique<TfrmUnitSys>()),
-          getDate(std::make_unique<TForm_GetDate>(mainModule.get())),
-          lookup(std::make_unique<TForm_CustomerLookup>(cust.get())),
-          setData(std::make_unique<TForm_SetData>()),
-          labNew(std::make_unique<TLabNew>(*lab, *appl, *cust))
+        : World(program.testDb(), program.custModule, program.labModule),
+          appl(&program.applModule),
+          mainModule(&program.mainModule),
+          unitSys(&program.unitSys),
+          getDate(&program.getDate),
+          lookup(&program.customerLookup),
+          setData(&program.setData),
+          labNew(&program.labNew)
     {
-        dmXAppl = appl.get();
         unitSys->clock = [this] { return now; };
-        frmUnitSys = unitSys.get();
         labNew->Numbering.clock = [this] { return now; };
-        labNew->Numbering.DateDialog = getDate.get();
-        labNew->CustomerLookup = lookup.get();
-        labNew->SetData = setData.get();
         WorkingDate = QDateTime(QDate(2009, 11, 7), QTime(8, 30));
         labFromRouteCollection = false;
         LabPrefixPattern.clear();
@@ -42,15 +43,6 @@ public:
     }
     ~NewLabWorld()
     {
-        labNew.reset();
-        setData.reset();
-        lookup.reset();
-        getDate.reset();
-        frmUnitSys = nullptr;
-        unitSys.reset();
-        mainModule.reset();
-        dmXAppl = nullptr;
-        appl.reset();
         WorkingDate = QDateTime();
         LabPrefixPattern.clear();
         datepattern.clear();
@@ -131,13 +123,14 @@ public:
     }
 
     QDateTime now = QDateTime(QDate(2009, 11, 7), QTime(9, 0));
-    std::unique_ptr<TdmXAppl> appl;
-    std::unique_ptr<TdmxMain> mainModule;
-    std::unique_ptr<TfrmUnitSys> unitSys;
-    std::unique_ptr<TForm_GetDate> getDate;
-    std::unique_ptr<TForm_CustomerLookup> lookup;
-    std::unique_ptr<TForm_SetData> setData;
-    std::unique_ptr<TLabNew> labNew;
+    // The program's parts, as TestApp wired them.
+    TdmXAppl *appl;
+    TdmxMain *mainModule;
+    TfrmUnitSys *unitSys;
+    TForm_GetDate *getDate;
+    TForm_CustomerLookup *lookup;
+    TForm_SetData *setData;
+    TLabNew *labNew;
 };
 
 }  // namespace labfixture

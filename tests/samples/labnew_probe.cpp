@@ -5,16 +5,12 @@
 // their numbers, one per line. It connects, prints "ready" and waits for a
 // line on stdin, so that a test can start several at the same moment. Any
 // message other than the confirmation goes to stderr and makes the exit code 2.
-#include "core/dmXAppl.h"
-#include "core/ktMain.h"
 #include "core/ktUtil.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "samples/CustomerLookup.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/LabNew.h"
-#include "samples/dmCust.h"
+#include "program/App.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -33,15 +29,14 @@ int main(int argc, char **argv)
     QStringList made;
     try {
         auto db = data::Db::open(args.at(1), QStringLiteral("probe"));
-        TdmXAppl appl(*db);
-        dmXAppl = &appl;
-        TdmCust cust(db.get());
-        dmCust = &cust;
-        TDataModule_Lab1 lab(db.get());
-        DataModule_Lab1 = &lab;
-        TForm_CustomerLookup lookup(&cust);
-        TLabNew labNew(lab, appl, cust);
-        labNew.CustomerLookup = &lookup;
+        // The program's parts as the program wires them; its window files in a folder of its own.
+        const QTemporaryDir files;
+        App program(TfrmMain::Options{{}, QCoreApplication::applicationFilePath(), files.filePath(QStringLiteral("velmora.INI")),
+                                      files.filePath(QStringLiteral("velmora.USR"))},
+                    db.get());
+        TdmCust &cust = program.custModule;
+        TDataModule_Lab1 &lab = program.labModule;
+        TLabNew &labNew = program.labNew;
         labNew.ReadSettings();
         WorkingDate = QDateTime(QDate::fromString(args.at(4), Qt::ISODate), QTime(8, 0));
         const QString customer = args.at(3);

@@ -1,17 +1,12 @@
 #pragma once
-// The accounts' world: a fresh database with the settings store, the customer
-// module and the three accounts modules on it, a scripted operator, and rows
-// put straight into the tables (customers, addresses, labs with their result
-// rows, invoices, route stops).
-#include "core/dmXAppl.h"
+// The accounts' world: the wired program (TestApp) on a fresh database, whose
+// settings store, customer module and three accounts modules it uses, a
+// scripted operator, and rows put straight into the tables (customers,
+// addresses, labs with their result rows, invoices, route stops).
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "samples/DMAcctAr.h"
-#include "samples/DM_ChangeCode.h"
-#include "samples/dmCombinedReports.h"
-#include "samples/dmCust.h"
 #include "tests/samples/LabFixture.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/TestApp.h"
 
 #include <QSqlQuery>
 #include <memory>
@@ -24,31 +19,24 @@ using labfixture::order;
 class World {
 public:
     World()
-        : t(std::make_unique<testsupport::TestDb>()),
-          user(std::make_unique<ui::ScriptedSeam>()),
-          appl(std::make_unique<TdmXAppl>(&t->db())),
-          cust(std::make_unique<TdmCust>(&t->db())),
-          acct(std::make_unique<TDMAcctAr>(&t->db())),
-          change(std::make_unique<TDM_ChangeCode>(&t->db())),
-          reports(std::make_unique<TdmCombinedReports>(&t->db()))
+        : user(std::make_unique<ui::ScriptedSeam>()),
+          program(std::make_unique<testsupport::TestApp>()),
+          t(&program->testDb()),
+          appl(&program->applModule),
+          cust(&program->custModule),
+          acct(&program->accountsModule),
+          change(&program->changeCodeModule),
+          reports(&program->combinedReportsModule)
     {
-        dmXAppl = appl.get();
-        dmCust = cust.get();
-        DMAcctAr = acct.get();
-        DM_ChangeCode = change.get();
-        dmCombinedReports = reports.get();
         AddrControl = QStringLiteral("1 1 ");
     }
     ~World()
     {
-        reports.reset();
-        change.reset();
-        acct.reset();
-        cust.reset();
-        appl.reset();
+        program.reset();
         user.reset();
-        t.reset();
     }
+    World(const World &) = delete;
+    World &operator=(const World &) = delete;
 
     data::Db &db() { return t->db(); }
 
@@ -134,13 +122,15 @@ public:
         return out;
     }
 
-    std::unique_ptr<testsupport::TestDb> t;
     std::unique_ptr<ui::ScriptedSeam> user;
-    std::unique_ptr<TdmXAppl> appl;
-    std::unique_ptr<TdmCust> cust;
-    std::unique_ptr<TDMAcctAr> acct;
-    std::unique_ptr<TDM_ChangeCode> change;
-    std::unique_ptr<TdmCombinedReports> reports;
+    std::unique_ptr<testsupport::TestApp> program;
+    // The program's parts, as TestApp wired them.
+    testsupport::TestDb *t;
+    TdmXAppl *appl;
+    TdmCust *cust;
+    TDMAcctAr *acct;
+    TDM_ChangeCode *change;
+    TdmCombinedReports *reports;
 };
 
 }  // namespace accountsfixture

@@ -1,20 +1,15 @@
 #pragma once
 // Reading rendered reports back: a report exported to PDF and its text as
-// pdftotext -layout gives it, page by page.
+// pdftotext -layout gives it (tests/support/PdfTools.h), page by page.
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 #include "tests/support/PdfTools.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace reporttext {
-
-using testsupport::pdfText;
 
 // Lines with their blanks squeezed, empty lines left out.
 inline QStringList squeezed(const QString &text)
@@ -37,13 +32,8 @@ inline QList<QStringList> render(report::Report &report, const QTemporaryDir &di
         qWarning() << "export failed:" << r.error;
         return {};
     }
-    if (const QByteArray keep = qgetenv("VELMORA_KEEP_PDF"); !keep.isEmpty()) {
-        const QString copy = QString::fromLocal8Bit(keep) + QLatin1Char('/') + name + QStringLiteral(".pdf");
-        QFile::remove(copy);
-        QFile::copy(path, copy);
-    }
     QList<QStringList> pages;
-    const QStringList raw = pdfText(path).split(QLatin1Char('\f'));
+    const QStringList raw = testsupport::pdfText(path).split(QLatin1Char('\f'));
     for (int i = 0; i < report.pageCount() && i < raw.size(); ++i) pages << squeezed(raw.at(i));
     return pages;
 }

@@ -30,8 +30,11 @@ QString pdfText(const QString &path, int page)
     QStringList args{QStringLiteral("-layout")};
     if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     args << path << QStringLiteral("-");
-    if (const QByteArray keep = qgetenv("VELMORA_KEEP_PDF"); !keep.isEmpty())
-        QFile::copy(path, QString::fromLocal8Bit(keep) + QLatin1Char('/') + QFileInfo(path).fileName());
+    if (const QByteArray keep = qgetenv("VELMORA_KEEP_PDF"); !keep.isEmpty()) {
+        const QString copy = QString::fromLocal8Bit(keep) + QLatin1Char('/') + QFileInfo(path).fileName();
+        QFile::remove(copy);
+        QFile::copy(path, copy);
+    }
     return run(QStringLiteral("pdftotext"), args);
 }
 

@@ -751,10 +751,8 @@ void TForm_Lab1::FormShow()
         for (const QObject *o : findChildren<QObject *>())
             if (!o->objectName().isEmpty()) FormObjectList << o->objectName().toUpper();
 
-        QListWidget names;
-        appl_.ApplVarGetList(QStringLiteral("ComboBoxFields"), names);
-        for (int i = 0; i < names.count(); ++i) {
-            const QString n = names.item(i)->text().trimmed();
+        for (const QString &line : appl_.ApplVarGetList(QStringLiteral("ComboBoxFields"))) {
+            const QString n = line.trimmed();
             if (n.isEmpty()) continue;
             const QString wanted = QStringLiteral("DbComboBox") + n;
             for (QComboBox *c : findChildren<QComboBox *>())

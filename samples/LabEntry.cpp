@@ -68,16 +68,10 @@ void TLabEntry::ReadSettings()
     datepattern = appl_.ApplVarWithDefault(QStringLiteral("DatePattern"), QString());
     timeformat = appl_.ApplVarWithDefault(QStringLiteral("TimeFormat"), QString());
     const QString autoNumber = appl_.ApplVar(QStringLiteral("AutoLabNumber"));
-    if (const std::optional<bool> b = data::parseBoolean(autoNumber)) {
-        AutoLabNumber = *b;
-    } else {
-        bool ok = false;
-        const double n = autoNumber.trimmed().toDouble(&ok);
-        if (!ok)
-            throw data::DbError(data::ErrorKind::Conversion,
-                                QStringLiteral("'%1' is not a valid boolean value").arg(autoNumber));
-        AutoLabNumber = n != 0;
-    }
+    const std::optional<bool> b = data::parseBoolean(autoNumber);
+    if (!b)
+        throw data::DbError(data::ErrorKind::Conversion, QStringLiteral("'%1' is not a valid boolean value").arg(autoNumber));
+    AutoLabNumber = *b;
 }
 
 // ---- time boxes ------------------------------------------------------------------------------------

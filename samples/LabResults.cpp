@@ -8,7 +8,6 @@
 #include "platform/ui/Seam.h"
 #include "samples/DataModule_Lab1.h"
 
-#include <QListWidget>
 #include <QRegularExpression>
 
 namespace {
@@ -59,11 +58,7 @@ TLabResults::~TLabResults() = default;
 
 void TLabResults::ReadSettings()
 {
-    QListWidget box;
-    appl_.ApplVarGetList(QStringLiteral("RequiredFieldsLabBeforePrint"), box);
-    QStringList lines;
-    for (int i = 0; i < box.count(); ++i) lines << box.item(i)->text();
-    ListBox_VerifyLabBeforePrint = lines;
+    ListBox_VerifyLabBeforePrint = appl_.ApplVarGetList(QStringLiteral("RequiredFieldsLabBeforePrint"));
     NitrateDefault = appl_.ApplVarWithDefault(QStringLiteral("NitrateDefault"), QString());
 }
 

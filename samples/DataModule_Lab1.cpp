@@ -3,8 +3,6 @@
 #include "platform/ui/Seam.h"
 #include "samples/LabTests.h"
 
-#include <QPushButton>
-#include <QWidget>
 
 TDataModule_Lab1 *DataModule_Lab1 = nullptr;
 
@@ -283,13 +281,7 @@ int TDataModule_Lab1::GetWarningHours(const QString &testCode)
 
 void TDataModule_Lab1::SetSaveLab1(data::Dataset &dataSet)
 {
-    if (!LabWindow) return;
-    auto *save = LabWindow->findChild<QPushButton *>(QStringLiteral("BitBtn_Save"));
-    if (!save) return;
-    if (dataSet.inWriteState() && dataSet.modified()) save->setText(QStringLiteral("&Save"));
-    for (const char *name : {"BitBtn_Locate", "BitBtn_New"})
-        if (auto *b = LabWindow->findChild<QPushButton *>(QString::fromLatin1(name))) b->setDefault(false);
-    save->setDefault(true);
+    emit labEditBegun(dataSet.inWriteState() && dataSet.modified());
 }
 
 void TDataModule_Lab1::Query_LabEditError(data::Dataset &, const data::DbError &)

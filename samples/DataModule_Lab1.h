@@ -21,10 +21,8 @@
 #include "platform/data/QueryDataset.h"
 
 #include <QObject>
-#include <QPointer>
 #include <memory>
 
-class QWidget;
 class TLabTests;
 
 class TDataModule_Lab1 : public QObject {
@@ -41,10 +39,6 @@ public:
     // The rules of the lab's tests; they work on this module's views.
     TLabTests &Tests() const { return *tests_; }
 
-    // The lab window, set by the window: SetSaveLab1 marks its buttons
-    // BitBtn_Save, BitBtn_Locate and BitBtn_New.
-    QPointer<QWidget> LabWindow;
-
     // Posts Query_Lab, then Query_LabChem, then Query_LabsH2o, each only while
     // it is being edited or inserted into.
     void LabPostChanges();
@@ -56,8 +50,8 @@ public:
     void CalcWarningTime();
     // The test's holding time in whole hours; 0 when it has none or less than one hour.
     int GetWarningHours(const QString &testCode);
-    // When the dataset holds unsaved changes the lab window's Save button reads
-    // "&Save"; in every case it becomes the default button instead of Locate and New.
+    // Tells the lab window that an edit began (labEditBegun), with whether the
+    // dataset holds unsaved changes.
     void SetSaveLab1(data::Dataset &dataSet);
     // An edit of the lab row that fails: "on edit error", then the error itself.
     void Query_LabEditError(data::Dataset &dataSet, const data::DbError &error);
@@ -92,6 +86,11 @@ public:
     static const QString ParamLab;       // getlab of Query_Lab
     static const QString ParamSumLab;    // stLab of Query_ChemPriceSUM
     static const QString ParamTestCode;  // TestCode of Query_Tests and Query_TestSub
+
+signals:
+    // An edit of the lab's views began; unsaved: the dataset holds unsaved
+    // changes. The lab window shows its edit state.
+    void labEditBegun(bool unsaved);
 
 private:
     data::Db *db_ = nullptr;

@@ -154,7 +154,7 @@ TForm_Lab1::TForm_Lab1(TDataModule_Lab1 &lab, TdmXAppl &appl, TdmCust &cust, TLa
     setWindowTitle(QStringLiteral("Lab Entry Form"));
     buildWindow();
     wire();
-    lab_.LabWindow = this;
+    connect(&lab_, &TDataModule_Lab1::labEditBegun, this, &TForm_Lab1::LabEditBegun);
     labNew_.Screen = this;
     resize(1040, 760);
 }
@@ -670,6 +670,14 @@ void TForm_Lab1::wire()
         connect(s, &data::DataSource::datasetChanged, this, customerTexts);
         connect(s, &data::DataSource::stateChanged, this, customerTexts);
     }
+}
+
+void TForm_Lab1::LabEditBegun(bool unsaved)
+{
+    if (unsaved) BitBtn_Save->setText(QStringLiteral("&Save"));
+    BitBtn_Locate->setDefault(false);
+    BitBtn_New->setDefault(false);
+    BitBtn_Save->setDefault(true);
 }
 
 void TForm_Lab1::setHandler(const QString &objectName, std::function<void()> handler)

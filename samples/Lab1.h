@@ -82,6 +82,10 @@ public:
     void BitBtn_NewClick();
     void BitBtn_SetClick();
     void BitBtn_SaveClick();
+    // An edit of the lab began (the lab module's labEditBegun): with unsaved
+    // changes Save reads "&Save"; in every case it becomes the default button
+    // instead of Locate and New.
+    void LabEditBegun(bool unsaved);
     void CancelChanges();
     void Edit1Click();
     void Edit_LabLocateChange();

@@ -4,9 +4,8 @@
 // error, text widths, the test-code pick list and the system-control address.
 #include "tests/samples/LabFixture.h"
 
-#include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
-#include <QWidget>
 
 using data::DsState;
 using data::Money;
@@ -204,51 +203,43 @@ void TestDataModuleLab1::setSaveLab1_data()
     QTest::addColumn<QString>("dataset");
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("typed");  // else set by code
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("edit only") << "Query_Lab" << "" << false << "&Close";
-    QTest::newRow("lab comment typed") << "Query_Lab" << "Comments" << true << "&Save";
-    QTest::newRow("lab source typed") << "Query_Lab" << "SourceID" << true << "&Save";
-    QTest::newRow("lab notes typed") << "Query_Lab" << "LabsNotes" << true << "&Close";
-    QTest::newRow("lab comment set by code") << "Query_Lab" << "Comments" << false << "&Close";
-    QTest::newRow("result typed") << "Query_LabChem" << "Results" << true << "&Save";
-    QTest::newRow("price set by code") << "Query_LabChem" << "Price" << false << "&Save";
-    QTest::newRow("result qualifier typed") << "Query_LabChem" << "Qualifier" << true << "&Close";
-    QTest::newRow("nitrate typed") << "Query_LabsH2o" << "Nitrate" << true << "&Save";
-    QTest::newRow("other remarks typed") << "Query_LabsH2o" << "Other" << true << "&Close";
+    QTest::addColumn<bool>("unsaved");
+    QTest::newRow("edit only") << "Query_Lab" << "" << false << false;
+    QTest::newRow("lab comment typed") << "Query_Lab" << "Comments" << true << true;
+    QTest::newRow("lab source typed") << "Query_Lab" << "SourceID" << true << true;
+    QTest::newRow("lab notes typed") << "Query_Lab" << "LabsNotes" << true << false;
+    QTest::newRow("lab comment set by code") << "Query_Lab" << "Comments" << false << false;
+    QTest::newRow("result typed") << "Query_LabChem" << "Results" << true << true;
+    QTest::newRow("price set by code") << "Query_LabChem" << "Price" << false << true;
+    QTest::newRow("result qualifier typed") << "Query_LabChem" << "Qualifier" << true << false;
+    QTest::newRow("nitrate typed") << "Query_LabsH2o" << "Nitrate" << true << true;
+    QTest::newRow("other remarks typed") << "Query_LabsH2o" << "Other" << true << false;
 }
 
+// The module tells of an edit by a signal (the lab window listens); the last
+// one tells whether the dataset then holds unsaved changes.
 void TestDataModuleLab1::setSaveLab1()
 {
     QFETCH(QString, dataset);
     QFETCH(QString, field);
     QFETCH(bool, typed);
-    QFETCH(QString, caption);
+    QFETCH(bool, unsaved);
     showChemLab();
     w->insert("LabsH2o", {{"LabNo", lab1}});
     w->insert("LabsChem", {{"LabNo", lab1}, {"Test_Order", order("1")}, {"Test_code", "X"}});
     w->showLab(lab1);
 
-    QWidget window;
-    auto *save = new QPushButton(QStringLiteral("&Close"), &window);
-    save->setObjectName(QStringLiteral("BitBtn_Save"));
-    auto *locate = new QPushButton(QStringLiteral("&Locate"), &window);
-    locate->setObjectName(QStringLiteral("BitBtn_Locate"));
-    locate->setDefault(true);
-    auto *fresh = new QPushButton(QStringLiteral("&New"), &window);
-    fresh->setObjectName(QStringLiteral("BitBtn_New"));
-    w->lab->LabWindow = &window;
-
+    QSignalSpy told(w->lab, &TDataModule_Lab1::labEditBegun);
     auto *ds = w->lab->findChild<data::Dataset *>(dataset);
     ds->edit();
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(told.last().at(0).toBool(), false);
     if (!field.isEmpty()) {
         data::Field &f = ds->fieldByName(field);
         if (typed) f.setAsString(QStringLiteral("7"));
         else f.setValue(QStringLiteral("7"));
     }
-    QCOMPARE(save->text(), caption);
-    QVERIFY(save->isDefault());
-    QVERIFY(!locate->isDefault());
-    QVERIFY(!fresh->isDefault());
+    QCOMPARE(told.last().at(0).toBool(), unsaved);
 }
 
 void TestDataModuleLab1::editErrorIsAnnounced()

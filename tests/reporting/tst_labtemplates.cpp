@@ -29,7 +29,8 @@
 #include "reporting/templates/qrxChemWks.h"
 #include "samples/DataModule_Lab1.h"
 #include "samples/dmCust.h"
-#include "tests/samples/LabFixture.h"
+#include "tests/samples/NewLabFixture.h"
+#include "tests/support/CupsJobs.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/SmtpPeer.h"
 
@@ -40,8 +41,6 @@
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QTextDocument>
-
-#include <cups/cups.h>
 
 #include <functional>
 
@@ -93,14 +92,6 @@ QString makePicture(const QString &path, QSize size, QColor colour)
     return path;
 }
 
-#define REQUIRE_CUPS()                                                                                 \
-    do {                                                                                               \
-        if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {                                              \
-            if (qgetenv("VELMORA_REQUIRE_PG") == "1") QFAIL("./test must provide the CUPS test server"); \
-            QSKIP("No CUPS test server (CUPS_SERVER unset); ./test starts one");                       \
-        }                                                                                              \
-    } while (0)
-
 }  // namespace
 
 class TestLabTemplates : public QObject {
@@ -108,17 +99,13 @@ class TestLabTemplates : public QObject {
 
     SmtpPeer smtp;
     QTemporaryDir dir;
-    std::unique_ptr<labfixture::World> world;  // the database, the operator, the lab and customer modules
+    // The wired program on a fresh database, the operator, the lab and customer modules.
+    std::unique_ptr<labfixture::NewLabWorld> world;
     ui::ScriptedSeam *user = nullptr;
     TdmCust *cust = nullptr;
     TDataModule_Lab1 *lab = nullptr;
-    std::unique_ptr<TdmXAppl> appl;
-    std::unique_ptr<TfrmApplCtrl> applCtrl;
-    std::unique_ptr<TdmXUtilDG> dg;
-    std::unique_ptr<TfrmUtilEmail> mail;
-    std::unique_ptr<TfrmUtilForm> form;
-    std::unique_ptr<TqrPrintCtrl> qr;
-    std::unique_ptr<TfrmPrintCtrl> w;
+    TdmXAppl *appl = nullptr;
+    TfrmPrintCtrl *w = nullptr;  // the program's print control
     QStringList madeFiles;
     int files = 0;
 
@@ -312,24 +299,12 @@ private slots:
     void init()
     {
         smtp.clear();
-        world = std::make_unique<labfixture::World>();
+        world = std::make_unique<labfixture::NewLabWorld>();
         user = world->user.get();
-        cust = world->cust.get();
-        lab = world->lab.get();
-        appl = std::make_unique<TdmXAppl>(db());
-        dmXAppl = appl.get();
-        applCtrl = std::make_unique<TfrmApplCtrl>(appl.get());
-        frmApplCtrl = applCtrl.get();
-        dg = std::make_unique<TdmXUtilDG>(&db());
-        dmXUtilDG = dg.get();
-        mail = std::make_unique<TfrmUtilEmail>(&db());
-        frmUtilEmail = mail.get();
-        form = std::make_unique<TfrmUtilForm>();
-        frmUtilForm = form.get();
-        qr = std::make_unique<TqrPrintCtrl>();
-        qrPrintCtrl = qr.get();
-        w = std::make_unique<TfrmPrintCtrl>();
-        frmPrintCtrl = w.get();
+        cust = world->cust;
+        lab = world->lab;
+        appl = world->appl;
+        w = &world->app().printCtrl;
         ktgisDeveloperPC = false;
         isPDF = false;
         customer();
@@ -337,13 +312,8 @@ private slots:
 
     void cleanup()
     {
-        w.reset();
-        qr.reset();
-        form.reset();
-        mail.reset();
-        dg.reset();
-        applCtrl.reset();
-        appl.reset();
+        w = nullptr;
+        appl = nullptr;
         world.reset();
         ktgisDeveloperPC = false;
         isPDF = false;
@@ -968,7 +938,7 @@ private slots:
 
     void receiptPrintsOnTheDefaultPrinter()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         chemLab(ChemLab, 0, {{"Paid", money("10")}});
         showLab(ChemLab);
         lab->Table_SysControl->open();
@@ -982,7 +952,7 @@ private slots:
 
     void silentCallPrintsItsOwnPageTotal()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         chemLab(ChemLab, 90);
         chemLab(SmallLab, 3);
         addPrinterRow(QStringLiteral("Chem1"), QStringLiteral("velmora-pdf"), 1, {});
@@ -1002,7 +972,7 @@ private slots:
 
     void signatureOnTheEmailedCopyOnly()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         configureMail();
         const QString signature = makePicture(dir.filePath("signature.png"), QSize(37, 11), Qt::darkBlue);
         setting(QString::fromLatin1(TReportTemplate::kSignatureSetting), signature);
@@ -1030,7 +1000,7 @@ private slots:
         QCOMPARE(w->PrnRptEmail(rpt, {}, Lab, QStringLiteral("client@customer.test"), QStringLiteral("micro %1").arg(testsupport::engineName())),
                  int(TfrmPrintCtrl::Printed));
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
-        madeFiles << w->LastPdfFile;
+        madeFiles << w->rules().LastPdfFile;
 
         const QString today = data::formatLegacy(QStringLiteral("mm/dd/yy"), QDate::currentDate());
         QCOMPARE(outputs.size(), 3);
@@ -1049,10 +1019,10 @@ private slots:
         QCOMPARE(outputs[2].signature, true);
 
         // The e-mailed PDF as the customer reads it.
-        const QString mailed = squeezed(pdfText(w->LastPdfFile));
+        const QString mailed = squeezed(pdfText(w->rules().LastPdfFile));
         QVERIFY(mailed.contains(QStringLiteral("Date:__") + today));
         QVERIFY(!mailed.contains(QStringLiteral("FILE COPY")));
-        QVERIFY(pdfImageSizes(w->LastPdfFile).contains(QStringLiteral("37x11")));
+        QVERIFY(pdfImageSizes(w->rules().LastPdfFile).contains(QStringLiteral("37x11")));
         QCOMPARE(smtp.messages().size(), 1);
         QCOMPARE(smtp.messages().value(0).value("rcpt_tos").toVariant().toStringList(),
                  QStringList{"client@customer.test"});

@@ -52,11 +52,7 @@ class TestReports : public QObject {
     Q_OBJECT
 
     std::unique_ptr<World> w;
-    std::unique_ptr<TDataModule_Lab1> lab;
-    std::unique_ptr<TQR_EOMBillable2> eomBillable;
-    std::unique_ptr<TqrxDailyLog4> dailyLog;
-    std::unique_ptr<TqrxNotReported> notReported;
-    std::unique_ptr<TqrxARWriteoff> writeOff;
+    TDataModule_Lab1 *lab = nullptr;
     std::unique_ptr<TReportProcess> run;
     QTemporaryDir dir;
 
@@ -88,16 +84,7 @@ private slots:
     {
         QVERIFY(dir.isValid());
         w = std::make_unique<World>();
-        lab = std::make_unique<TDataModule_Lab1>(&w->db());
-        DataModule_Lab1 = lab.get();
-        eomBillable = std::make_unique<TQR_EOMBillable2>(*w->acct, *w->reports);
-        QR_EOMBillable2 = eomBillable.get();
-        dailyLog = std::make_unique<TqrxDailyLog4>(*w->reports);
-        qrxDailyLog4 = dailyLog.get();
-        notReported = std::make_unique<TqrxNotReported>(*w->reports);
-        qrxNotReported = notReported.get();
-        writeOff = std::make_unique<TqrxARWriteoff>(*w->acct);
-        qrxARWriteoff = writeOff.get();
+        lab = &w->program->labModule;
         run = std::make_unique<TReportProcess>(*w->acct, *w->reports, *lab);
         memo.clear();
         printed.clear();
@@ -114,11 +101,7 @@ private slots:
     void cleanup()
     {
         run.reset();
-        writeOff.reset();
-        notReported.reset();
-        dailyLog.reset();
-        eomBillable.reset();
-        lab.reset();
+        lab = nullptr;
         w.reset();
     }
 
@@ -556,17 +539,14 @@ void TestReports::strayResultRowsRemoved()
 
 void TestReports::printsThroughPrintControlAsARTest()
 {
-    TfrmPrintCtrl printCtrl;
-    printCtrl.setConnection(&w->db());
-    frmPrintCtrl = &printCtrl;
+    TfrmPrintCtrl &printCtrl = w->program->printCtrl;
     run->Print = nullptr;
     w->user->onModal([](QDialog &) { return int(QDialog::Rejected); });
     TReportCriteria c;
     c.LogDate = may1;
     process(Rpt5DailyLog, c);
-    QCOMPARE(printCtrl.gsUserName, ARTestUser);
-    QCOMPARE(printCtrl.gsReportName, Rpt5DailyLog);
-    frmPrintCtrl = nullptr;
+    QCOMPARE(printCtrl.rules().gsUserName, ARTestUser);
+    QCOMPARE(printCtrl.rules().gsReportName, Rpt5DailyLog);
 }
 
 void TestReports::notBuiltYetSaysSo()
@@ -589,7 +569,7 @@ void TestReports::windowListAndDescriptions()
 {
     w->listSetting(QStringLiteral("Reportlist"), {"EOM Bills=1", "Daily Log=2", "AR - Invoices=3", "no equals sign",
                                                   "Weekly Thing=9"});
-    TfrmReports win(*w->acct, *w->reports, *lab);
+    TfrmReports &win = w->program->reports;
     win.show();
     QCOMPARE(win.windowTitle(), QStringLiteral("Ortelle Reports"));
     QStringList names;
@@ -641,7 +621,7 @@ void TestReports::windowCriteriaPerReport()
     QFETCH(bool, paidOnly);
     QFETCH(bool, lookup);
     w->listSetting(QStringLiteral("Reportlist"), {"Daily Log=1", report + QStringLiteral("=2")});
-    TfrmReports win(*w->acct, *w->reports, *lab);
+    TfrmReports &win = w->program->reports;
     win.show();
     win.cbReportList->setCurrentRow(1);
     const QLabel *label[3] = {win.lblCrit1, win.lblCrit2, win.lblCrit3};
@@ -662,7 +642,7 @@ void TestReports::windowCriteriaPerReport()
 void TestReports::windowCriteriaKeptAndReset()
 {
     w->listSetting(QStringLiteral("Reportlist"), {"Daily Log=1", "Invoice Summary=2", "AR - Write Off Report=3"});
-    TfrmReports win(*w->acct, *w->reports, *lab);
+    TfrmReports &win = w->program->reports;
     win.show();
     QVERIFY(win.dbcbPaidOnly->isVisible());
     QTest::keyClicks(win.DBEdit2, QStringLiteral("5/15/26"));  // End Date, still being typed
@@ -693,7 +673,7 @@ void TestReports::windowProcess()
 {
     w->listSetting(QStringLiteral("Reportlist"), {"Daily Log=1"});
     w->lab(QStringLiteral("L1"), QStringLiteral("A1"), QStringLiteral("M"), {{"Date_received", may1}, {"Paid", money("5")}});
-    TfrmReports win(*w->acct, *w->reports, *lab);
+    TfrmReports &win = w->program->reports;
     win.Run().Print = run->Print;
     win.show();
     QTest::mouseClick(win.Button_Process, Qt::LeftButton);

@@ -81,7 +81,7 @@ private slots:
     {
         world = std::make_unique<labfixture::World>();
         user = world->user.get();
-        lab = world->lab.get();
+        lab = world->lab;
         db().exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, TestType, Location, LabsRptFootMemo) "
                                  "VALUES (:n, 'SPRING1', 'C', 'Plant', 'Existing text')"),
                   {{"n", LabNo}});

@@ -50,6 +50,8 @@ public:
     }
 
     TLabNumbering &numbering() { return labNew->Numbering; }
+    // The whole wired program.
+    testsupport::TestApp &app() { return program; }
 
     // A setting of one value, or a list (lines), replacing any stored one.
     void setting(const QString &name, const QString &value)

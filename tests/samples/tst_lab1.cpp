@@ -53,13 +53,13 @@ private slots:
 
 private:
     std::unique_ptr<labfixture::NewLabWorld> w;
-    std::unique_ptr<TForm_Lab1> win;
+    TForm_Lab1 *win = nullptr;  // the program's lab window
     const QString lab = QStringLiteral("20091107-001");
 
     void shown()
     {
         win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(win));
     }
     void locate(const QString &number)
     {
@@ -126,13 +126,13 @@ void TestLab1::init()
                  "WHERE Customer_code = 'CUST1'");
     w->db().exec("UPDATE Key SET KeyNextNumber = 20091107 WHERE KeyFieldName = 'LabDate'");
     w->insert("Key", {{"KeyID", 10}, {"KeyFieldName", "20091107"}, {"KeyNextNumber", 1}});
-    win = std::make_unique<TForm_Lab1>(*w->lab, *w->appl, *w->cust, *w->labNew);
+    win = &w->app().labWindow;
     win->Entry().clock = [this] { return w->now; };
 }
 
 void TestLab1::cleanup()
 {
-    win.reset();
+    win = nullptr;
     w.reset();
     timeformat.clear();
 }
@@ -553,7 +553,7 @@ void TestLab1::refusedPostKeepsTheTyping()
     QVERIFY(w->lab->DataSource_Lab->enabled());
 
     // Escape drops it; the screen shows what is stored.
-    QTest::keyClick(win.get(), Qt::Key_Escape);
+    QTest::keyClick(win, Qt::Key_Escape);
     QVERIFY(!w->lab->Query_Lab->inWriteState());
     QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
     locate(lab);

@@ -16,14 +16,9 @@
 #include "bench/Generator.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDb.h"
-#include "core/dmXAppl.h"
-#include "core/dmXUtilDG.h"
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/Lab1.h"
-#include "samples/LabNew.h"
-#include "samples/dmCust.h"
+#include "program/App.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +27,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -116,22 +112,22 @@ void printPlans(data::Db &db, const QString &customer)
     std::fflush(stdout);
 }
 
+// The program's parts as it makes them (App), on the benchmark's database; its
+// settings files in a folder of their own.
 struct World {
     data::Db &db;
     QString customer;
-    TdmCust cust;
-    TDataModule_Lab1 lab;
-    TdmXAppl appl;
-    TdmXUtilDG layouts;
-    TLabNew labNew;
-    TForm_Lab1 window;
+    QTemporaryDir dir;
+    App program;
+    TDataModule_Lab1 &lab;
+    TForm_Lab1 &window;
     explicit World(data::Db &d, const QString &c)
-        : db(d), customer(c), cust(&d), lab(&d), appl(&d), layouts(&d), labNew(lab, appl, cust), window(lab, appl, cust, labNew)
+        : db(d), customer(c),
+          program(TfrmMain::Options{{}, QCoreApplication::applicationFilePath(), dir.filePath(QStringLiteral("velmora.INI")),
+                                    dir.filePath(QStringLiteral("velmora.USR"))},
+                  &d),
+          lab(program.labModule), window(program.labWindow)
     {
-        dmCust = &cust;
-        DataModule_Lab1 = &lab;
-        dmXAppl = &appl;
-        dmXUtilDG = &layouts;
         window.FormShow();
     }
 };

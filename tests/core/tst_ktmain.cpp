@@ -118,8 +118,9 @@ private slots:
         QVERIFY(w->databaseReady());
         QCOMPARE(CertLabID, QString("OR100042"));
         QVERIFY(w->button("actCustomers")->isEnabled());
-        // Windows not built yet stay disabled.
-        QVERIFY(!w->button("actLabs")->isEnabled());
+        // Windows wired by the program are enabled; those not built yet stay disabled.
+        QVERIFY(w->button("actLabs")->isEnabled());
+        QVERIFY(!w->button("actCustInvoices")->isEnabled());
         QVERIFY(w->button("actAppClose")->isEnabled());
         QCOMPARE(w->statusText(), QString());
         QVERIFY(!w->statusTimer()->isActive());

@@ -5,6 +5,8 @@
 #include "program/App.h"
 #include "tests/support/TestDb.h"
 
+#include <QDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -93,6 +95,19 @@ private slots:
         QCOMPARE(app.accountsModule.connection(), db);
         QCOMPARE(app.combinedReportsModule.Query_LabsByDate->db(), db);
 
+        // The Reports action runs the reports window modal; Labs shows the lab window.
+        QList<QDialog *> opened;
+        seam->onModal([&opened](QDialog &d) {
+            opened << &d;
+            return int(QDialog::Rejected);
+        });
+        app.mainWindow.action(QStringLiteral("actReports"))->trigger();
+        QCOMPARE(opened, QList<QDialog *>{&app.reports});
+        QVERIFY(!app.labWindow.isVisible());
+        app.mainWindow.action(QStringLiteral("actLabs"))->trigger();
+        QVERIFY(app.labWindow.isVisible());
+        app.labWindow.hide();
+
         // The exit closes the parts' tables, then the connection.
         app.applModule.tblAppl_->open();
         app.custModule.Table_Customer->open();
@@ -119,6 +134,26 @@ private slots:
         QCOMPARE(app.accountsModule.connection(), &t->db());
         QCOMPARE(app.combinedReportsModule.Query_LabsByDate->db(), &t->db());
         QCOMPARE(app.applModule.ApplVarWithDefault("WiringCheck", "x"), QStringLiteral("x"));
+    }
+
+    // The lab window's Footer button opens the report-footer window for the lab
+    // on screen, and nothing while no lab is shown.
+    void footerButtonOpensTheLabsFooter()
+    {
+        App app(window(), &t->db());
+        t->db().exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, TestType) VALUES ('20240321-001', 'C1', 'C')"));
+        QStringList opened;
+        seam->onModal([&opened](QDialog &d) {
+            opened << d.objectName();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(app.labWindow.BitBtnFoot->isEnabled());
+        app.labWindow.BitBtnFoot->click();
+        QVERIFY(opened.isEmpty());
+        app.labModule.Query_Lab->setParam(TDataModule_Lab1::ParamLab, QStringLiteral("20240321-001"));
+        app.labModule.Query_Lab->open();
+        app.labWindow.BitBtnFoot->click();
+        QCOMPARE(opened, QStringList{"frmRptFoot"});
     }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/data/Db.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/KTPrintCtrl.h"
+#include "reporting/HDEDIx.h"
 #include "reporting/RptFoot.h"
 #include "reporting/templates/QRMicroRpt2.h"
 #include "reporting/Reports.h"
@@ -134,6 +135,9 @@ int main(int argc, char **argv)
     main.workingDatePrompt = [&labNew](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
     TfrmReports reports(accountsModule, combinedReportsModule, labModule);
     frmReports = &reports;
+    // The EDI window, which the reports window's two OSHD reports show.
+    TForm_HDEDIx ediWindow(accountsModule);
+    Form_HDEDIx = &ediWindow;
 
     // The lab window (modeless), which the main window's Labs action opens.
     TForm_Lab1 labWindow(labModule, applModule, custModule, labNew);

@@ -781,6 +781,13 @@ private slots:
         QCOMPARE(RunErr, QString());
         QCOMPARE(window.Edit_Filename->text(), QString());
         QCOMPARE(w->user->texts(), QStringList{THDEDIFile::UnsafeFileNamePart(CertLabID)});
+
+        // No labs: an empty text, and still the proposed name.
+        CertLabID = QStringLiteral("LAB123");
+        window.Today = [] { return mar15; };
+        window.FormShow();
+        QCOMPARE(window.RichEdit1->toPlainText(), QString());
+        QCOMPARE(window.Edit_Filename->text(), QStringLiteral("C:\\DATA\\LAB123-03152024.TXT"));
     }
 };
 

@@ -27,14 +27,6 @@ TForm_HDEDIx *Form_HDEDIx = nullptr;
 
 namespace {
 
-void showError(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const data::DbError *>(&e))
-        ui::seam().message(db->message(), ui::Seam::Icon::Error);
-    else
-        ui::seam().message(QString::fromLocal8Bit(e.what()), ui::Seam::Icon::Error);
-}
-
 QPushButton *button(QWidget *parent, const char *name, const QString &text)
 {
     auto *b = new QPushButton(text, parent);
@@ -157,7 +149,8 @@ void TForm_HDEDIx::showLines(const QStringList &lines)
     Edit_Filename->setFocus();
 }
 
-void TForm_HDEDIx::RunEDIRpt()
+// Runs a pass with the hourglass; a failure is said and counts as a stop.
+THDEDIFile::Result TForm_HDEDIx::runPass(const std::function<THDEDIFile::Result(THDEDIFile &)> &pass)
 {
     RunErr.clear();
     RichEdit1->clear();
@@ -169,16 +162,22 @@ void TForm_HDEDIx::RunEDIRpt()
             THDEDIFile edi(acct_);
             edi.certLabId = CertLabID;
             edi.OnProgress = setProgress;
-            r = edi.RunEDIRpt();
+            r = pass(edi);
         } catch (const std::exception &e) {
             setProgress(0, 1);
-            r.error = QString::fromLocal8Bit(e.what());
-            if (const auto *db = dynamic_cast<const data::DbError *>(&e)) r.error = db->message();
-            showError(e);
+            const auto *db = dynamic_cast<const data::DbError *>(&e);
+            r.error = db ? db->message() : QString::fromLocal8Bit(e.what());
+            ui::seam().message(r.error, ui::Seam::Icon::Error);
         }
     }
     RunErr = r.error;
     showLines(r.lines);
+    return r;
+}
+
+void TForm_HDEDIx::RunEDIRpt()
+{
+    runPass([](THDEDIFile &edi) { return edi.RunEDIRpt(); });
     if (!RunErr.isEmpty()) {
         Edit_Filename->setText(RunErr);
         return;
@@ -193,25 +192,7 @@ void TForm_HDEDIx::RunEDIRpt()
 
 void TForm_HDEDIx::RunEDIChmRpt()
 {
-    RunErr.clear();
-    RichEdit1->clear();
-    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    THDEDIFile::Result r;
-    {
-        ui::BusyCursor busy;
-        try {
-            THDEDIFile edi(acct_);
-            edi.OnProgress = setProgress;
-            r = edi.RunEDIChmRpt();
-        } catch (const std::exception &e) {
-            setProgress(0, 1);
-            r.error = QString::fromLocal8Bit(e.what());
-            if (const auto *db = dynamic_cast<const data::DbError *>(&e)) r.error = db->message();
-            showError(e);
-        }
-    }
-    RunErr = r.error;
-    showLines(r.lines);
+    runPass([](THDEDIFile &edi) { return edi.RunEDIChmRpt(); });
 }
 
 void TForm_HDEDIx::BitBtn_SaveDiskClick()

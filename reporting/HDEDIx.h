@@ -10,6 +10,8 @@
 // the message instead of a file name and Save to Disk repeats the message
 // (RunErr) instead of saving; Print still prints the text.
 #include <QDate>
+#include "reporting/HDEDIFile.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -62,6 +64,7 @@ protected:
 private:
     TDMAcctAr &acct_;
     void showLines(const QStringList &lines);
+    THDEDIFile::Result runPass(const std::function<THDEDIFile::Result(THDEDIFile &)> &pass);
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.

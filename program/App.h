@@ -20,6 +20,7 @@
 #include "core/ktUtilForm.h"
 #include "core/ktuUtilobj.h"
 #include "reporting/KTPrintCtrl.h"
+#include "reporting/HDEDIx.h"
 #include "reporting/Reports.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/templates/QRMicroRpt2.h"
@@ -102,6 +103,8 @@ public:
     // The rules of New, sets and lab numbers, which the lab window calls.
     TLabNew labNew;
     TfrmReports reports;
+    // The health department's EDI file, which the reports window shows.
+    TForm_HDEDIx ediWindow;
     // The lab window (modeless), which the main window's Labs action opens.
     TForm_Lab1 labWindow;
 

@@ -1,6 +1,7 @@
 #include "reporting/ReportProcess.h"
 
 #include "platform/data/Dates.h"
+#include "reporting/HDEDIx.h"
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/templates/QRInvoiceSum.h"
 #include "reporting/templates/QR_EOMBillable2.h"
@@ -143,6 +144,14 @@ int TReportProcess::print(TReportTemplate &report, const QString &name)
     return global(frmPrintCtrl, "frmPrintCtrl").PrnRptUser(report, name, ARTestUser, true);
 }
 
+void TReportProcess::showEdi(const QString &name)
+{
+    if (ShowEdi)
+        ShowEdi(name);
+    else
+        global(Form_HDEDIx, "Form_HDEDIx").Execute(name);
+}
+
 void TReportProcess::Process(const QString &name, const TReportCriteria &c)
 {
     if (OnMemoClear) OnMemoClear();
@@ -185,7 +194,9 @@ void TReportProcess::Process(const QString &name, const TReportCriteria &c)
         acct_.Query_Invoice->close();
     } else if (name == Rpt7OSHDEDI) {
         memo(QStringLiteral("Building Report %1 labs").arg(acct_.Query_BuildInv->recordCount()));
-        memo(NotAvailable(QStringLiteral("the EDI export window")));
+        acct_.DataSource_BuildInv->setEnabled(true);
+        showEdi(name);
+        memo(QStringLiteral("Report Complete"));
     } else if (name == Rpt8ARInvoices || name == Rpt9Statements) {
         memo(NotAvailable(QStringLiteral("aging, interest and statements")));
     } else if (name == Rpt10COMbillable) {
@@ -195,7 +206,7 @@ void TReportProcess::Process(const QString &name, const TReportCriteria &c)
         print(global(qrxNotReported, "qrxNotReported"), name);
     } else if (name == Rpt12OSHDEDICHEM) {
         sel_.OpenEdiChem(c);
-        memo(NotAvailable(QStringLiteral("the EDI export window")));
+        showEdi(name);
     } else if (name == Rpt13ARWriteoff) {
         sel_.OpenWriteOff(c);
         print(global(qrxARWriteoff, "qrxARWriteoff"), name);

@@ -8,10 +8,11 @@
 //   run.OnMemo = [&](const QString &line) { memo->appendPlainText(line); };
 //   run.Process(Rpt5DailyLog, criteria);
 //
+// The two OSHD reports hand their selection to the EDI window (ShowEdi).
 // The billing runs (EOM Bills, Invoice On Demand, Microbiological Reports &
-// Invoices), the aging of AR - Invoices and AR - Statements and the EDI export
-// window of the two OSHD reports are not part of this program yet: Process
-// builds their selections and then says so in the memo (NotAvailable).
+// Invoices) and the aging of AR - Invoices and AR - Statements are not part of
+// this program yet: Process builds their selections and then says so in the
+// memo (NotAvailable).
 #include "reporting/ReportSelections.h"
 
 #include <QString>
@@ -49,6 +50,9 @@ public:
     // Prints a template under a report name; the program's default is print
     // control's PrnRptUser(template, name, "ARTest", true). Returns its result.
     std::function<int(TReportTemplate &, const QString &)> Print;
+    // Shows the EDI window on the selection under the report name; the
+    // program's default is Form_HDEDIx->Execute(name).
+    std::function<void(const QString &)> ShowEdi;
 
     // Runs the report: the memo is emptied, stray result rows are deleted,
     // an empty name ends here; the selection is built (not for a name that
@@ -67,4 +71,5 @@ private:
     TReportSelections sel_;
     void memo(const QString &line) const;
     int print(TReportTemplate &report, const QString &name);
+    void showEdi(const QString &name);
 };

@@ -59,7 +59,7 @@ private slots:
                 {Form_Lab1, &app.labWindow},         {qrxMicro1Full, &app.micro1Report},
                 {QR_MicroRpt2, &app.micro2Report},   {QR_Chem1, &app.chem1Report},
                 {QR_ChemOSHD, &app.chemOshdReport},  {QR_ChemHD3, &app.chemHd3Report},
-                {qrxChemWks, &app.chemWorksheet},
+                {qrxChemWks, &app.chemWorksheet},     {Form_HDEDIx, &app.ediWindow},
             };
             QVERIFY(app.mainWindow.workingDatePrompt);
             for (int i = 0; i < pairs.size(); ++i) QVERIFY2(pairs[i].first == pairs[i].second, qPrintable(QString::number(i)));
@@ -69,7 +69,8 @@ private slots:
                                    static_cast<const void *>(frmPrintCtrl), static_cast<const void *>(qrPrintCtrl),
                                    static_cast<const void *>(LabNew), static_cast<const void *>(LabNumbering),
                                    static_cast<const void *>(frmReports), static_cast<const void *>(Form_Lab1),
-                                   static_cast<const void *>(qrxMicro1Full), static_cast<const void *>(qrxChemWks)})
+                                   static_cast<const void *>(qrxMicro1Full), static_cast<const void *>(qrxChemWks),
+                                   static_cast<const void *>(Form_HDEDIx)})
             QVERIFY(!global);
     }
 

@@ -58,6 +58,7 @@ class TestReports : public QObject {
 
     QStringList memo;
     QStringList printed;                      // report names, in order
+    QStringList edis;                         // report names the EDI window was shown for
     QMap<QString, QList<QStringList>> pages;  // by report name
 
     void process(const QString &name, const TReportCriteria &c = {}) { run->Process(name, c); }
@@ -88,6 +89,7 @@ private slots:
         run = std::make_unique<TReportProcess>(*w->acct, *w->reports, *lab);
         memo.clear();
         printed.clear();
+        edis.clear();
         pages.clear();
         run->OnMemo = [this](const QString &line) { memo << line; };
         run->OnMemoClear = [this] { memo.clear(); };
@@ -95,6 +97,10 @@ private slots:
             printed << name;
             pages.insert(name, reporttext::render(report, dir, QString(name).replace(u' ', u'_').remove(u'&')));
             return int(TfrmPrintCtrl::Printed);
+        };
+        run->ShowEdi = [this](const QString &name) {
+            QVERIFY(w->acct->DataSource_BuildInv->enabled());
+            edis << name;
         };
         SQLEomCom = QStringLiteral("COM");
     }
@@ -403,7 +409,8 @@ void TestReports::oshdEdi()
     QCOMPARE(labsOf(*w->acct->Query_BuildInv), QStringList({"L1", "L2", "L3", "L7"}));
     QCOMPARE(sorted(memo.mid(0, changed.size())), changed);  // the values made "Yes"
     QCOMPARE(memo.mid(changed.size()), QStringList({Rpt7OSHDEDI, "Getting Data", "Building Report 4 labs",
-                                       TReportProcess::NotAvailable("the EDI export window")}));
+                                                    "Report Complete"}));
+    QCOMPARE(edis, QStringList{Rpt7OSHDEDI});
     QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Labs WHERE Cc_oshd = 'Yes'")), 7);
     QCOMPARE(w->value(QStringLiteral("SELECT Cc_oshd FROM Labs WHERE LabNo = 'L5'")).toString(), QStringLiteral("No"));
 
@@ -463,7 +470,8 @@ void TestReports::ediChem()
     QCOMPARE(column(q, QStringLiteral("Test_code")), QStringList({"NO3", "CU", "NO3", "CU"}));
     QCOMPARE(column(q, QStringLiteral("Id")).value(0), QStringLiteral("OR4100123"));
     QCOMPARE(column(q, QStringLiteral("Water_System_Sources")).value(0), QStringLiteral("Well 1"));
-    QCOMPARE(memo.last(), TReportProcess::NotAvailable("the EDI export window"));
+    QCOMPARE(memo, QStringList({Rpt12OSHDEDICHEM, "Getting Data"}));
+    QCOMPARE(edis, QStringList{Rpt12OSHDEDICHEM});
 }
 
 void TestReports::writeOffReport()

@@ -981,7 +981,7 @@ void TfrmCustomer::ChangeCustCode()
         QString refused;
         try {
             refused = rules.ChangeCode(oldCode, newCode, [this] { postPending(); });
-        } catch (const data::DbError &) {
+        } catch (...) {
             // Rolled back: the screen shows the customer as stored.
             guarded([&] { DisplayCustomer(oldCode); });
             throw;

@@ -41,6 +41,17 @@ QString TCustomerRules::CodeRefusal(const QString &newCode)
 
 QString TCustomerRules::ChangeCode(const QString &oldCode, const QString &newCode, const std::function<void()> &pending)
 {
+    try {
+        return changeCode(oldCode, newCode, pending);
+    } catch (const data::DbError &e) {
+        // Another desk made a customer of the code between the test and the move.
+        if (e.kind() == data::ErrorKind::UniqueViolation) return newCode + QStringLiteral("  is already in use");
+        throw;
+    }
+}
+
+QString TCustomerRules::changeCode(const QString &oldCode, const QString &newCode, const std::function<void()> &pending)
+{
     data::Transaction tx(db_, data::Transaction::Mode::Immediate);
     if (pending) pending();
     // Another desk may have taken the code since it was offered.

@@ -37,7 +37,8 @@ public:
     // Gives every row holding oldCode newCode. pending runs first inside the
     // transaction (the window posts its edits there). Returns the refusal
     // message when the code is refused inside the transaction (nothing
-    // changed), empty after the change. Database errors are thrown
+    // changed; also when the Customer key refuses the code), empty after
+    // the change. Database errors are thrown
     // (data::DbError) after the rollback; a Customer row that is gone is
     // ErrorKind::Changed.
     QString ChangeCode(const QString &oldCode, const QString &newCode, const std::function<void()> &pending = {});
@@ -70,4 +71,5 @@ public:
 private:
     data::Db &db_;
     bool inUse(const QString &table, const QString &code);
+    QString changeCode(const QString &oldCode, const QString &newCode, const std::function<void()> &pending);
 };

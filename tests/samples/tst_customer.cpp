@@ -186,6 +186,7 @@ private slots:
     void layoutAndDisabledWork();
     void showFromAnotherWindowThenBlank();
     void storedCrShownAsRs();
+    void modalOnACustomerJustAdded();
     void selectorAndIndicators();
     void displayAddressAndLocation();
     void editStateAndSave();
@@ -320,6 +321,28 @@ void TestCustomer::storedCrShownAsRs()
     display("CR1");
     QCOMPARE(stored("SELECT CCRpt FROM Customer WHERE Customer_code = 'CR1'"), QStringLiteral("RS"));
     QVERIFY(!win->BitBtn_Save->isEnabled());
+}
+
+void TestCustomer::modalOnACustomerJustAdded()
+{
+    customer("NEW1", {{"Po", "P"}});
+    address("NEW1", "1", "Newberry Springs");
+    QString shownCode;
+    bool modal = false;
+    user->onModal([&](QDialog &d) {
+        d.show();  // the show handler displays the caller's customer
+        shownCode = win->CustomerCode();
+        modal = &d == win.get();
+        cust->Query_Customer->edit();
+        cust->Query_Customer->fieldByName("Po").setValue(QStringLiteral("P-NEW"));
+        win->BitBtn_CloseClick();  // unscripted "Discard changes?": No, so the close saves
+        return d.result();
+    });
+    QCOMPARE(win->ShowModalFor(&otherWindow, QStringLiteral("NEW1")), int(QDialog::Rejected));
+    QVERIFY(modal);
+    QCOMPARE(shownCode, QStringLiteral("NEW1"));
+    QVERIFY(!win->isVisible());
+    QCOMPARE(stored("SELECT Po FROM Customer WHERE Customer_code = 'NEW1'"), QStringLiteral("P-NEW"));
 }
 
 void TestCustomer::selectorAndIndicators()

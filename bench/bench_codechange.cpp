@@ -75,8 +75,8 @@ void printPlans(data::Db &db)
     const QString fold = db.lowerExpr(QStringLiteral("Customer_code"));
     const QString statements[] = {
         QStringLiteral("SELECT 1 FROM Labs WHERE %1 = %2 LIMIT 1").arg(fold, db.lowerExpr(QStringLiteral("'BIGCUST3'"))),
-        QStringLiteral("UPDATE LabsChem SET Customer_code = 'X' WHERE %1 = %2 AND Customer_code = 'BIGCUST'")
-            .arg(fold, db.lowerExpr(QStringLiteral("'BIGCUST'")))};
+        QStringLiteral("UPDATE LabsChem SET Customer_code = 'X' WHERE Customer_code = 'BIGCUST'"),
+        QStringLiteral("UPDATE editlog SET Customer_code = 'X' WHERE Customer_code = 'BIGCUST'")};
     for (const QString &sql : statements) {
         QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
         QStringList plan;

@@ -58,11 +58,7 @@ QString TCustomerRules::changeCode(const QString &oldCode, const QString &newCod
     if (QString refused = CodeRefusal(newCode); !refused.isEmpty()) return refused;
     const data::Params p{{QStringLiteral("old"), oldCode}, {QStringLiteral("new"), newCode}};
     for (const QString &table : CodeTables()) {
-        // The folded match lets the table's folded index find the rows.
-        QSqlQuery q = db_.exec(QStringLiteral("UPDATE %1 SET Customer_code = :new WHERE %2 = %3 AND Customer_code = :old")
-                                   .arg(table, db_.lowerExpr(QStringLiteral("Customer_code")),
-                                        db_.lowerExpr(QStringLiteral(":old"))),
-                               p);
+        QSqlQuery q = db_.exec(QStringLiteral("UPDATE %1 SET Customer_code = :new WHERE Customer_code = :old").arg(table), p);
         if (table == QLatin1String("Customer") && q.numRowsAffected() < 1)
             throw data::DbError(data::ErrorKind::Changed,
                                 QStringLiteral("The customer %1 was changed or removed by another user").arg(oldCode));

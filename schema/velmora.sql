@@ -659,8 +659,12 @@ CREATE INDEX paynew2s_transno ON PayNew2s (TransNo);
 -- ---------------------------------------------------------------- customer codes in any letter case
 
 -- A customer-code change looks for the new code in every table that holds one,
--- in any letter case, and moves the rows of the old code (the exact code among
--- the folded matches): one folded index per table serves both.
+-- in any letter case (the folded indexes), and moves the rows of the old code
+-- (the indexes on the code itself; these four tables had none).
+CREATE INDEX editlog_customer ON editlog (Customer_code);
+CREATE INDEX rtempreqtest_customer ON rtempReqTest (customer_code);
+CREATE INDEX paynew2_customer ON PayNew2 (Customer_code);
+CREATE INDEX paynew2s_customer ON PayNew2s (Customer_code);
 CREATE INDEX customer_code_ci ON Customer (@FOLD@(Customer_code));
 CREATE INDEX custadd_code_ci ON CustAdd (@FOLD@(Customer_code));
 CREATE INDEX custsrc_code_ci ON CustSrc (@FOLD@(Customer_code));

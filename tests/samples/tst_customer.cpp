@@ -846,6 +846,9 @@ void TestCustomer::pictures()
                              " ('PINEHOL', 'A', 'ARSENIC', '3 Years')"));
     display("PINEHOL");
     QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    win->ComboBox_TestAddChange();  // the display address of the site
+    win->BitBtn_SaveClick();
+    QCOMPARE(win->DBMemoDisplayAddr->toPlainText(), QStringLiteral("Pine Hollow Water Co\n12 Pine Rd\nBend, OR  97701\n"));
     const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOTS");
     for (QWidget *page : {win->Customer_Setup, win->Source_ID}) {
         win->PageControl1->setCurrentWidget(page);

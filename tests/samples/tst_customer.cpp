@@ -662,6 +662,21 @@ void TestCustomer::changeCodeTakenMeanwhile()
     QCOMPARE(rules.ChangeCode(QStringLiteral("OLD"), QStringLiteral("NEW")), QStringLiteral("NEW  is already in use"));
     QCOMPARE(rowsOf("OLD"), each(1));
     QCOMPARE(count("SELECT COUNT(*) FROM Labs WHERE Customer_code = 'New'"), 1);
+    // A customer of the code made while the rows move: the Customer key refuses it, nothing moves.
+    if (db().isPostgres()) {
+        db().exec(QStringLiteral("CREATE FUNCTION race_customer() RETURNS trigger AS $$ BEGIN "
+                                 "INSERT INTO Customer (Customer_code) VALUES ('RACE'); RETURN NULL; END $$ LANGUAGE plpgsql"));
+        db().exec(QStringLiteral("CREATE TRIGGER race_customer AFTER UPDATE ON CustAdd "
+                                 "FOR EACH STATEMENT EXECUTE FUNCTION race_customer()"));
+    } else {
+        db().exec(QStringLiteral("CREATE TRIGGER race_customer AFTER UPDATE ON CustAdd BEGIN "
+                                 "INSERT INTO Customer (Customer_code) VALUES ('RACE'); END"));
+    }
+    QCOMPARE(rules.ChangeCode(QStringLiteral("OLD"), QStringLiteral("RACE")), QStringLiteral("RACE  is already in use"));
+    QCOMPARE(rowsOf("OLD"), each(1));
+    QCOMPARE(count("SELECT COUNT(*) FROM Customer WHERE Customer_code = 'RACE'"), 0);
+    db().exec(QStringLiteral("DROP TRIGGER race_customer") + (db().isPostgres() ? QStringLiteral(" ON CustAdd") : QString()));
+
     // A desk whose Customer row is gone meanwhile changes nothing either.
     other->exec(QStringLiteral("DELETE FROM Customer WHERE Customer_code = 'OLD'"));
     try {

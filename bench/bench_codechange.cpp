@@ -91,14 +91,15 @@ int moved(data::Db &db, const QString &code)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Labs WHERE Customer_code = :c"), {{QStringLiteral("c"), code}}).toInt();
 }
 
-void ruleChange(benchmark::State &state, data::Db &db)
+// i: which of kCodes the customer holds now; kept across runs, so each run starts where the last ended.
+void ruleChange(benchmark::State &state, data::Db &db, int &i)
 {
     TCustomerRules rules(db);
-    int i = 0;
     for (auto _ : state) {
         const QString from = kCodes[i % 2], to = kCodes[(i + 1) % 2];
         ++i;
-        if (!rules.ChangeCode(from, to).isEmpty()) {
+        if (const QString refused = rules.ChangeCode(from, to); !refused.isEmpty()) {
+            std::printf("refused: %s\n", qPrintable(refused));
             state.SkipWithError("the change was refused");
             break;
         }
@@ -106,7 +107,7 @@ void ruleChange(benchmark::State &state, data::Db &db)
     if (moved(db, kCodes[i % 2]) != kLabs) state.SkipWithError("the labs did not move");
 }
 
-void bareUpdates(benchmark::State &state, data::Db &db)
+void bareUpdates(benchmark::State &state, data::Db &db, int &i)
 {
     std::vector<std::unique_ptr<QSqlQuery>> prepared;
     for (const QString &table : TCustomerRules::CodeTables()) {
@@ -117,7 +118,6 @@ void bareUpdates(benchmark::State &state, data::Db &db)
         }
         prepared.push_back(std::move(q));
     }
-    int i = 0;
     for (auto _ : state) {
         const QString from = kCodes[i % 2], to = kCodes[(i + 1) % 2];
         ++i;
@@ -160,10 +160,11 @@ int main(int argc, char **argv)
         if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
         printPlans(db);
 
-        benchmark::RegisterBenchmark("customer_code_change", [&db](benchmark::State &s) { ruleChange(s, db); })
+        int holder = 0;
+        benchmark::RegisterBenchmark("customer_code_change", [&](benchmark::State &s) { ruleChange(s, db, holder); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark("bare_updates", [&db](benchmark::State &s) { bareUpdates(s, db); })
+        benchmark::RegisterBenchmark("bare_updates", [&](benchmark::State &s) { bareUpdates(s, db, holder); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchgen::RatioReporter reporter;

@@ -160,6 +160,9 @@ int main(int argc, char **argv)
         if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
         printPlans(db);
 
+        // One change there and back first, so that neither side pays for reading the rows the first time.
+        TCustomerRules(db).ChangeCode(kCodes[0], kCodes[1]);
+        TCustomerRules(db).ChangeCode(kCodes[1], kCodes[0]);
         int holder = 0;
         benchmark::RegisterBenchmark("customer_code_change", [&](benchmark::State &s) { ruleChange(s, db, holder); })
             ->Unit(benchmark::kMillisecond)

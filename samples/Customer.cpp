@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -637,10 +636,8 @@ void TfrmCustomer::FormShow(QObject *Sender)
             FormObjectList.clear();
             for (const QObject *o : findChildren<QObject *>())
                 if (!o->objectName().isEmpty()) FormObjectList << o->objectName().toUpper();
-            QListWidget names;
-            appl_->ApplVarGetList(QStringLiteral("ComboBoxFields"), names);
-            for (int i = 0; i < names.count(); ++i) {
-                const QString n = names.item(i)->text().trimmed();
+            for (const QString &line : appl_->ApplVarGetList(QStringLiteral("ComboBoxFields"))) {
+                const QString n = line.trimmed();
                 if (n.isEmpty() || !FormObjectList.contains((QStringLiteral("DbComboBox") + n).toUpper())) continue;
                 for (QComboBox *c : findChildren<QComboBox *>())
                     if (c->objectName().compare(QStringLiteral("DbComboBox") + n, Qt::CaseInsensitive) == 0)

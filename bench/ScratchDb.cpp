@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace benchgen {
@@ -21,6 +23,19 @@ int reportFailures(const char *tool, const std::function<void()> &body)
         std::fprintf(stderr, "%s: %s\n", tool, e.what());
     }
     return 1;
+}
+
+int labsOption(int &argc, char **argv, int defaultLabs)
+{
+    int labs = defaultLabs;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--labs=", 7) != 0) continue;
+        labs = std::atoi(argv[i] + 7);
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    return labs;
 }
 
 QString schemaDir()

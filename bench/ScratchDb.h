@@ -13,6 +13,9 @@ namespace benchgen {
 // Runs a tool's body; a failure is printed with the tool's name. Returns the exit code.
 int reportFailures(const char *tool, const std::function<void()> &body);
 
+// Takes the size option --labs=N out of the arguments; the default when it is absent.
+int labsOption(int &argc, char **argv, int defaultLabs = 100000);
+
 // schema/ for the tools: VELMORA_SCHEMA_DIR, beside the program, or the source tree.
 QString schemaDir();
 

@@ -185,25 +185,11 @@ void bareQueries(benchmark::State &state, World &w)
     }
     benchmark::DoNotOptimize(checksum);
 }
-
-int labsOption(int &argc, char **argv)
-{
-    int labs = 100000;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--labs=", 7) != 0) continue;
-        labs = std::atoi(argv[i] + 7);
-        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-        --argc;
-        --i;
-    }
-    return labs;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    const int labs = labsOption(argc, argv);
+    const int labs = benchgen::labsOption(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -17,6 +17,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       reports(accountsModule, combinedReportsModule, labModule),
       ediWindow(accountsModule),
       labWindow(labModule, applModule, custModule, labNew),
+      customerWindow(&custModule, &applModule),
       acctRecReport(accountsModule),
       eomBillableReport(accountsModule, combinedReportsModule),
       invoiceReport(accountsModule),
@@ -65,6 +66,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     Form_HDEDIx = &ediWindow;
     Form_Lab1 = &labWindow;
     labWindow.watchExit(&mainWindow);
+    frmCustomer = &customerWindow;
+    customerWindow.watchExit(&mainWindow);
 
     QR_AcctRec1 = &acctRecReport;
     QR_EOMBillable2 = &eomBillableReport;
@@ -118,6 +121,19 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     labWindow.setHandler(QStringLiteral("BitBtnFoot"), [this] {
         if (labModule.Query_Lab->active() && !labModule.Query_Lab->isEmpty()) TfrmRptFoot::Execute(labModule);
     });
+
+    mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] {
+        customerWindow.show();
+        customerWindow.raise();
+        customerWindow.activateWindow();
+    });
+    labWindow.setHandler(QStringLiteral("Information1"), [this] {
+        const data::Dataset *lab = labModule.Query_Lab;
+        const QString code = lab->active() && !lab->isEmpty() ? lab->fieldByName(QStringLiteral("Customer_code")).asString()
+                                                              : QString();
+        customerWindow.ShowCustInfo(&labWindow, code);
+    });
+    labWindow.CustomerWindowModal = [this](const QString &code) { customerWindow.ShowModalFor(&labWindow, code); };
 
     if (db) {
         mainModule.setConnection(db);

@@ -38,6 +38,7 @@
 #include "reporting/templates/qrxNotReported.h"
 #include "samples/Add.h"
 #include "samples/CustSourceLookup.h"
+#include "samples/Customer.h"
 #include "samples/CustomerLookup.h"
 #include "samples/DMAcctAr.h"
 #include "samples/DM_ChangeCode.h"
@@ -107,6 +108,10 @@ public:
     TForm_HDEDIx ediWindow;
     // The lab window (modeless), which the main window's Labs action opens.
     TForm_Lab1 labWindow;
+    // The customer window (modeless): the main window's Customers action and
+    // the lab window's Information open it; New shows it modally on a
+    // customer just added in the lookup.
+    TfrmCustomer customerWindow;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

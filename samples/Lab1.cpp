@@ -1335,6 +1335,10 @@ void TForm_Lab1::NewLabReady()
 
 void TForm_Lab1::ShowCustomer(const QString &code)
 {
+    if (CustomerWindowModal) {
+        guarded([&] { CustomerWindowModal(code); });
+        return;
+    }
     if (const auto it = handlers_.constFind(QStringLiteral("Information1")); it != handlers_.cend() && *it) {
         Q_UNUSED(code);
         guarded(*it);

@@ -64,6 +64,9 @@ public:
     // SpeedButton1, bitbtn_Route and the menu entries FindLab1, Information1,
     // RouteCollection1 by object name. Without a handler they are disabled.
     void setHandler(const QString &objectName, std::function<void()> handler);
+    // The customer window shown modally on a customer just added in New's
+    // lookup; without it the Information1 handler runs.
+    std::function<void(const QString &code)> CustomerWindowModal;
 
     // Opens a lab from another window: reads the settings once while
     // LabPrefixPattern is empty (the window hidden again), then the number goes

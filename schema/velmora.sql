@@ -655,3 +655,28 @@ CREATE TABLE PayNew2s (
   PayNew2sRowID @AUTOKEY@
 );
 CREATE INDEX paynew2s_transno ON PayNew2s (TransNo);
+
+-- ---------------------------------------------------------------- customer codes in any letter case
+
+-- A customer-code change looks for the new code in every table that holds one,
+-- in any letter case (the folded indexes), and moves the rows of the old code
+-- (the indexes on the code itself; these four tables had none).
+CREATE INDEX editlog_customer ON editlog (Customer_code);
+CREATE INDEX rtempreqtest_customer ON rtempReqTest (customer_code);
+CREATE INDEX paynew2_customer ON PayNew2 (Customer_code);
+CREATE INDEX paynew2s_customer ON PayNew2s (Customer_code);
+CREATE INDEX customer_code_ci ON Customer (@FOLD@(Customer_code));
+CREATE INDEX custadd_code_ci ON CustAdd (@FOLD@(Customer_code));
+CREATE INDEX custsrc_code_ci ON CustSrc (@FOLD@(Customer_code));
+CREATE INDEX labs_code_ci ON Labs (@FOLD@(Customer_code));
+CREATE INDEX labschem_code_ci ON LabsChem (@FOLD@(Customer_code));
+CREATE INDEX labsh2o_code_ci ON LabsH2o (@FOLD@(Customer_code));
+CREATE INDEX editlog_code_ci ON editlog (@FOLD@(Customer_code));
+CREATE INDEX reqtest_code_ci ON reqtest (@FOLD@(Customer_code));
+CREATE INDEX rtempreqtest_code_ci ON rtempReqTest (@FOLD@(Customer_code));
+CREATE INDEX route1_code_ci ON Route1 (@FOLD@(Customer_code));
+CREATE INDEX invoices_code_ci ON Invoices (@FOLD@(Customer_code));
+CREATE INDEX credits_code_ci ON Credits (@FOLD@(Customer_code));
+CREATE INDEX payments_code_ci ON Payments (@FOLD@(Customer_code));
+CREATE INDEX paynew2_code_ci ON PayNew2 (@FOLD@(Customer_code));
+CREATE INDEX paynew2s_code_ci ON PayNew2s (@FOLD@(Customer_code));

@@ -128,14 +128,8 @@ void TestDmCust::customerWindowShowsAnEditBegun()
     cust->Sync_SourceID(QStringLiteral("K1"), QStringLiteral("*"));
 
     TfrmCustomer window(cust);
-    auto *save = new QPushButton(QStringLiteral("&Save"), &window);
-    save->setObjectName(QStringLiteral("BitBtn_Save"));
-    save->setEnabled(false);
-    auto *lookup = new QPushButton(QStringLiteral("&Lookup"), &window);
-    lookup->setObjectName(QStringLiteral("BitBtn_CustomerLookup"));
-    lookup->setDefault(true);
-    auto *close = new QPushButton(QStringLiteral("Close"), &window);
-    close->setObjectName(QStringLiteral("BitBtn_Close"));
+    QPushButton *save = window.BitBtn_Save, *lookup = window.BitBtn_CustomerLookup, *close = window.BitBtn_Close;
+    QVERIFY(!save->isEnabled());
     QSignalSpy told(cust, &TdmCust::customerEditBegun);
 
     auto *ds = cust->findChild<data::Dataset *>(dataset);

@@ -15,6 +15,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       h2oMethods(labModule.DataSource_Method),
       labNew(labModule, applModule, custModule),
       reports(accountsModule, combinedReportsModule, labModule),
+      reviewInvoices(accountsModule),
       labWindow(labModule, applModule, custModule, labNew),
       acctRecReport(accountsModule),
       eomBillableReport(accountsModule, combinedReportsModule),
@@ -61,6 +62,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     // The main window's working-date prompt is the numbering's date dialog.
     mainWindow.workingDatePrompt = [this](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
     frmReports = &reports;
+    Form_ReviewInv = &reviewInvoices;
     Form_Lab1 = &labWindow;
     labWindow.watchExit(&mainWindow);
 

@@ -21,6 +21,7 @@
 #include "core/ktuUtilobj.h"
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/Reports.h"
+#include "reporting/ReviewInv.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/templates/QRMicroRpt2.h"
 #include "reporting/templates/QR_AcctRec1.h"
@@ -102,6 +103,8 @@ public:
     // The rules of New, sets and lab numbers, which the lab window calls.
     TLabNew labNew;
     TfrmReports reports;
+    // The review window of an invoice on demand.
+    TForm_ReviewInv reviewInvoices;
     // The lab window (modeless), which the main window's Labs action opens.
     TForm_Lab1 labWindow;
 

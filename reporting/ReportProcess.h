@@ -8,10 +8,11 @@
 //   run.OnMemo = [&](const QString &line) { memo->appendPlainText(line); };
 //   run.Process(Rpt5DailyLog, criteria);
 //
-// The billing runs (EOM Bills, Invoice On Demand, Microbiological Reports &
-// Invoices), the aging of AR - Invoices and AR - Statements and the EDI export
+// EOM Bills and Invoice On Demand run the billing runs (TEOMBilling). The
+// microbiology run (Microbiological Reports & Invoices), the aging of AR - Invoices and AR - Statements and the EDI export
 // window of the two OSHD reports are not part of this program yet: Process
 // builds their selections and then says so in the memo (NotAvailable).
+#include "reporting/EOMBilling.h"
 #include "reporting/ReportSelections.h"
 
 #include <QString>
@@ -46,6 +47,8 @@ public:
     // The memo of the window: a line added, the memo emptied.
     std::function<void(const QString &)> OnMemo;
     std::function<void()> OnMemoClear;
+    // The progress bar's position during a billing run.
+    std::function<void(int)> OnProgress;
     // Prints a template under a report name; the program's default is print
     // control's PrnRptUser(template, name, "ARTest", true). Returns its result.
     std::function<int(TReportTemplate &, const QString &)> Print;
@@ -60,11 +63,13 @@ public:
     static QString NotAvailable(const QString &what);
 
     TReportSelections &Selections() { return sel_; }
+    TEOMBilling &Billing() { return eom_; }
 
 private:
     TDMAcctAr &acct_;
     TdmCombinedReports &reports_;
     TReportSelections sel_;
+    TEOMBilling eom_;
     void memo(const QString &line) const;
     int print(TReportTemplate &report, const QString &name);
 };

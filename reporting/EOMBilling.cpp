@@ -227,27 +227,24 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
         }
         progress(0);
 
-        // The sums of the run's own invoices, one grouped query.
+        // The sums of the run's own invoices: one grouped query over its
+        // number range, of which only its own numbers count.
         QList<int> own(used.cbegin(), used.cend());
         std::sort(own.begin(), own.end());
         std::map<std::pair<QString, int>, data::Money> sums;
         if (!own.isEmpty()) {
-            data::Params p;
-            const QString where = ownNumbers(QStringLiteral("Invoice_no"), own, p);
             data::QueryDataset &q = *acct_.Query_SumLabs;
             q.close();
-            q.clearParams();
-            for (auto it = p.cbegin(); it != p.cend(); ++it) q.setParam(it.key(), it.value());
-            q.setSql(QStringLiteral("SELECT Customer_code, Invoice_no, CAST(SUM(Balance) AS BIGINT) AS \"%1\" "
-                                    "FROM Labs WHERE %2 GROUP BY Customer_code, Invoice_no "
-                                    "ORDER BY Customer_code, Invoice_no")
-                         .arg(TDMAcctAr::SumOfBalance, where));
-            for (auto it = p.cbegin(); it != p.cend(); ++it) q.setParam(it.key(), it.value());
+            q.setParam(QStringLiteral("FirstInv"), own.front());
+            q.setParam(QStringLiteral("LastInv"), own.back());
             q.open();
             const int cc = q.fieldByName(CustomerCode).index(), no = q.fieldByName(QStringLiteral("Invoice_no")).index(),
                       sum = q.fieldByName(TDMAcctAr::SumOfBalance).index();
-            for (int r = 0; r < q.recordCount(); ++r)
-                sums[{q.valueAt(r, cc).toString(), q.valueAt(r, no).toInt()}] = q.valueAt(r, sum).value<data::Money>();
+            for (int r = 0; r < q.recordCount(); ++r) {
+                const int number = q.valueAt(r, no).toInt();
+                if (used.contains(number))
+                    sums[{q.valueAt(r, cc).toString(), number}] = q.valueAt(r, sum).value<data::Money>();
+            }
             q.close();
         }
         memo(QStringLiteral("Creating Invoice Records"));

@@ -246,6 +246,29 @@ private slots:
         QCOMPARE(w->acct->Query_Invoice->fieldByName(QStringLiteral("Invoice_No")).asInteger(), 5002);
     }
 
+    // The microbiology run stamps labs with the other values.
+    void assignInvoiceNumberWritesWhatIsGiven()
+    {
+        readyLab(QStringLiteral("L1"), QStringLiteral("A"), "5", {{"Reported_by", "OLD"}, {"Batch", 7}, {"Control_no", 1.5}});
+        QVERIFY(run->Selections().BuildSql(Rpt4InvoiceDmd, criteria()));
+        billing().AssignInvoiceNumber(0, QString(), 0, 0, QDateTime());
+        QSqlQuery q = db().exec(QStringLiteral("SELECT Invoice_no, Reported_by, Batch, Control_no, Date_reported FROM Labs"));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).isNull());
+        QCOMPARE(q.value(1).toString(), QStringLiteral("OLD"));
+        QCOMPARE(q.value(2).toInt(), 7);
+        QCOMPARE(q.value(4).toDate(), mar15);
+        q.finish();
+        billing().AssignInvoiceNumber(77, QStringLiteral("RR"), 1500, 2.25, QDateTime(apr1, QTime(9, 30)));
+        q = db().exec(QStringLiteral("SELECT Invoice_no, Reported_by, Batch, Control_no, Date_reported FROM Labs"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 77);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("RR"));
+        QCOMPARE(q.value(2).toInt(), 1500);
+        QCOMPARE(q.value(3).toDouble(), 2.25);
+        QCOMPARE(q.value(4).toDate(), apr1);
+    }
+
     void secondRunFindsNothing()
     {
         purchaseOrders();

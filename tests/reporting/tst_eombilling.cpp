@@ -269,6 +269,23 @@ private slots:
         QCOMPARE(q.value(4).toDate(), apr1);
     }
 
+    // One step per lab after the first, back to 0 past 95, and 0 at the end.
+    void progressBarSteps()
+    {
+        data::Transaction tx(db());
+        for (int i = 0; i < 100; ++i) readyLab(QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("A"), "1");
+        tx.commit();
+        QList<int> positions;
+        run->OnProgress = [&positions](int p) { positions << p; };
+        run->Process(Rpt2EOMBills, criteria());
+        QList<int> expected;
+        for (int p = 1; p <= 96; ++p) expected << p;
+        expected << 1 << 2 << 3 << 0;
+        QCOMPARE(positions, expected);
+        QCOMPARE(printedInvoices(), QList<int>{5000});
+        QCOMPARE(w->value(QStringLiteral("SELECT Total FROM Invoices WHERE Invoice_No = 5000")).toLongLong(), raw("100"));
+    }
+
     void secondRunFindsNothing()
     {
         purchaseOrders();

@@ -5,36 +5,20 @@
 // an empty invoice date, labs and numbers of another desk left alone, two
 // programs running at once, and the invoices printed through print control on
 // the PDF queue of ./test's CUPS server.
-#include "core/dmXAppl.h"
-#include "core/dmXUtilDG.h"
-#include "core/ktUtilForm.h"
 #include "platform/data/DbGrid.h"
 #include "platform/print/Print.h"
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/ReportProcess.h"
 #include "reporting/ReviewInv.h"
-#include "reporting/ktUtilEmail.h"
-#include "reporting/templates/QR_Invoice3.h"
-#include "reporting/templates/qrPrintCtrl.h"
-#include "samples/DataModule_Lab1.h"
 #include "tests/samples/AccountsFixture.h"
+#include "tests/support/CupsJobs.h"
 
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 
-#include <cups/cups.h>
-
 using accountsfixture::money;
 using accountsfixture::World;
-
-#define REQUIRE_CUPS()                                                                                 \
-    do {                                                                                               \
-        if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {                                              \
-            if (qgetenv("VELMORA_REQUIRE_PG") == "1") QFAIL("./test must provide the CUPS test server"); \
-            QSKIP("No CUPS test server (CUPS_SERVER unset); ./test starts one");                       \
-        }                                                                                              \
-    } while (0)
 
 namespace {
 
@@ -45,36 +29,12 @@ qint64 raw(const char *amount)
     return money(amount).value<data::Money>().raw();
 }
 
-// Jobs of the queue numbered above after whose name is title.
-int jobsAfter(const QString &queue, int after, const QString &title)
-{
-    cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-    int count = 0;
-    for (int i = 0; i < n; ++i)
-        if (jobs[i].id > after && QString::fromUtf8(jobs[i].title) == title) ++count;
-    cupsFreeJobs(n, jobs);
-    return count;
-}
-
-int lastJob(const QString &queue)
-{
-    cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-    int id = 0;
-    for (int i = 0; i < n; ++i) id = std::max(id, jobs[i].id);
-    cupsFreeJobs(n, jobs);
-    return id;
-}
-
 }  // namespace
 
 class TestEOMBilling : public QObject {
     Q_OBJECT
 
     std::unique_ptr<World> w;
-    std::unique_ptr<TDataModule_Lab1> lab;
-    std::unique_ptr<TForm_ReviewInv> review;
     std::unique_ptr<TReportProcess> run;
 
     QStringList memo;
@@ -129,17 +89,6 @@ class TestEOMBilling : public QObject {
         for (const Printed &p : printed) out << p.invoice;
         return out;
     }
-    // The review window answered with OK or Cancel; the total it showed is kept.
-    void answerReview(bool ok, QString *total = nullptr)
-    {
-        w->user->onModal([ok, total](QDialog &d) {
-            auto &r = static_cast<TForm_ReviewInv &>(d);
-            if (total) *total = r.Label_total->text();
-            (ok ? r.BitBtn_OK : r.BitBtn_Cancel)->click();
-            return r.result();
-        });
-    }
-
     // Customer A: labs of purchase orders P1, P1, P2; customer B: one lab
     // without a purchase order and one with an empty one.
     void purchaseOrders()
@@ -158,11 +107,7 @@ private slots:
     void init()
     {
         w = std::make_unique<World>();
-        lab = std::make_unique<TDataModule_Lab1>(&w->db());
-        DataModule_Lab1 = lab.get();
-        review = std::make_unique<TForm_ReviewInv>(*w->acct);
-        Form_ReviewInv = review.get();
-        run = std::make_unique<TReportProcess>(*w->acct, *w->reports, *lab);
+        run = std::make_unique<TReportProcess>(*w->acct, *w->reports, w->program->labModule);
         memo.clear();
         printed.clear();
         pauses.clear();
@@ -183,8 +128,6 @@ private slots:
     void cleanup()
     {
         run.reset();
-        review.reset();
-        lab.reset();
         w.reset();
     }
 
@@ -541,26 +484,11 @@ private slots:
     }
     void printsThroughPrintControl()
     {
-        REQUIRE_CUPS();
+        VELMORA_REQUIRE_CUPS();
         QFETCH(bool, cancel);
-        TdmXUtilDG dg(&db());
-        dmXUtilDG = &dg;
-        TfrmUtilEmail mail(&db());
-        frmUtilEmail = &mail;
-        TfrmUtilForm form;
-        frmUtilForm = &form;
-        TqrPrintCtrl qrPrint;
-        qrPrintCtrl = &qrPrint;
-        TfrmPrintCtrl printCtrl;
-        frmPrintCtrl = &printCtrl;
-        TQR_Invoice3 invoice(*w->acct);
-        QR_Invoice3 = &invoice;
+        // The program's print control and invoice.
         const QString title = QStringLiteral("EOM-%1-%2").arg(testsupport::engineName()).arg(cancel);
-        invoice.title = title;
-        auto restore = qScopeGuard([] {
-            QR_Invoice3 = nullptr;
-            frmPrintCtrl = nullptr;
-        });
+        w->program->invoiceReport.title = title;
         const TEOMBilling defaults(*w->acct);
         billing().Print = defaults.Print;
         billing().PrinterResume = defaults.PrinterResume;
@@ -578,7 +506,7 @@ private slots:
             d.findChild<QPushButton *>(cancel ? QStringLiteral("bbnCancel") : QStringLiteral("bbnPrint"))->click();
             return d.result();
         });
-        const int before = lastJob(QStringLiteral("velmora-pdf"));
+        const int before = testsupport::lastJob(testsupport::PdfQueue);
         run->Process(Rpt2EOMBills, criteria());
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
         QCOMPARE(windows, 1);  // the window for the first invoice only
@@ -588,13 +516,13 @@ private slots:
             QVERIFY(!memo.contains(QStringLiteral("5001")));
         } else {
             QCOMPARE(pauses.size(), 3);
-            QTRY_COMPARE_WITH_TIMEOUT(jobsAfter(QStringLiteral("velmora-pdf"), before, title), 3, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(testsupport::jobsAfter(testsupport::PdfQueue, before, {title}).size(), 3, 60000);
             for (const char *line : {"5000ap", "5001ap", "5002ap"}) QVERIFY2(memo.contains(QString::fromLatin1(line)), line);
         }
         // The default queue is running after the loop.
         for (const print::Printer &p : print::printers())
             if (p.name == print::defaultPrinter()) QVERIFY(!p.paused);
-        if (cancel) QCOMPARE(jobsAfter(QStringLiteral("velmora-pdf"), before, title), 0);
+        if (cancel) QCOMPARE(testsupport::jobsAfter(testsupport::PdfQueue, before, {title}).size(), 0);
     }
 };
 

@@ -16,6 +16,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       labNew(labModule, applModule, custModule),
       reports(accountsModule, combinedReportsModule, labModule),
       ediWindow(accountsModule),
+      reviewInvoices(accountsModule),
       labWindow(labModule, applModule, custModule, labNew),
       customerWindow(&custModule, &applModule),
       acctRecReport(accountsModule),
@@ -64,6 +65,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.workingDatePrompt = [this](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
     frmReports = &reports;
     Form_HDEDIx = &ediWindow;
+    Form_ReviewInv = &reviewInvoices;
     Form_Lab1 = &labWindow;
     labWindow.watchExit(&mainWindow);
     frmCustomer = &customerWindow;

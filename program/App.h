@@ -22,6 +22,7 @@
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/HDEDIx.h"
 #include "reporting/Reports.h"
+#include "reporting/ReviewInv.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/templates/QRMicroRpt2.h"
 #include "reporting/templates/QR_AcctRec1.h"
@@ -106,6 +107,8 @@ public:
     TfrmReports reports;
     // The health department's EDI file, which the reports window shows.
     TForm_HDEDIx ediWindow;
+    // The review window of an invoice on demand.
+    TForm_ReviewInv reviewInvoices;
     // The lab window (modeless), which the main window's Labs action opens.
     TForm_Lab1 labWindow;
     // The customer window (modeless): the main window's Customers action and

@@ -36,8 +36,12 @@ T &global(T *instance, const char *name)
 }  // namespace
 
 TReportProcess::TReportProcess(TDMAcctAr &accounts, TdmCombinedReports &reports, TDataModule_Lab1 &labs)
-    : acct_(accounts), reports_(reports), sel_(accounts, reports, labs)
+    : acct_(accounts), reports_(reports), sel_(accounts, reports, labs), eom_(accounts)
 {
+    eom_.OnMemo = [this](const QString &line) { memo(line); };
+    eom_.OnProgress = [this](int position) {
+        if (OnProgress) OnProgress(position);
+    };
     sel_.OnMemo = [this](const QString &line) { memo(line); };
     sel_.OnMemoClear = [this] {
         if (OnMemoClear) OnMemoClear();
@@ -177,7 +181,12 @@ void TReportProcess::Process(const QString &name, const TReportCriteria &c)
         print(qr, name);
         labs.close();
     } else if (name == Rpt2EOMBills || name == Rpt4InvoiceDmd) {
-        memo(NotAvailable(QStringLiteral("the end-of-month and on-demand billing runs")));
+        // On demand the operator reviews the labs first; both print as "EOM Bills".
+        if (name == Rpt4InvoiceDmd && !eom_.InvoiceOnDemand(c.CustCode)) return;
+        if (!eom_.EOMBills(Rpt2EOMBills, c.InvoiceDate)) return;
+        memo(QStringLiteral("Ready to Print"));
+        eom_.EOMPrint(Rpt2EOMBills);
+        memo(QStringLiteral("Report Complete"));
     } else if (name == Rpt3MicroBio) {
         memo(NotAvailable(QStringLiteral("the microbiology billing run")));
     } else if (name == Rpt5DailyLog) {

@@ -8,11 +8,12 @@
 //   run.OnMemo = [&](const QString &line) { memo->appendPlainText(line); };
 //   run.Process(Rpt5DailyLog, criteria);
 //
-// The two OSHD reports hand their selection to the EDI window (ShowEdi).
-// The billing runs (EOM Bills, Invoice On Demand, Microbiological Reports &
-// Invoices) and the aging of AR - Invoices and AR - Statements are not part of
-// this program yet: Process builds their selections and then says so in the
-// memo (NotAvailable).
+// EOM Bills and Invoice On Demand run the billing runs (TEOMBilling); the two
+// OSHD reports hand their selection to the EDI window (ShowEdi). The
+// microbiology run (Microbiological Reports & Invoices) and the aging of
+// AR - Invoices and AR - Statements are not part of this program yet: Process
+// builds their selections and then says so in the memo (NotAvailable).
+#include "reporting/EOMBilling.h"
 #include "reporting/ReportSelections.h"
 
 #include <QString>
@@ -47,6 +48,8 @@ public:
     // The memo of the window: a line added, the memo emptied.
     std::function<void(const QString &)> OnMemo;
     std::function<void()> OnMemoClear;
+    // The progress bar's position during a billing run.
+    std::function<void(int)> OnProgress;
     // Prints a template under a report name; the program's default is print
     // control's PrnRptUser(template, name, "ARTest", true). Returns its result.
     std::function<int(TReportTemplate &, const QString &)> Print;
@@ -64,11 +67,13 @@ public:
     static QString NotAvailable(const QString &what);
 
     TReportSelections &Selections() { return sel_; }
+    TEOMBilling &Billing() { return eom_; }
 
 private:
     TDMAcctAr &acct_;
     TdmCombinedReports &reports_;
     TReportSelections sel_;
+    TEOMBilling eom_;
     void memo(const QString &line) const;
     int print(TReportTemplate &report, const QString &name);
     void showEdi(const QString &name);

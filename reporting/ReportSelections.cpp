@@ -138,7 +138,7 @@ bool TReportSelections::BuildSql(const QString &name, const TReportCriteria &c)
             w.add(QStringLiteral("Customer_code = :CustCode"), QStringLiteral("CustCode"), c.CustCode);
         w.ifGiven(c.CutOffDate, QStringLiteral("Date_received <= :cut1"), QStringLiteral("cut1"));
         sql = QStringLiteral("SELECT * FROM Labs") + w.text()
-              + QStringLiteral(" ORDER BY Customer_code, Po NULLS FIRST, LabNo");
+              + QStringLiteral(" ORDER BY Customer_code, COALESCE(Po, ''), LabNo");
     } else if (name == Rpt3MicroBio) {
         w.add(QStringLiteral("Invoice_no IS NULL"));
         // A lab without a billing type is not billed at month end.

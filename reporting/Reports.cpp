@@ -170,6 +170,10 @@ TfrmReports::TfrmReports(TDMAcctAr &accounts, TdmCombinedReports &reports, TData
 
     run_.OnMemo = [this](const QString &line) { Memo_ProgressChange(line); };
     run_.OnMemoClear = [this] { Memo_Progress->clear(); };
+    run_.OnProgress = [this](int position) {
+        ProgressBar1->setValue(position);
+        ProgressBar1->repaint();
+    };
 
     connect(cbReportList, &QListWidget::itemClicked, this, [this] { cbReportListChange(); });
     connect(cbReportList, &QListWidget::currentRowChanged, this, [this] { cbReportListChange(); });
@@ -214,6 +218,7 @@ void TfrmReports::FormShow()
         cbReportList->setFocus();
         ResetInputFields();
         eomsleep = dmXAppl ? dmXAppl->ApplVarWithDefault(QStringLiteral("EOMSleep"), QStringLiteral("2")).toInt() : 2;
+        run_.Billing().eomsleep = eomsleep;
     } catch (const std::exception &e) {
         showError(e);
     }

@@ -434,6 +434,9 @@ CREATE INDEX labs_datereceived ON Labs (Date_received);
 CREATE INDEX labs_datereported ON Labs (Date_reported);
 CREATE INDEX labs_datecollected ON Labs (Date_collected);
 CREATE INDEX labs_ccoshd ON Labs (Cc_oshd);
+-- The billing runs' selection: the labs still to invoice, in invoice order
+-- (customer, purchase order with none and empty alike, lab).
+CREATE INDEX labs_unbilled ON Labs (Customer_code, COALESCE(Po, ''), LabNo) WHERE Invoice_no IS NULL AND Balance > 0;
 
 -- Chemistry results: one row per test of a lab, read in Test_Order. The order
 -- is exact (hundredths): group members step by 0.01 past orders in use.

@@ -562,9 +562,9 @@ void TestReports::notBuiltYetSaysSo()
     TReportCriteria c;
     c.InvoiceDate = mar31;
     c.CutOffDate = mar31;
-    process(Rpt2EOMBills, c);
-    QCOMPARE(memo, QStringList({Rpt2EOMBills, "Getting Data",
-                                TReportProcess::NotAvailable("the end-of-month and on-demand billing runs")}));
+    process(Rpt3MicroBio, c);
+    QCOMPARE(memo, QStringList({Rpt3MicroBio, "Getting Data",
+                                TReportProcess::NotAvailable("the microbiology billing run")}));
     process(Rpt9Statements, c);
     QCOMPARE(memo.last(), TReportProcess::NotAvailable("aging, interest and statements"));
     process(QStringLiteral("Custom ReportBuilder list"), c);

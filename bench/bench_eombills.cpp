@@ -1,0 +1,261 @@
+// bench_eombills: the database part of an end-of-month billing run, against
+// the same reads, updates and inserts in bare SQL.
+//   eom_run:  the selection of "EOM Bills" built and opened (TReportSelections),
+//             then TEOMBilling::EOMBills: the invoice numbers taken with
+//             NextKey, each lab numbered through the live selection (its
+//             optimistic check included), the sums of the run's invoices, the
+//             Invoices rows, the run's labs and invoices selected again;
+//   bare_sql: in one transaction, prepared once: the ready labs read in
+//             invoice order, a number per invoice from the counter row, one
+//             UPDATE per lab, one INSERT per invoice with its sum made in the
+//             program.
+// Size options: --labs=N ready labs (default 10000) of --customers=M customers
+// (default 2000), each with labs of two purchase orders and none, beside
+// --history=H labs invoiced before (default 100000). Every iteration starts
+// from the same unbilled labs (the reset is not timed). Runs on a temporary
+// SQLite file, or, when VELMORA_BENCH_PG holds a postgresql:// address, in a
+// fresh schema of that database. Prints the selection's query plan and the
+// ratio run/bare.
+#include "bench/RatioReporter.h"
+#include "bench/ScratchDb.h"
+#include "core/dmXAppl.h"
+#include "platform/data/Money.h"
+#include "platform/ui/ScriptedSeam.h"
+#include "reporting/EOMBilling.h"
+#include "reporting/ReportSelections.h"
+#include "samples/DMAcctAr.h"
+#include "samples/DataModule_Lab1.h"
+#include "samples/dmCombinedReports.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sizes {
+    int labs = 10000;
+    int customers = 2000;
+    int history = 100000;
+};
+
+const QDate kInvoiceDate(2026, 4, 1);
+constexpr int kFirstNumber = 1000000;  // the counter's start: above every invoice of the history
+
+void prepare(QSqlQuery &q, data::Db &db, const QString &sql)
+{
+    if (!q.prepare(sql)) throw db.translate(q.lastError(), sql);
+}
+void run(QSqlQuery &q, data::Db &db)
+{
+    if (!q.exec()) throw db.translate(q.lastError());
+}
+
+void generate(data::Db &db, const Sizes &n)
+{
+    data::Transaction tx(db);
+    QSqlQuery customer(db.qdb()), lab(db.qdb());
+    prepare(customer, db, QStringLiteral("INSERT INTO Customer (Customer_code) VALUES (:c)"));
+    for (int c = 0; c < n.customers; ++c) {
+        customer.bindValue(QStringLiteral(":c"), QStringLiteral("C%1").arg(c, 5, 10, QLatin1Char('0')));
+        run(customer, db);
+    }
+    prepare(lab, db,
+            QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, Invoice_no, Po, Total_due, Balance, Billing_type, "
+                           "TestType, Date_received, Date_analysis, Date_reported, Tech) "
+                           "VALUES (:l, :c, :i, :po, :b, :b, 'EOM', 'C', :d, :d, :d, 'JS')"));
+    const QVariant noPo(QMetaType::fromType<QString>());
+    for (int i = 0; i < n.history + n.labs; ++i) {
+        const bool ready = i >= n.history;
+        lab.bindValue(QStringLiteral(":l"), QStringLiteral("%1%2").arg(ready ? u'R' : u'H').arg(i, 8, 10, QLatin1Char('0')));
+        lab.bindValue(QStringLiteral(":c"), QStringLiteral("C%1").arg(i % n.customers, 5, 10, QLatin1Char('0')));
+        lab.bindValue(QStringLiteral(":i"), ready ? QVariant(QMetaType::fromType<int>()) : QVariant(1 + i / 5));
+        const int po = (i / n.customers) % 3;
+        lab.bindValue(QStringLiteral(":po"), po == 0 ? noPo : QVariant(QStringLiteral("P%1").arg(po)));
+        lab.bindValue(QStringLiteral(":b"), 125000 + (i % 97) * 1234);
+        lab.bindValue(QStringLiteral(":d"), db.bindable(QDate(2026, 3, 1 + i % 28)));
+        run(lab, db);
+    }
+    tx.commit();
+}
+
+// Back to the unbilled labs and the counter's start.
+void reset(data::Db &db)
+{
+    data::Transaction tx(db);
+    db.exec(QStringLiteral("UPDATE Labs SET Invoice_no = NULL WHERE Invoice_no >= :n"), {{"n", kFirstNumber}}).finish();
+    db.exec(QStringLiteral("DELETE FROM Invoices WHERE Invoice_No >= :n"), {{"n", kFirstNumber}}).finish();
+    db.exec(QStringLiteral("UPDATE Key SET KeyNextNumber = :n WHERE KeyFieldName = 'InvoiceNo'"), {{"n", kFirstNumber}})
+        .finish();
+    tx.commit();
+}
+
+struct World {
+    World(data::Db &db)
+        : appl(db), acct(&db), reports(&db), labs(&db), selections(acct, reports, labs), billing(acct)
+    {
+        dmXAppl = &appl;
+        DMAcctAr = &acct;
+        billing.OnMemo = [](const QString &) {};
+    }
+    ui::ScriptedSeam user;
+    TdmXAppl appl;
+    TDMAcctAr acct;
+    TdmCombinedReports reports;
+    TDataModule_Lab1 labs;
+    TReportSelections selections;
+    TEOMBilling billing;
+};
+
+void eomRun(benchmark::State &state, data::Db &db, World &w, const Sizes &n)
+{
+    TReportCriteria c;
+    c.InvoiceDate = kInvoiceDate;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset(db);
+        state.ResumeTiming();
+        if (!w.selections.BuildSql(Rpt2EOMBills, c) || !w.billing.EOMBills(Rpt2EOMBills, c.InvoiceDate)
+            || w.acct.Query_BuildInv->recordCount() != n.labs) {
+            state.SkipWithError(qPrintable(QStringLiteral("the run did not bill every lab: %1").arg(w.user.lastText())));
+            break;
+        }
+    }
+}
+
+void bareSql(benchmark::State &state, data::Db &db, const Sizes &n)
+{
+    QSqlQuery select(db.qdb()), take(db.qdb()), update(db.qdb()), insert(db.qdb());
+    prepare(select, db,
+            QStringLiteral("SELECT LabNo, Customer_code, Po, Balance FROM Labs WHERE Invoice_no IS NULL AND Balance > 0 "
+                           "AND Billing_type = 'EOM' AND Date_analysis IS NOT NULL AND Date_reported IS NOT NULL "
+                           "AND Tech IS NOT NULL ORDER BY Customer_code, COALESCE(Po, ''), LabNo"));
+    prepare(take, db,
+            QStringLiteral("UPDATE Key SET KeyNextNumber = KeyNextNumber + 1 WHERE KeyFieldName = 'InvoiceNo' "
+                           "RETURNING KeyNextNumber - 1"));
+    prepare(update, db, QStringLiteral("UPDATE Labs SET Invoice_no = :n WHERE LabNo = :l AND Invoice_no IS NULL"));
+    prepare(insert, db,
+            QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Date_Run, Total, Paid, Balance, Type) "
+                           "VALUES (:c, :n, :d, :t, 0, :t, 'I1')"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset(db);
+        state.ResumeTiming();
+        data::Transaction tx(db, data::Transaction::Mode::Immediate);
+        run(select, db);
+        struct Lab {
+            QString labNo, customer, po;
+            qint64 balance;
+        };
+        std::vector<Lab> ready;  // read whole before the updates change what it reads
+        while (select.next())
+            ready.push_back({select.value(0).toString(), select.value(1).toString(), select.value(2).toString(),
+                             select.value(3).toLongLong()});
+        select.finish();
+        std::map<std::pair<QString, int>, qint64> sums;
+        QString lastCustomer, lastPo;
+        int number = 0, labs = 0;
+        for (const Lab &l : ready) {
+            if (number == 0 || l.customer != lastCustomer || l.po != lastPo) {
+                run(take, db);
+                take.next();
+                number = take.value(0).toInt();
+                take.finish();
+                lastCustomer = l.customer;
+                lastPo = l.po;
+            }
+            update.bindValue(QStringLiteral(":n"), number);
+            update.bindValue(QStringLiteral(":l"), l.labNo);
+            run(update, db);
+            sums[{l.customer, number}] += l.balance;
+            ++labs;
+        }
+        for (const auto &[key, total] : sums) {
+            insert.bindValue(QStringLiteral(":c"), key.first);
+            insert.bindValue(QStringLiteral(":n"), key.second);
+            insert.bindValue(QStringLiteral(":d"), db.bindable(kInvoiceDate));
+            insert.bindValue(QStringLiteral(":t"), total);
+            run(insert, db);
+        }
+        tx.commit();
+        if (labs != n.labs) {
+            state.SkipWithError("the bare statements did not bill every lab");
+            break;
+        }
+    }
+}
+
+void printPlan(data::Db &db)
+{
+    const QString sql = QStringLiteral(
+        "SELECT * FROM Labs WHERE Invoice_no IS NULL AND Balance > 0 AND Billing_type = 'EOM' AND Date_analysis IS NOT "
+        "NULL AND Date_reported IS NOT NULL AND Tech IS NOT NULL ORDER BY Customer_code, COALESCE(Po, ''), LabNo");
+    QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
+    std::printf("Plan of the selection:\n");
+    while (q.next()) std::printf("  %s\n", qPrintable(q.value(db.isPostgres() ? 0 : 3).toString()));
+}
+
+int option(int &argc, char **argv, const char *name, int fallback)
+{
+    const size_t length = std::strlen(name);
+    int value = fallback;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) != 0) continue;
+        value = std::atoi(argv[i] + length);
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Sizes n;
+    n.labs = option(argc, argv, "--labs=", n.labs);
+    n.customers = std::max(1, option(argc, argv, "--customers=", n.customers));
+    n.history = option(argc, argv, "--history=", n.history);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    return benchgen::reportFailures("bench_eombills", [&] {
+        benchgen::ScratchDb scratch(QStringLiteral("bench_eombills"));
+        data::Db &db = scratch.db();
+        QElapsedTimer timer;
+        timer.start();
+        generate(db, n);
+        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+        std::printf("Engine: %s; %d ready labs of %d customers, %d labs invoiced before (generated in %.1f s)\n",
+                    db.isPostgres() ? "PostgreSQL" : "SQLite", n.labs, n.customers, n.history,
+                    double(timer.elapsed()) / 1000.0);
+        printPlan(db);
+
+        World w(db);
+        benchmark::RegisterBenchmark("eom_run", [&](benchmark::State &s) { eomRun(s, db, w, n); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("bare_sql", [&](benchmark::State &s) { bareSql(s, db, n); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+        benchgen::RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.printRatio("run/bare", "eom_run", "bare_sql");
+        benchmark::Shutdown();
+    });
+}

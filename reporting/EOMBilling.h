@@ -1,0 +1,100 @@
+#pragma once
+// The billing runs of the reports window: end of month ("EOM Bills") and on
+// demand ("Invoice On Demand"). No widgets: progress goes to OnMemo and
+// OnProgress, messages and the review window through ui::seam().
+//
+//   TEOMBilling run(*DMAcctAr);           // Query_BuildInv holds the selection
+//   if (run.EOMBills(Rpt2EOMBills, invoiceDate)) run.EOMPrint(Rpt2EOMBills);
+//
+// One invoice per customer and purchase order (a missing purchase order and
+// an empty one are the same), numbered from the counter "InvoiceNo". A run is
+// all or nothing: the labs' invoice numbers and the Invoices rows are written
+// in one transaction, and only one run writes at a time (PostgreSQL: an
+// advisory lock; SQLite: its one writer). The numbers are taken before that
+// transaction, so a number taken stays spent whatever happens after. A lab is
+// numbered only while it is still not invoiced: a lab that another desk
+// invoiced meanwhile is left out. The run sums, lists and prints only the
+// invoices it made itself (Invoices()).
+#include "platform/data/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class TDMAcctAr;
+class TReportTemplate;
+
+// The run's first invoice number and the count of numbers from its first to
+// its last (last - first + 1); both 0 before a run and after one that made
+// no invoice.
+extern int indexInvoice;
+extern int indexClient;
+
+class TEOMBilling {
+public:
+    explicit TEOMBilling(TDMAcctAr &accounts);
+
+    // ---- seams (the program's defaults in brackets) -----------------------------
+    // A progress line, and the progress bar's position.
+    std::function<void(const QString &)> OnMemo;
+    std::function<void(int)> OnProgress;
+    // Takes an invoice number; 0 when the counter gives none (dmXAppl->NextKey("InvoiceNo")).
+    std::function<int()> TakeInvoiceNumber;
+    // Prints the invoice template under a report name, the print-control window
+    // shown or not; returns print control's result
+    // (frmPrintCtrl->PrnRptUser(*QR_Invoice3, name, "ARTest", show)).
+    std::function<int(const QString &reportName, bool show)> Print;
+    // Resumes the default printer's queue (frmPrintCtrl->PrinterResume()).
+    std::function<void()> PrinterResume;
+    // The pause after each printed invoice (QThread::msleep).
+    std::function<void(int ms)> Pause;
+    // The review window: true when the operator confirms
+    // (Form_ReviewInv shown modally through ui::seam()).
+    std::function<bool(const data::Money &total)> Review;
+    // Milliseconds of pause after each printed invoice (setting "EOMSleep").
+    int eomsleep = 2;
+
+    // ---- operations ---------------------------------------------------------------
+    // The current lab of Query_BuildInv takes the values given (a number,
+    // batch or control number above 0, a non-empty text, a valid date; the
+    // others leave their column as it is) and is posted.
+    void AssignInvoiceNumber(int invoiceNo, const QString &reportedBy = {}, int batch = 0, double controlNo = 0,
+                             const QDateTime &dateReported = {});
+    // The invoices the selection makes: the number of changes of the pair
+    // (customer code, purchase order) from row to row, the first row counting.
+    int CountClients();
+    // The end-of-month run on the open selection Query_BuildInv. False when it
+    // stopped before its end: no invoice date, no invoice number from the
+    // counter, or another run writing; nothing is then written. No lab ready
+    // (ART001) and no sums (ART002) are ends of the run. A database error is
+    // thrown after everything was undone.
+    bool EOMBills(const QString &reportName, const QDate &invoiceDate);
+    // Prints the run's invoices through print control, the window shown for
+    // the first; a cancel there ends the printing. Then the queue is resumed.
+    void EOMPrint(const QString &reportName);
+    // Invoice on demand, its review: the selection's total (exact) is shown
+    // with the labs in the review window, the customer and address queries
+    // stand on the customer. True when the operator confirms; the caller then
+    // runs EOMBills and EOMPrint under "EOM Bills". Cancel takes and writes nothing.
+    bool InvoiceOnDemand(const QString &customerCode);
+
+    // The invoices the last run made, in number order.
+    const QList<int> &Invoices() const { return invoices_; }
+    // The selection's total of Balance (exact).
+    data::Money SelectionTotal();
+
+    // Messages.
+    static const QString NoLabsText;     // "Sorry -- There are no Labs ready for billing (ART001)"
+    static const QString NoTotalsText;   // "Error --- No Lab Invoice Totals calcuated (ART002)"
+    static const QString NoNumberText;   // the counter gave no number
+    static const QString BusyText;       // another run is writing
+
+private:
+    TDMAcctAr &acct_;
+    QList<int> invoices_;
+    void memo(const QString &line) const;
+    void progress(int position) const;
+    void restoreSelection();
+};

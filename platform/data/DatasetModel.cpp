@@ -294,6 +294,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         case ValueRole:
             return ds.valueAt(index.row(), f->index());
         case Qt::TextAlignmentRole:
+            if (const Qt::Alignment a = column(index.column()).alignment) return QVariant(a | Qt::AlignVCenter);
             if (isNumeric(f->type())) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant();
         default:

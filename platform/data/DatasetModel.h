@@ -17,6 +17,7 @@ struct ColumnSpec {
     QString title = {};      // empty: the field's label
     int width = 0;           // pixels, 0 = auto
     bool visible = true;
+    Qt::Alignment alignment = {};  // of the cells; empty: numbers right, the rest left
 };
 
 class DatasetModel : public QAbstractTableModel {

@@ -1,6 +1,7 @@
 #include "platform/ui/ScriptedSeam.h"
 
 #include <QDialog>
+#include <QWidget>
 
 namespace ui {
 
@@ -39,9 +40,14 @@ void ScriptedSeam::onModal(std::function<int(QDialog &)> handler)
     modals_.push_back(std::move(handler));
 }
 
+void ScriptedSeam::onModalWindow(std::function<void(QWidget &)> handler)
+{
+    modalWindows_.push_back(std::move(handler));
+}
+
 int ScriptedSeam::pendingAnswers() const
 {
-    return int(buttons_.size() + inputs_.size() + files_.size() + modals_.size());
+    return int(buttons_.size() + inputs_.size() + files_.size() + modals_.size() + modalWindows_.size());
 }
 
 QString ScriptedSeam::lastText() const
@@ -121,6 +127,20 @@ int ScriptedSeam::showModal(QDialog &dialog)
     if (recorded < shown_.size() && shown_[recorded].kind == Kind::Modal)
         shown_[recorded].result = result;
     return result;
+}
+
+bool ScriptedSeam::showModalWindow(QWidget &window)
+{
+    if (window.isVisible()) return false;
+    shown_.append({Kind::Modal, window.objectName(), window.windowTitle(), Icon::None, 0, Button::Ok, 0});
+    window.show();
+    if (!modalWindows_.empty()) {
+        const auto handler = std::move(modalWindows_.front());
+        modalWindows_.pop_front();
+        handler(window);
+    }
+    if (window.isVisible()) window.close();
+    return true;
 }
 
 void ScriptedSeam::setBusy(bool on)

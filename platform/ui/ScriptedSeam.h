@@ -8,8 +8,9 @@
 //   QCOMPARE(user.lastText(), "Delete this row?");
 //
 // Unscripted answers: a message gets its default button, an input box OK with
-// the text unchanged, a file dialog is cancelled (empty name), a modal window
-// is rejected.
+// the text unchanged, a file dialog is cancelled (empty name), a modal dialog
+// is rejected. A modal window that is no dialog is shown while its handler runs
+// and closed after it when still shown; without a handler it is closed at once.
 #include "platform/ui/Seam.h"
 
 #include <QList>
@@ -47,6 +48,7 @@ public:
     void cancelInput();
     void answerFile(const QString &path);  // open, save and folder choices; empty = cancel
     void onModal(std::function<int(QDialog &)> handler);
+    void onModalWindow(std::function<void(QWidget &)> handler);
     // Answers queued and not yet taken.
     int pendingAnswers() const;
 
@@ -63,6 +65,7 @@ protected:
     QString chooseFile(FileChoice choice, const QString &caption, const QString &dir,
                        const QString &filter) override;
     int showModal(QDialog &dialog) override;
+    bool showModalWindow(QWidget &window) override;
     void setBusy(bool on) override;
 
 private:
@@ -71,6 +74,7 @@ private:
     std::deque<std::optional<QString>> inputs_;
     std::deque<QString> files_;
     std::deque<std::function<int(QDialog &)>> modals_;
+    std::deque<std::function<void(QWidget &)>> modalWindows_;
     QList<Shown> shown_;
     int busyDepth_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -131,6 +132,37 @@ QString QtSeam::chooseFile(FileChoice choice, const QString &caption, const QStr
 int QtSeam::showModal(QDialog &dialog)
 {
     return dialog.exec();
+}
+
+bool QtSeam::showModalWindow(QWidget &window)
+{
+    if (window.isVisible()) return false;
+    // The loop ends when the window is hidden (closed or hidden by its own
+    // code); a window minimised stays visible and keeps it running.
+    class HideWatch : public QObject {
+    public:
+        explicit HideWatch(QEventLoop &loop) : loop_(loop) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide && !static_cast<QWidget *>(watched)->isVisible()) loop_.quit();
+            return false;
+        }
+
+    private:
+        QEventLoop &loop_;
+    };
+    const Qt::WindowModality before = window.windowModality();
+    window.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    HideWatch watch(loop);
+    window.installEventFilter(&watch);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    if (window.isVisible()) loop.exec(QEventLoop::DialogExec);
+    window.removeEventFilter(&watch);
+    window.setWindowModality(before);
+    return true;
 }
 
 void QtSeam::setBusy(bool on)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QDialog;
+class QWidget;
 
 namespace ui {
 
@@ -47,6 +48,9 @@ public:
     }
     // Shows dialog modally; returns its result (QDialog::Accepted, Rejected or a done() code).
     int execModal(QDialog &dialog) { return showModal(dialog); }
+    // Shows a window that is no dialog modally until it is hidden. A window
+    // that is shown already is left as it is; returns false then.
+    bool execModalWindow(QWidget &window) { return showModalWindow(window); }
     // Wait cursor on or off; calls nest.
     void busy(bool on) { setBusy(on); }
 
@@ -58,6 +62,7 @@ protected:
     virtual QString chooseFile(FileChoice choice, const QString &caption, const QString &dir,
                                const QString &filter) = 0;
     virtual int showModal(QDialog &dialog) = 0;
+    virtual bool showModalWindow(QWidget &window) = 0;
     virtual void setBusy(bool on) = 0;
 };
 
@@ -75,6 +80,7 @@ protected:
     QString chooseFile(FileChoice choice, const QString &caption, const QString &dir,
                        const QString &filter) override;
     int showModal(QDialog &dialog) override;
+    bool showModalWindow(QWidget &window) override;
     void setBusy(bool on) override;
 };
 

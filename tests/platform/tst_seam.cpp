@@ -48,6 +48,7 @@ private slots:
     void fileChoices();
     void modalHandlerActsOnTheDialog();
     void modalWithoutHandlerIsRejected();
+    void modalWindowIsShownWhileItsHandlerRuns();
     void installsAndRestores();
     void recordsCanBeCleared();
     void busyCursorNests();
@@ -57,6 +58,7 @@ private slots:
     void qtMessageBox();
     void qtInputBox();
     void qtBusyCursor();
+    void qtModalWindowWaitsUntilHidden();
 };
 
 void TestSeam::messageTakesScriptedAnswersInOrder()
@@ -200,6 +202,33 @@ void TestSeam::modalWithoutHandlerIsRejected()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
+void TestSeam::modalWindowIsShownWhileItsHandlerRuns()
+{
+    ScriptedSeam user;
+    QWidget window;
+    window.setObjectName(QStringLiteral("Form_Lab1"));
+    window.setWindowTitle(QStringLiteral("Lab Entry Form"));
+    bool shownInHandler = false;
+    user.onModalWindow([&](QWidget &w) { shownInHandler = w.isVisible(); });
+    QVERIFY(ui::seam().execModalWindow(window));
+    QVERIFY(shownInHandler);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(user.shown().size(), 1);
+    QCOMPARE(user.shown().at(0).kind, ScriptedSeam::Kind::Modal);
+    QCOMPARE(user.shown().at(0).text, QStringLiteral("Form_Lab1"));
+    QCOMPARE(user.shown().at(0).caption, QStringLiteral("Lab Entry Form"));
+
+    // Without a handler: closed at once. A window shown already is left alone.
+    QVERIFY(ui::seam().execModalWindow(window));
+    QVERIFY(!window.isVisible());
+    window.show();
+    user.onModalWindow([](QWidget &w) { w.hide(); });
+    QVERIFY(!ui::seam().execModalWindow(window));
+    QVERIFY(window.isVisible());
+    QCOMPARE(user.pendingAnswers(), 1);
+    QCOMPARE(user.shown().size(), 2);
+}
+
 void TestSeam::installsAndRestores()
 {
     ui::Seam *original = &ui::seam();
@@ -338,6 +367,22 @@ void TestSeam::qtBusyCursor()
         QVERIFY(QGuiApplication::overrideCursor());
     }
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestSeam::qtModalWindowWaitsUntilHidden()
+{
+    QWidget main;
+    main.show();
+    QWidget window;
+    bool modalWhileShown = false;
+    QTimer::singleShot(0, &window, [&] {
+        modalWhileShown = QApplication::activeModalWidget() == &window && window.isVisible();
+        window.close();
+    });
+    QVERIFY(ui::seam().execModalWindow(window));
+    QVERIFY(modalWhileShown);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.windowModality(), Qt::NonModal);
 }
 
 QTEST_MAIN(TestSeam)

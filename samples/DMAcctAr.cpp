@@ -1,7 +1,10 @@
 #include "samples/DMAcctAr.h"
 
+#include "platform/data/Money.h"
 #include "platform/ui/Seam.h"
 #include "samples/dmCust.h"
+
+#include <QSqlQuery>
 
 TDMAcctAr *DMAcctAr = nullptr;
 
@@ -135,8 +138,12 @@ TDMAcctAr::TDMAcctAr(data::Db *db, QObject *parent) : QObject(parent), db_(db)
 
     qryLabHist = query("qryLabHist", QStringLiteral("SELECT * FROM Labs WHERE Customer_code = :Customer_code ORDER BY LabNo"),
                        true);
+    // A lab on an invoice or with a payment stays: its invoice would lose a
+    // line, a payment its lab. The conditions hold at the moment of the delete.
     qryLabDelete = query("qryLabDelete",
-                         QStringLiteral("DELETE FROM Labs WHERE Customer_Code = :CustCode AND LabNo = :LabNo"), false);
+                         QStringLiteral("DELETE FROM Labs WHERE Customer_Code = :CustCode AND LabNo = :LabNo "
+                                        "AND (Invoice_no IS NULL OR Invoice_no <= 0) AND (Paid IS NULL OR Paid = 0)"),
+                         false);
 }
 
 TDMAcctAr::~TDMAcctAr()
@@ -230,7 +237,23 @@ bool TDMAcctAr::DeleteLab(const QString &customerCode, const QString &labNo)
     qryLabDelete->clearParams();
     qryLabDelete->setParam(QStringLiteral("CustCode"), customerCode);
     qryLabDelete->setParam(QStringLiteral("LabNo"), labNo);
-    if (qryLabDelete->execSql() == 0) return false;
+    if (qryLabDelete->execSql() == 0) {
+        tx.commit();  // nothing was changed
+        QSqlQuery q = db.exec(QStringLiteral("SELECT Invoice_no, Paid FROM Labs WHERE Customer_Code = :c AND LabNo = :n"),
+                              {{QStringLiteral("c"), customerCode}, {QStringLiteral("n"), labNo}});
+        if (!q.next()) return false;
+        const qint64 invoice = q.value(0).toLongLong();
+        const data::Money paid = data::Money::fromRaw(q.value(1).toLongLong());
+        if (invoice > 0)
+            ui::seam().message(QStringLiteral("Lab %1 is on invoice %2 and cannot be deleted.\nVoid invoice %2 first.")
+                                   .arg(labNo)
+                                   .arg(invoice),
+                               ui::Seam::Icon::Warning);
+        else
+            ui::seam().message(QStringLiteral("Lab %1 has %2 paid and cannot be deleted.").arg(labNo, paid.format(QStringLiteral("#,##0.00"))),
+                               ui::Seam::Icon::Warning);
+        return false;
+    }
     const data::Params lab{{QStringLiteral("LabNo"), labNo}};
     db.exec(QStringLiteral("DELETE FROM LabsChem WHERE LabNo = :LabNo"), lab);
     db.exec(QStringLiteral("DELETE FROM LabsH2o WHERE LabNo = :LabNo"), lab);

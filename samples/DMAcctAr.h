@@ -52,7 +52,10 @@ public:
     // Then "Correct Negitive Invoices complete". Returns the invoices changed.
     int CorrectNegInvoice();
     // Deletes the customer's lab with its result rows (LabsChem, LabsH2o), in
-    // one transaction. False when the customer has no such lab (nothing deleted).
+    // one transaction. False when the customer has no such lab, and when the
+    // lab is on an invoice (Invoice_no above 0) or has an amount paid: the
+    // operator is told so (and which invoice to void first); nothing deleted.
+    // A database refusal throws data::DbError and leaves every row.
     bool DeleteLab(const QString &customerCode, const QString &labNo);
 
     // The address-control string of the customer last synchronised ("1 1 " until then).
@@ -93,7 +96,7 @@ public:
     data::QueryDataset *Query_Temp2;        // scratch (EDI export, isRouteCustomer)
     data::QueryDataset *qStatementInt_;     // per customer the balance of invoices aged 30 days and more
     data::QueryDataset *qryLabHist;         // a customer's labs (live); set by the lab history
-    data::QueryDataset *qryLabDelete;       // deletes the Labs row of :CustCode and :LabNo
+    data::QueryDataset *qryLabDelete;       // deletes the Labs row of :CustCode and :LabNo, neither invoiced nor paid
 
     // Parameter names.
     static const QString ParamInvoiceNo;  // Invoice_No of Query_LabLines

@@ -5,6 +5,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/data/Db.h"
 #include "platform/data/QueryDataset.h"
+#include "platform/ui/Seam.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +16,23 @@
 void ActivateDataSets(QObject *moduleOrWindow, bool open);
 // True when the database has a table of that name (case-insensitive).
 bool DoesTableExist(data::Db &db, const QString &tableName);
+
+namespace ktu {
+// Runs an action of a window: a database error is shown to the operator and
+// ends it, an abort (data::Abort) ends it silently. False after either.
+template <typename F>
+bool guarded(F &&action)
+{
+    try {
+        action();
+        return true;
+    } catch (const data::DbError &e) {
+        ui::seam().message(e.message(), ui::Seam::Icon::Error);
+    } catch (const data::Abort &) {
+    }
+    return false;
+}
+}  // namespace ktu
 
 // With reopen closes the dataset first; then opens it when it is closed.
 void ktuCheckActive(data::Dataset &dataSet, bool reopen = false);

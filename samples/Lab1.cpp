@@ -47,19 +47,7 @@ namespace {
 const QString kClose = QStringLiteral("&Close");
 const QString kSave = QStringLiteral("&Save");
 
-// Runs an action of the window; a database error is shown and ends it. False after an error.
-template <typename F>
-bool guarded(F &&action)
-{
-    try {
-        action();
-        return true;
-    } catch (const data::DbError &e) {
-        ui::seam().message(e.message(), ui::Seam::Icon::Error);
-    } catch (const data::Abort &) {
-    }
-    return false;
-}
+using ktu::guarded;
 
 bool hasRow(const data::Dataset &ds)
 {
@@ -798,6 +786,21 @@ void TForm_Lab1::OpenLab(const QString &labNo)
     show();
     raise();
     activateWindow();
+}
+
+bool TForm_Lab1::OpenLabModal(const QString &labNo)
+{
+    if (isVisible()) {
+        ui::seam().message(QStringLiteral("Cannot make a visible window modal"), ui::Seam::Icon::Error);
+        return false;
+    }
+    {
+        ui::BusyCursor busy;
+        if (LabPrefixPattern.isEmpty()) FormShow();
+        Edit_LabLocate->setText(labNo);
+        BitBtn_LocateClick();
+    }
+    return ui::seam().execModalWindow(*this);
 }
 
 // ---- showing a lab -----------------------------------------------------------------------------------

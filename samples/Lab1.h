@@ -72,6 +72,10 @@ public:
     // LabPrefixPattern is empty (the window hidden again), then the number goes
     // into Edit_LabLocate, Locate is clicked and the window is shown.
     void OpenLab(const QString &labNo);
+    // The same with the window shown modally (busy cursor until it shows);
+    // returns when it is closed. While the window is shown already nothing
+    // happens but the platform's message, and the result is false.
+    bool OpenLabModal(const QString &labNo);
 
     // The program's exit: closing that window first saves the lab's pending
     // changes and closes this one; when the database refuses them both stay open.

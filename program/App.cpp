@@ -19,6 +19,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       reviewInvoices(accountsModule),
       labWindow(labModule, applModule, custModule, labNew),
       customerWindow(&custModule, &applModule),
+      custHist(accountsModule),
       acctRecReport(accountsModule),
       eomBillableReport(accountsModule, combinedReportsModule),
       invoiceReport(accountsModule),
@@ -67,6 +68,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     Form_HDEDIx = &ediWindow;
     Form_ReviewInv = &reviewInvoices;
     Form_Lab1 = &labWindow;
+    frmCustHist = &custHist;
     labWindow.watchExit(&mainWindow);
     frmCustomer = &customerWindow;
     customerWindow.watchExit(&mainWindow);
@@ -116,6 +118,11 @@ App::App(const TfrmMain::Options &window, data::Db *db)
         labWindow.show();
         labWindow.raise();
         labWindow.activateWindow();
+    });
+    mainWindow.setActionHandler(QStringLiteral("actLabHistory"), [this] {
+        custHist.show();
+        custHist.raise();
+        custHist.activateWindow();
     });
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
     // The lab window's Footer button: the report-footer window for the lab on

@@ -38,6 +38,7 @@
 #include "reporting/templates/qrxDailyLog4.h"
 #include "reporting/templates/qrxNotReported.h"
 #include "samples/Add.h"
+#include "samples/CustHist.h"
 #include "samples/CustSourceLookup.h"
 #include "samples/Customer.h"
 #include "samples/CustomerLookup.h"
@@ -115,6 +116,8 @@ public:
     // the lab window's Information open it; New shows it modally on a
     // customer just added in the lookup.
     TfrmCustomer customerWindow;
+    // The lab history (modeless), which the main window's History action shows.
+    TfrmCustHist custHist;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

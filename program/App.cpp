@@ -22,6 +22,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       writeOffReport(accountsModule),
       dailyLogReport(combinedReportsModule),
       notReportedReport(combinedReportsModule),
+      statementReport(accountsModule, custModule),
       micro1Report(labModule, custModule),
       micro2Report(labModule, custModule),
       chem1Report(labModule, custModule),
@@ -71,6 +72,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     qrxARWriteoff = &writeOffReport;
     qrxDailyLog4 = &dailyLogReport;
     qrxNotReported = &notReportedReport;
+    qrxStatement = &statementReport;
     qrxMicro1Full = &micro1Report;
     QR_MicroRpt2 = &micro2Report;
     QR_Chem1 = &chem1Report;

@@ -9,9 +9,10 @@
 //   run.Process(Rpt5DailyLog, criteria);
 //
 // The billing runs (EOM Bills, Invoice On Demand, Microbiological Reports &
-// Invoices), the aging of AR - Invoices and AR - Statements and the EDI export
-// window of the two OSHD reports are not part of this program yet: Process
-// builds their selections and then says so in the memo (NotAvailable).
+// Invoices) and the EDI export window of the two OSHD reports are not part of
+// this program yet: Process builds their selections and then says so in the
+// memo (NotAvailable). AR - Invoices and AR - Statements age (and charge
+// interest) in BuildSql and print through TARAging.
 #include "reporting/ReportSelections.h"
 
 #include <QString>

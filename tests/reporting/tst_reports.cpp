@@ -557,8 +557,6 @@ void TestReports::notBuiltYetSaysSo()
     process(Rpt2EOMBills, c);
     QCOMPARE(memo, QStringList({Rpt2EOMBills, "Getting Data",
                                 TReportProcess::NotAvailable("the end-of-month and on-demand billing runs")}));
-    process(Rpt9Statements, c);
-    QCOMPARE(memo.last(), TReportProcess::NotAvailable("aging, interest and statements"));
     process(QStringLiteral("Custom ReportBuilder list"), c);
     QCOMPARE(memo, QStringList({"Custom ReportBuilder list", "Getting Data"}));
 }

@@ -108,6 +108,7 @@ private slots:
     void statementDateConditionOnlyWithCutOff();
     void accountsReceivablePrinted();
     void statementsPrinted();
+    void statementNotAddressedWhileCustomerEdited();
 };
 
 // ---- boundaries ----------------------------------------------------------------------------
@@ -458,6 +459,35 @@ void TestARAging::statementsPrinted()
         };
         run->Process(Rpt9Statements, c);
     }
+}
+
+void TestARAging::statementNotAddressedWhileCustomerEdited()
+{
+    w->customer(QStringLiteral("A1"));
+    w->address(QStringLiteral("A1"), QStringLiteral("1"));
+    w->customer(QStringLiteral("B2"));
+    w->address(QStringLiteral("B2"), QStringLiteral("1"));
+    w->invoice(1001, QStringLiteral("A1"), QDate(2026, 5, 10), "40");
+    QVERIFY(aging().Age(jun15));
+    // The customer window edits B2.
+    w->cust->Sync_Customer(QStringLiteral("B2"));
+    w->cust->Query_Customer->edit();
+    QString refused;
+    aging().Print = [&](TReportTemplate &report, const QString &) {
+        try {
+            report.prepare();
+        } catch (const report::Error &e) {
+            refused = e.message();
+        }
+        return int(TfrmPrintCtrl::NotPrinted);
+    };
+    aging().PrintARStatements(TReportCriteria{});
+    QCOMPARE(refused, QStringLiteral("The statement of customer A1 cannot be addressed while a customer is being edited. "
+                                     "Save or cancel the customer window's changes, then print again."));
+    // The edit stays as it was.
+    QVERIFY(w->cust->Query_Customer->inWriteState());
+    QCOMPARE(w->cust->Query_Customer->fieldByName(QStringLiteral("Customer_code")).asString(), QStringLiteral("B2"));
+    w->cust->Query_Customer->cancel();
 }
 
 VELMORA_DB_TEST_MAIN(TestARAging)

@@ -151,22 +151,45 @@ bool TARAging::refusedWhenBusy(const std::function<void()> &unit)
     }
 }
 
+const QStringList &TARAging::AgingStatements()
+{
+    static const QStringList statements{
+        QStringLiteral("UPDATE Invoices SET AgeCurrent = NULL, Age30 = NULL, Age60 = NULL, Age90 = NULL "
+                       "WHERE AgeCurrent IS NOT NULL OR Age30 IS NOT NULL OR Age60 IS NOT NULL OR Age90 IS NOT NULL"),
+        QStringLiteral("UPDATE Invoices SET AgeCurrent = Balance WHERE Balance <> 0 AND Date_Run >= :c0"),
+        QStringLiteral("UPDATE Invoices SET Age30 = Balance WHERE Balance <> 0 AND Date_Run >= :c1 AND Date_Run <= :p1"),
+        QStringLiteral("UPDATE Invoices SET Age60 = Balance WHERE Balance <> 0 AND Date_Run >= :c2 AND Date_Run <= :p2"),
+        // The last day of the third month back belongs to the oldest column.
+        QStringLiteral("UPDATE Invoices SET Age90 = Balance WHERE Balance <> 0 AND Date_Run <= :p3"),
+    };
+    return statements;
+}
+
+QString TARAging::OverdueSql(const QString &customer, data::Params &params)
+{
+    // Aged rows all have a balance: the condition on it lets the open-invoice index serve.
+    QString sql = QStringLiteral("SELECT Customer_code, CAST(SUM(Balance) AS BIGINT) AS \"SUM of balance\" FROM Invoices "
+                                 "WHERE Balance <> 0 AND (Age30 > 0 OR Age60 > 0 OR Age90 > 0)");
+    if (!customer.isEmpty()) {
+        sql += QStringLiteral(" AND Customer_code = :CustCode");
+        params.insert(QStringLiteral("CustCode"), customer);
+    }
+    return sql + QStringLiteral(" GROUP BY Customer_code ORDER BY Customer_code");
+}
+
 void TARAging::DoAging(const QDate &asOf)
 {
     const Bounds b = MonthBounds(asOf);
+    const data::Params bounds{{QStringLiteral("c0"), b.c0}, {QStringLiteral("c1"), b.c1}, {QStringLiteral("p1"), b.p1},
+                              {QStringLiteral("c2"), b.c2}, {QStringLiteral("p2"), b.p2}, {QStringLiteral("p3"), b.p3}};
     data::Db &d = db();
     const auto tx = begin(d);
-    const auto run = [&](const QString &sql, const data::Params &params = {}) { d.exec(sql, params).finish(); };
-    const auto date = [](const char *name, const QDate &value) { return data::Params{{QString::fromLatin1(name), value}}; };
-    run(QStringLiteral("UPDATE Invoices SET AgeCurrent = NULL, Age30 = NULL, Age60 = NULL, Age90 = NULL "
-                       "WHERE AgeCurrent IS NOT NULL OR Age30 IS NOT NULL OR Age60 IS NOT NULL OR Age90 IS NOT NULL"));
-    run(QStringLiteral("UPDATE Invoices SET AgeCurrent = Balance WHERE Balance <> 0 AND Date_Run >= :c0"), date("c0", b.c0));
-    run(QStringLiteral("UPDATE Invoices SET Age30 = Balance WHERE Balance <> 0 AND Date_Run >= :c1 AND Date_Run <= :p1"),
-        {{QStringLiteral("c1"), b.c1}, {QStringLiteral("p1"), b.p1}});
-    run(QStringLiteral("UPDATE Invoices SET Age60 = Balance WHERE Balance <> 0 AND Date_Run >= :c2 AND Date_Run <= :p2"),
-        {{QStringLiteral("c2"), b.c2}, {QStringLiteral("p2"), b.p2}});
-    // The last day of the third month back belongs to the oldest column.
-    run(QStringLiteral("UPDATE Invoices SET Age90 = Balance WHERE Balance <> 0 AND Date_Run <= :p3"), date("p3", b.p3));
+    for (const QString &sql : AgingStatements()) {
+        data::Params params;
+        for (auto it = bounds.cbegin(); it != bounds.cend(); ++it)
+            if (sql.contains(QLatin1Char(':') + it.key())) params.insert(it.key(), it.value());
+        d.exec(sql, params).finish();
+    }
     tx->commit();
 
     if (QR_AcctRec1) {
@@ -193,15 +216,8 @@ int TARAging::ApplyInterest(const QDate &asOf, const QString &customer)
         while (q.next()) charged.insert(q.value(0).toString());
     }
 
-    // Aged rows all have a balance: the condition on it lets the open-invoice index serve.
-    QString sql = QStringLiteral("SELECT Customer_code, CAST(SUM(Balance) AS BIGINT) AS \"SUM of balance\" FROM Invoices "
-                                 "WHERE Balance <> 0 AND (Age30 > 0 OR Age60 > 0 OR Age90 > 0)");
     data::Params params;
-    if (!customer.isEmpty()) {
-        sql += QStringLiteral(" AND Customer_code = :CustCode");
-        params.insert(QStringLiteral("CustCode"), customer);
-    }
-    sql += QStringLiteral(" GROUP BY Customer_code ORDER BY Customer_code");
+    const QString sql = OverdueSql(customer, params);
     data::QueryDataset &sums = *acct_.qStatementInt_;
     reopen(sums, sql, params);
     const int codeColumn = sums.fieldByName(QStringLiteral("Customer_code")).index();

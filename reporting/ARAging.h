@@ -27,6 +27,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -98,6 +99,11 @@ public:
     // dated the Invoice Date (else Today); the query is closed after.
     void PrintARStatements(const TReportCriteria &c);
 
+    // The five aging statements in order (parameters c0, c1, p1, c2, p2, p3
+    // as the text names them), and the overdue sums per customer of the
+    // interest (with the parameter CustCode when a customer is given).
+    static const QStringList &AgingStatements();
+    static QString OverdueSql(const QString &customer, data::Params &params);
     // The two selections (text and parameters) that the reports open.
     static QString ARInvoicesSql(const TReportCriteria &c, data::Params &params);
     static QString StatementsSql(const TReportCriteria &c, data::Params &params);

@@ -109,6 +109,7 @@ private slots:
     void accountsReceivablePrinted();
     void statementsPrinted();
     void statementNotAddressedWhileCustomerEdited();
+    void queriesReadOnlyOpenInvoices();
 };
 
 // ---- boundaries ----------------------------------------------------------------------------
@@ -488,6 +489,54 @@ void TestARAging::statementNotAddressedWhileCustomerEdited()
     QVERIFY(w->cust->Query_Customer->inWriteState());
     QCOMPARE(w->cust->Query_Customer->fieldByName(QStringLiteral("Customer_code")).asString(), QStringLiteral("B2"));
     w->cust->Query_Customer->cancel();
+}
+
+void TestARAging::queriesReadOnlyOpenInvoices()
+{
+    // Years of paid invoices and a few open ones.
+    w->db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                "INSERT INTO Invoices (Customer_code, Invoice_No, Total, Paid, Balance, Type) "
+                                "SELECT 'C' || CAST(i % 500 AS VARCHAR(5)), i, 1000000, 1000000, 0, 'I1' FROM n"))
+        .finish();
+    w->db().exec(QStringLiteral("UPDATE Invoices SET Date_Run = :run"), {{"run", QDate(2015, 1, 1)}}).finish();
+    for (int i = 1; i <= 20; ++i) w->invoice(30000 + i, QStringLiteral("A1"), QDate(2026, 1 + i % 6, 10), "50");
+    QVERIFY(aging().Age(jun15));
+    w->db().exec(QStringLiteral("ANALYZE Invoices")).finish();
+
+    const auto plan = [this](QString sql, data::Params params) {
+        const bool pg = w->db().isPostgres();
+        // PostgreSQL prepares no EXPLAIN: the test's own dates are written in.
+        if (pg) {
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                sql.replace(u':' + it.key(), u'\'' + it.value().toDate().toString(Qt::ISODate) + u'\'');
+            params.clear();
+        }
+        QSqlQuery q = w->db().exec((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql, params);
+        QStringList lines;
+        while (q.next()) lines << q.value(pg ? 0 : 3).toString();
+        return lines.join(u'\n');
+    };
+    const TARAging::Bounds b = TARAging::MonthBounds(jun15);
+    const data::Params bounds{{"c0", b.c0}, {"c1", b.c1}, {"p1", b.p1}, {"c2", b.c2}, {"p2", b.p2}, {"p3", b.p3}};
+    const QStringList &aging = TARAging::AgingStatements();
+    for (int i = 0; i < aging.size(); ++i) {
+        data::Params p;
+        for (auto it = bounds.cbegin(); it != bounds.cend(); ++it)
+            if (aging[i].contains(u':' + it.key())) p.insert(it.key(), it.value());
+        const QString text = plan(aging[i], p);
+        QVERIFY2(text.contains(i == 0 ? QLatin1String("invoices_aged") : QLatin1String("invoices_open")), qPrintable(text));
+    }
+    TReportCriteria c;
+    c.InvoiceDate = jun15;
+    c.CutOffDate = jun15;
+    data::Params overdue, list, statements;
+    const QStringList selections{TARAging::OverdueSql(QString(), overdue), TARAging::ARInvoicesSql(c, list),
+                                 TARAging::StatementsSql(c, statements)};
+    const QList<data::Params> params{overdue, list, statements};
+    for (int i = 0; i < selections.size(); ++i) {
+        const QString text = plan(selections[i], params[i]);
+        QVERIFY2(text.contains(QLatin1String("invoices_open")), qPrintable(text));
+    }
 }
 
 VELMORA_DB_TEST_MAIN(TestARAging)

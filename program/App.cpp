@@ -26,6 +26,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       writeOffReport(accountsModule),
       dailyLogReport(combinedReportsModule),
       notReportedReport(combinedReportsModule),
+      statementReport(accountsModule, custModule),
       micro1Report(labModule, custModule),
       micro2Report(labModule, custModule),
       chem1Report(labModule, custModule),
@@ -80,6 +81,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     qrxARWriteoff = &writeOffReport;
     qrxDailyLog4 = &dailyLogReport;
     qrxNotReported = &notReportedReport;
+    qrxStatement = &statementReport;
     qrxMicro1Full = &micro1Report;
     QR_MicroRpt2 = &micro2Report;
     QR_Chem1 = &chem1Report;
@@ -124,6 +126,11 @@ App::App(const TfrmMain::Options &window, data::Db *db)
         custHist.raise();
         custHist.activateWindow();
     });
+    // The customer window's "Lab History" lists that customer's labs; the
+    // history's "Information" shows the customer of its row.
+    customerWindow.setHandler(QStringLiteral("LabHistory1"),
+                              [this] { ShowCustomerLabHistory(customerWindow.CustomerCode()); });
+    custHist.OnInformation = [this](const QString &code) { customerWindow.ShowCustInfo(&custHist, code); };
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
     // The lab window's Footer button: the report-footer window for the lab on
     // screen (the report-name check and the list defaults come with the lab's print).

@@ -37,6 +37,7 @@
 #include "reporting/templates/qrxChemWks.h"
 #include "reporting/templates/qrxDailyLog4.h"
 #include "reporting/templates/qrxNotReported.h"
+#include "reporting/templates/qrxStatement.h"
 #include "samples/Add.h"
 #include "samples/CustHist.h"
 #include "samples/CustSourceLookup.h"
@@ -126,6 +127,7 @@ public:
     TqrxARWriteoff writeOffReport;
     TqrxDailyLog4 dailyLogReport;
     TqrxNotReported notReportedReport;
+    TqrxStatement statementReport;
     TqrxMicro1Full micro1Report;
     TQR_MicroRpt2 micro2Report;
     TQR_Chem1 chem1Report;

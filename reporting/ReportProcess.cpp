@@ -46,6 +46,7 @@ TReportProcess::TReportProcess(TDMAcctAr &accounts, TdmCombinedReports &reports,
     sel_.OnMemoClear = [this] {
         if (OnMemoClear) OnMemoClear();
     };
+    sel_.Aging().Print = [this](TReportTemplate &report, const QString &name) { return print(report, name); };
 }
 
 const QList<std::pair<QString, QString>> &TReportProcess::CriteriaFields()
@@ -206,8 +207,10 @@ void TReportProcess::Process(const QString &name, const TReportCriteria &c)
         acct_.DataSource_BuildInv->setEnabled(true);
         showEdi(name);
         memo(QStringLiteral("Report Complete"));
-    } else if (name == Rpt8ARInvoices || name == Rpt9Statements) {
-        memo(NotAvailable(QStringLiteral("aging, interest and statements")));
+    } else if (name == Rpt8ARInvoices) {
+        sel_.Aging().PrintARInvoices(c);
+    } else if (name == Rpt9Statements) {
+        sel_.Aging().PrintARStatements(c);
     } else if (name == Rpt10COMbillable) {
         TqrxCOM qr(reports_);
         print(qr, name);

@@ -9,10 +9,11 @@
 //   run.Process(Rpt5DailyLog, criteria);
 //
 // EOM Bills and Invoice On Demand run the billing runs (TEOMBilling); the two
-// OSHD reports hand their selection to the EDI window (ShowEdi). The
-// microbiology run (Microbiological Reports & Invoices) and the aging of
-// AR - Invoices and AR - Statements are not part of this program yet: Process
-// builds their selections and then says so in the memo (NotAvailable).
+// OSHD reports hand their selection to the EDI window (ShowEdi); AR - Invoices
+// and AR - Statements age (and charge interest) in BuildSql and print through
+// TARAging. The microbiology run (Microbiological Reports & Invoices) is not
+// part of this program yet: Process builds its selection and then says so in
+// the memo (NotAvailable).
 #include "reporting/EOMBilling.h"
 #include "reporting/ReportSelections.h"
 

@@ -68,8 +68,9 @@ const QString LabList = QStringLiteral(
 }  // namespace
 
 TReportSelections::TReportSelections(TDMAcctAr &accounts, TdmCombinedReports &reports, TDataModule_Lab1 &labs)
-    : acct_(accounts), reports_(reports), labs_(labs)
+    : acct_(accounts), reports_(reports), labs_(labs), aging_(accounts)
 {
+    aging_.OnMemo = [this](const QString &line) { memo(line); };
 }
 
 data::Db &TReportSelections::db() const
@@ -179,10 +180,12 @@ bool TReportSelections::BuildSql(const QString &name, const TReportCriteria &c)
         w.add(QStringLiteral("(Submitted IS NULL OR NOT Submitted)"));
         sql = QStringLiteral("SELECT * FROM Labs") + w.text() + QStringLiteral(" ORDER BY LabNo");
     } else if (name == Rpt8ARInvoices) {
-        // The aging selects and prints for itself.
+        // The aging; PrintARInvoices selects for the list.
         openAtEnd = false;
+        if (!aging_.Age(c.InvoiceDate)) return false;
     } else if (name == Rpt9Statements) {
         openAtEnd = false;
+        if (!aging_.AgeAndCharge(c.CutOffDate, c.CustCode)) return false;
     } else if (name == Rpt10COMbillable || name == Rpt11NotReported) {
         sql = QStringLiteral("SELECT * FROM Labs WHERE LabNo IS NULL");
         if (name == Rpt10COMbillable) {

@@ -19,9 +19,12 @@
 //   10 COM Billable                              dmCombinedReports->qCOMOut_
 //   11 Not Reported                              dmCombinedReports->qNotReported_
 //   12 OSHD - EDI Chem, 13 AR - Write Off Report DMAcctAr->Query_Temp1 (OpenEdiChem, OpenWriteOff)
-// Reports 8 and 9 select nothing here (their aging runs select for themselves);
+// Reports 8 and 9 age the invoices here (8: aging; 9: aging and interest, one
+// unit of work, TARAging), false when another desk is aging; their printing
+// selections are made when they print;
 // reports 10 and 11 leave Query_BuildInv open on no lab.
 #include "platform/data/Db.h"
+#include "reporting/ARAging.h"
 
 #include <QDate>
 #include <QString>
@@ -110,10 +113,14 @@ public:
     // Error-log code of the rows DeleteWrongSubrecords writes.
     static const QString ErrLogCode;  // "ARTDEL"
 
+    // The aging, interest and statements of reports 8 and 9.
+    TARAging &Aging() { return aging_; }
+
 private:
     TDMAcctAr &acct_;
     TdmCombinedReports &reports_;
     TDataModule_Lab1 &labs_;
+    TARAging aging_;
     data::Db &db() const;
     void memo(const QString &line) const;
 };

@@ -32,3 +32,7 @@ INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, App
   VALUES ('ReportSignatureFile', 'Report Signature File', 'Reports', 2, 'String', '', FALSE);
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplZDeleteFlag)
   VALUES ('Micro2 Footer', 'Micro2 Footer', 'Reports', 3, 'Memo', FALSE);
+
+-- The lines at the foot of every statement page (a list, read by its description).
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplZDeleteFlag)
+  VALUES ('Statement Footer', 'Statement Footer', 'Reports', 4, 'Memo', FALSE);

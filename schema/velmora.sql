@@ -600,6 +600,12 @@ CREATE TABLE Invoices (
 CREATE INDEX invoices_customer ON Invoices (Customer_code, Invoice_No);
 -- Invoice summary and write-off report by run date.
 CREATE INDEX invoices_daterun ON Invoices (Date_Run);
+-- Aging: the open invoices by run date, and the invoices holding an aging amount.
+CREATE INDEX invoices_open ON Invoices (Date_Run) WHERE Balance <> 0;
+CREATE INDEX invoices_aged ON Invoices (Invoice_No)
+  WHERE AgeCurrent IS NOT NULL OR Age30 IS NOT NULL OR Age60 IS NOT NULL OR Age90 IS NOT NULL;
+-- At most one interest invoice per customer and statement date.
+CREATE UNIQUE INDEX invoices_interest ON Invoices (Date_Run, Customer_code) WHERE Type = 'SI';
 
 CREATE TABLE Credits (
   Customer_code VARCHAR(12),

@@ -565,8 +565,6 @@ void TestReports::notBuiltYetSaysSo()
     process(Rpt3MicroBio, c);
     QCOMPARE(memo, QStringList({Rpt3MicroBio, "Getting Data",
                                 TReportProcess::NotAvailable("the microbiology billing run")}));
-    process(Rpt9Statements, c);
-    QCOMPARE(memo.last(), TReportProcess::NotAvailable("aging, interest and statements"));
     process(QStringLiteral("Custom ReportBuilder list"), c);
     QCOMPARE(memo, QStringList({"Custom ReportBuilder list", "Getting Data"}));
 }

@@ -2,6 +2,7 @@
 
 #include "core/dmXAppl.h"
 #include "core/dmXUtilDG.h"
+#include "core/ktUtil.h"
 #include "platform/data/DbGrid.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/ui/Seam.h"
@@ -41,19 +42,7 @@ const QString kClose = QStringLiteral("&Close");
 const QString kDiscard = QStringLiteral("Discard changes?");
 const QString kTypes[] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
 
-// Runs an action of the window; a database error is shown and ends it. False after an error.
-template <typename F>
-bool guarded(F &&action)
-{
-    try {
-        action();
-        return true;
-    } catch (const data::DbError &e) {
-        ui::seam().message(e.message(), ui::Seam::Icon::Error);
-    } catch (const data::Abort &) {
-    }
-    return false;
-}
+using ktu::guarded;
 
 template <typename W>
 W *named(W *w, const char *name)

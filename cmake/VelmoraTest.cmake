@@ -12,6 +12,14 @@ function(velmora_test)
   cmake_parse_arguments(T "DB" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test velmora_testsupport ${T_LIBS})
+  if(VELMORA_SANITIZE)
+    # The JPEG library that Qt's image plugin loads at run time keeps its
+    # thread-local data where the leak checker's scan of dynamically loaded
+    # thread-local blocks cannot read it, and the checker crashes at exit.
+    # Loaded with the test from the start, its block is part of the static
+    # thread-local area, which the checker reads.
+    target_link_options(${T_NAME} PRIVATE "LINKER:--push-state,--no-as-needed" -l:libjpeg.so.62 "LINKER:--pop-state")
+  endif()
   set(env "QT_QPA_PLATFORM=offscreen" "VELMORA_SCHEMA_DIR=${VELMORA_SCHEMA_DIR}" ${VELMORA_SANITIZER_ENV})
   if(T_DB)
     add_test(NAME ${T_NAME}-sqlite COMMAND ${T_NAME})

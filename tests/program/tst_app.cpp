@@ -5,7 +5,9 @@
 #include "program/App.h"
 #include "tests/support/TestDb.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -98,7 +100,9 @@ private slots:
         QCOMPARE(app.accountsModule.connection(), db);
         QCOMPARE(app.combinedReportsModule.Query_LabsByDate->db(), db);
 
-        // The Reports action runs the reports window modal; Labs shows the lab window.
+        // The Reports action runs the reports window modal; Labs shows the lab
+        // window, Customers the customer window (blank until a lookup), History
+        // the customer lab history.
         QList<QDialog *> opened;
         seam->onModal([&opened](QDialog &d) {
             opened << &d;
@@ -110,6 +114,13 @@ private slots:
         app.mainWindow.action(QStringLiteral("actLabs"))->trigger();
         QVERIFY(app.labWindow.isVisible());
         app.labWindow.hide();
+        app.mainWindow.action(QStringLiteral("actCustomers"))->trigger();
+        QVERIFY(app.customerWindow.isVisible());
+        QVERIFY(app.customerWindow.CustomerCode().isEmpty());
+        app.customerWindow.hide();
+        app.mainWindow.action(QStringLiteral("actLabHistory"))->trigger();
+        QVERIFY(app.custHist.isVisible());
+        app.custHist.hide();
 
         // The exit closes the parts' tables, then the connection.
         app.applModule.tblAppl_->open();
@@ -157,6 +168,50 @@ private slots:
         app.labModule.Query_Lab->open();
         app.labWindow.BitBtnFoot->click();
         QCOMPARE(opened, QStringList{"frmRptFoot"});
+    }
+
+    // The windows that show a customer: the lab window's Information (the lab's customer) and its modal show of a
+    // customer just added, the customer window's Lab History (that customer's
+    // labs) and the history's Information (the customer of its row).
+    void customerWindowsAreWiredToEachOther()
+    {
+        App app(window(), &t->db());
+        t->db().exec(QStringLiteral("INSERT INTO Customer (Customer_code, WSName) VALUES ('C1', 'Lakeside Water')"));
+        t->db().exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('C1', '1', 'Lakeside Water')"));
+        t->db().exec(QStringLiteral("INSERT INTO Customer (Customer_code, WSName) VALUES ('C2', 'Hill Farm')"));
+        t->db().exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('C2', '1', 'Hill Farm')"));
+        t->db().exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, TestType) VALUES ('20240321-001', 'C1', 'C')"));
+        t->db().exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, TestType) VALUES ('20240321-002', 'C2', 'C')"));
+
+        QVERIFY(app.labWindow.Information1->isEnabled());
+        app.labModule.Query_Lab->setParam(TDataModule_Lab1::ParamLab, QStringLiteral("20240321-001"));
+        app.labModule.Query_Lab->open();
+        app.labWindow.Information1->trigger();
+        QVERIFY(app.customerWindow.isVisible());
+        QCOMPARE(app.customerWindow.CustomerCode(), QStringLiteral("C1"));
+
+        QVERIFY(app.customerWindow.LabHistory1->isEnabled());
+        app.customerWindow.LabHistory1->trigger();
+        QVERIFY(app.custHist.isVisible());
+        QCOMPARE(app.custHist.lblCustCode->text(), QStringLiteral("C1"));
+        QCOMPARE(app.accountsModule.qryLabHist->recordCount(), 1);
+        QCOMPARE(app.accountsModule.qryLabHist->fieldByName(QStringLiteral("LabNo")).asString(),
+                 QStringLiteral("20240321-001"));
+
+        app.custHist.SetLockCustomer(false);
+        app.custHist.GetLabInformation(QStringLiteral("C2"));
+        QVERIFY(app.custHist.OnInformation);
+        app.custHist.Information1Click();
+        QCOMPARE(app.customerWindow.CustomerCode(), QStringLiteral("C2"));
+
+        QStringList shown;
+        seam->onModal([&](QDialog &d) {
+            shown << d.objectName() + QLatin1Char(' ') + app.customerWindow.Label_Customer->text();
+            return int(QDialog::Accepted);
+        });
+        app.customerWindow.hide();
+        app.labWindow.ShowCustomer(QStringLiteral("C1"));
+        QCOMPARE(shown, QStringList{"frmCustomer C1"});
     }
 };
 

@@ -424,7 +424,7 @@ bool THDEDIFile::SaveToDisk(QString &fileName, const QString &text, const QStrin
             start = dataRoot;
         }
     }
-    const QString chosen = user.saveFileName(SaveCaption, start, QStringLiteral("Text files (*.TXT *.txt);;All files (*)"));
+    const QString chosen = user.saveFileNameCallerConfirms(SaveCaption, start, QStringLiteral("Text files (*.TXT *.txt);;All files (*)"));
     if (chosen.isEmpty()) return false;
     fileName = QDir::toNativeSeparators(chosen);
     if (QFileInfo::exists(chosen)

@@ -104,7 +104,7 @@ QString ScriptedSeam::chooseFile(FileChoice choice, const QString &caption, cons
         files_.pop_front();
     }
     const Kind kind = choice == FileChoice::Open   ? Kind::OpenFile
-                      : choice == FileChoice::Save ? Kind::SaveFile
+                      : choice == FileChoice::Save || choice == FileChoice::SaveCallerConfirms ? Kind::SaveFile
                                                    : Kind::Directory;
     shown_.append({kind, dir, caption, Icon::None, 0, Button::Ok,
                    path.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted)});

@@ -124,6 +124,9 @@ QString QtSeam::chooseFile(FileChoice choice, const QString &caption, const QStr
     switch (choice) {
     case FileChoice::Open: return QFileDialog::getOpenFileName(parent, title(caption), dir, filter);
     case FileChoice::Save: return QFileDialog::getSaveFileName(parent, title(caption), dir, filter);
+    case FileChoice::SaveCallerConfirms:
+        return QFileDialog::getSaveFileName(parent, title(caption), dir, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     case FileChoice::Directory: return QFileDialog::getExistingDirectory(parent, title(caption), dir);
     }
     return {};

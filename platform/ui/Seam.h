@@ -42,6 +42,12 @@ public:
     {
         return chooseFile(FileChoice::Save, caption, dir, filter);
     }
+    // A save choice whose caller asks itself before replacing a file: the
+    // dialog does not ask as well.
+    QString saveFileNameCallerConfirms(const QString &caption, const QString &dir = {}, const QString &filter = {})
+    {
+        return chooseFile(FileChoice::SaveCallerConfirms, caption, dir, filter);
+    }
     QString directory(const QString &caption, const QString &dir = {})
     {
         return chooseFile(FileChoice::Directory, caption, dir, {});
@@ -55,7 +61,7 @@ public:
     void busy(bool on) { setBusy(on); }
 
 protected:
-    enum class FileChoice { Open, Save, Directory };
+    enum class FileChoice { Open, Save, SaveCallerConfirms, Directory };
     virtual Button showMessage(const QString &text, Icon icon, int buttons, const QString &caption,
                                Button defaultButton) = 0;
     virtual bool showInput(const QString &caption, const QString &prompt, QString &value) = 0;

@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -57,6 +59,7 @@ private slots:
     void qtMessageBox_data();
     void qtMessageBox();
     void qtInputBox();
+    void qtSaveAsksBeforeReplacingOnce();
     void qtBusyCursor();
     void qtModalWindowWaitsUntilHidden();
 };
@@ -352,6 +355,23 @@ void TestSeam::qtInputBox()
     QCOMPARE(shownLabel, QStringLiteral("Batch number:"));
     QCOMPARE(shownValue, QStringLiteral("7"));
     QCOMPARE(value, QStringLiteral("8"));
+}
+
+// A save choice asks before replacing a file unless its caller asks itself.
+void TestSeam::qtSaveAsksBeforeReplacingOnce()
+{
+    QTemporaryDir dir;
+    for (const bool callerConfirms : {false, true}) {
+        bool dialogConfirms = false;
+        whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+            dialogConfirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            dialog->reject();
+        });
+        const QString chosen = callerConfirms ? ui::seam().saveFileNameCallerConfirms(QStringLiteral("Save"), dir.path())
+                                              : ui::seam().saveFileName(QStringLiteral("Save"), dir.path());
+        QVERIFY(chosen.isEmpty());
+        QCOMPARE(dialogConfirms, !callerConfirms);
+    }
 }
 
 void TestSeam::qtBusyCursor()

@@ -2,6 +2,7 @@
 #include "core/OwnerAddress.h"
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
+#include "platform/data/SchemaScript.h"
 
 #include <QLoggingCategory>
 
@@ -71,6 +72,12 @@ void TdmxMain::connect(const QString &dataSetting, const QString &appName)
     disconnect();
     auto db = data::Db::open(dataSetting, appName);
     own_ = std::move(db);
+    // A database made before the change notices, or with tables added since, gets them now.
+    try {
+        data::installChangeNotices(*own_);
+    } catch (const data::DbError &e) {
+        qCWarning(lcDmMain).noquote() << "Changes made at other desks will not show at once:" << e.message();
+    }
     setConnection(own_.get());
     const QString folder = ktuUsersFolder(dataSetting);
     if (!folder.isEmpty()) {

@@ -124,6 +124,7 @@ void ktuCheckActive(data::Dataset &dataSet, bool reopen)
 {
     if (reopen) dataSet.close();
     if (!dataSet.active()) dataSet.open();
+    else dataSet.refreshIfStale();
 }
 
 void ktuCheckEdit(data::Dataset &dataSet)

@@ -34,7 +34,9 @@ bool guarded(F &&action)
 }
 }  // namespace ktu
 
-// With reopen closes the dataset first; then opens it when it is closed.
+// With reopen closes the dataset first; then opens it when it is closed. An
+// open dataset is brought up to date: when its table changed since it read its
+// rows (another desk, another dataset), it reads them again (browse state only).
 void ktuCheckActive(data::Dataset &dataSet, bool reopen = false);
 // Opens the dataset when closed and puts it into edit unless it is being written.
 void ktuCheckEdit(data::Dataset &dataSet);

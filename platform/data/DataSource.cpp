@@ -1,4 +1,5 @@
 #include "platform/data/DataSource.h"
+#include "platform/os/Os.h"
 
 namespace data {
 
@@ -23,6 +24,7 @@ void DataSource::setDataset(Dataset *ds)
         links_ << connect(ds, &Dataset::currentChanged, this, [this] { if (enabled_) emit currentChanged(); });
         links_ << connect(ds, &Dataset::fieldChanged, this, [this](Field *f) { if (enabled_) emit fieldChanged(f); });
         links_ << connect(ds, &Dataset::updatingRecord, this, [this] { if (enabled_) emit updatingRecord(); });
+        links_ << connect(ds, &Dataset::outdated, this, [this] { if (enabled_) emit outdated(); });
     }
     emit datasetChanged();
 }
@@ -35,6 +37,22 @@ void DataSource::setEnabled(bool on)
         emit stateChanged();
         emit dataChanged();
         emit currentChanged();
+        if (ds_ && ds_->active()) emit outdated();  // the controls check whether it is
+    }
+}
+
+}  // namespace data
+
+namespace data {
+
+void DataSource::refreshShown()
+{
+    if (!enabled_ || !ds_ || !ds_->active() || ds_->controlsDisabled()) return;
+    try {
+        ds_->refreshIfStale();
+    } catch (const std::exception &e) {
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        os::debugOut(QStringLiteral("%1: no fresh read: %2").arg(ds_->objectName(), db ? db->message() : QString::fromLocal8Bit(e.what())));
     }
 }
 

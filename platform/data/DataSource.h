@@ -21,6 +21,10 @@ public:
     void setEnabled(bool on);
     bool autoEdit() const { return autoEdit_; }
     void setAutoEdit(bool on);  // controls follow at once (stateChanged)
+    // For controls on screen: refreshes the dataset when it is stale, the
+    // source enabled and its controls not disabled (Dataset::refreshIfStale).
+    // A failure is left to the next read, which reports it.
+    void refreshShown();
 
 signals:
     void dataChanged();
@@ -29,6 +33,8 @@ signals:
     void fieldChanged(data::Field *field);
     void updatingRecord();
     void datasetChanged();
+    // The dataset's rows are stale (Dataset::outdated).
+    void outdated();
 
 private:
     QPointer<Dataset> ds_;

@@ -212,8 +212,9 @@ QVariant Dataset::readValue(int i) const
         const QStringList keys = f.keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         QVariantList vals;
         for (const QString &k : keys) vals << fieldByName(k).value();
-        return f.lookupDataset->lookup(f.lookupKeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts), vals,
-                                       f.lookupResultField);
+        // What the lookup dataset holds: a fresh read here could reset it in the middle of painting.
+        return f.lookupDataset->findValue(f.lookupKeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts), vals,
+                                          f.lookupResultField);
     }
     return row->values.value(i);
 }
@@ -274,6 +275,11 @@ void Dataset::setState(DsState s)
     state_ = s;
     if (disableCount_ == 0) emit stateChanged();
     else pendingNotify_ = true;
+    // A notice that came during the edit is passed on now.
+    if (s == DsState::Browse && noticeWaiting_ && disableCount_ == 0) {
+        noticeWaiting_ = false;
+        emit outdated();
+    }
 }
 
 void Dataset::notifyData()
@@ -302,6 +308,64 @@ void Dataset::enableControls()
         emit dataChanged();
         emit currentChanged();
     }
+    if (disableCount_ == 0 && noticeWaiting_ && state_ == DsState::Browse) {
+        noticeWaiting_ = false;
+        emit outdated();
+    }
+}
+
+// ---- fresh reads ---------------------------------------------------------------
+
+void Dataset::noticed()
+{
+    if (!active()) return;
+    if (state_ != DsState::Browse || disableCount_ > 0) {
+        noticeWaiting_ = true;
+        return;
+    }
+    emit outdated();
+}
+
+bool Dataset::stale()
+{
+    return active() && rowsStale(false);
+}
+
+bool Dataset::refreshIfStale()
+{
+    return catchUp(false);
+}
+
+// Before code reads the rows: a stale dataset in browse state reads them again.
+bool Dataset::catchUp(bool scan)
+{
+    if (state_ != DsState::Browse || catchingUp_ || calcRow_) return false;
+    catchingUp_ = true;
+    bool refreshed = false;
+    try {
+        if (rowsStale(scan)) {
+            refresh();
+            refreshed = true;
+        }
+    } catch (...) {
+        catchingUp_ = false;
+        throw;
+    }
+    catchingUp_ = false;
+    return refreshed;
+}
+
+QString Dataset::rowKey(const Row &row, const QList<int> &keys) const
+{
+    QString key;
+    for (int i : keys) {
+        const QVariant v = row.orig.value(i);
+        if (!v.isValid() || v.isNull()) key += QChar(1);
+        else if (v.metaType() == QMetaType::fromType<Money>()) key += QString::number(v.value<Money>().raw());
+        else key += v.toString();
+        key += QChar(0x1f);
+    }
+    return key;
 }
 
 // ---- open and close ------------------------------------------------------------
@@ -326,6 +390,7 @@ void Dataset::open()
     }
     state_ = DsState::Browse;
     modified_ = false;
+    noticeWaiting_ = false;
     rebuildView();
     bof_ = true;
     eof_ = view_.empty();
@@ -360,9 +425,18 @@ void Dataset::refresh()
     if (!active()) throw DbError(ErrorKind::Other, QStringLiteral("Cannot perform this operation on a closed dataset"));
     checkBrowseMode();
     call(beforeRefresh);
-    // Remember the current row by its data values.
-    QVector<QVariant> keep;
-    if (const Row *r = currentRow()) keep = r->orig;
+    // Rows known by their key keep their bookmarks; without a key the current
+    // row is found again by all its values.
+    const QList<int> keys = keyFields();
+    QHash<QString, Bookmark> ids;
+    if (!keys.isEmpty()) {
+        ids.reserve(qsizetype(rows_.size()));
+        for (const Row &r : rows_) ids.insert(rowKey(r, keys), r.id);
+    }
+    const Bookmark keepId = bookmark();
+    QVector<QVariant> keepValues;
+    if (keys.isEmpty())
+        if (const Row *r = currentRow()) keepValues = r->orig;
     const int keepRecNo = cur_;
     disableControls();
     const auto savedBefore = beforeOpen, savedAfter = afterOpen, savedScroll = afterScroll;
@@ -370,7 +444,7 @@ void Dataset::refresh()
     rows_.clear();
     view_.clear();
     try {
-        doOpen();
+        doRefresh();
     } catch (...) {
         beforeOpen = savedBefore;
         afterOpen = savedAfter;
@@ -384,21 +458,31 @@ void Dataset::refresh()
     for (auto &r : rows_) {
         if (r.values.size() != fieldCount()) r.values.resize(fieldCount());
         if (r.orig.size() != fieldCount()) r.orig.resize(fieldCount());
+        if (!ids.isEmpty()) {
+            const auto it = ids.find(rowKey(r, keys));
+            if (it != ids.end()) {
+                r.id = it.value();
+                ids.erase(it);
+            }
+        }
     }
     rebuildView();
     cur_ = -1;
-    if (!keep.isEmpty()) {
+    if (!keys.isEmpty()) {
+        if (keepId) cur_ = rowIndexOf(keepId);
+    } else if (!keepValues.isEmpty()) {
         for (size_t v = 0; v < view_.size() && cur_ < 0; ++v) {
             const Row &r = rows_[size_t(view_[v])];
             bool same = true;
-            for (int i = 0; i < keep.size() && same; ++i)
-                if (fields_[size_t(i)]->isData()) same = sameValue(r.orig.value(i), keep[i]);
+            for (int i = 0; i < keepValues.size() && same; ++i)
+                if (fields_[size_t(i)]->isData()) same = sameValue(r.orig.value(i), keepValues[i]);
             if (same) cur_ = int(v);
         }
     }
     if (cur_ < 0 && !view_.empty()) cur_ = std::clamp(keepRecNo, 0, int(view_.size()) - 1);
     bof_ = cur_ <= 0;
     eof_ = view_.empty();
+    noticeWaiting_ = false;
     pendingNotify_ = true;
     enableControls();
     call(afterRefresh);
@@ -447,6 +531,7 @@ void Dataset::setFiltered(bool on)
         return;
     }
     checkBrowseMode();
+    catchUp();
     filtered_ = on;
     rebuildView();
     cur_ = view_.empty() ? -1 : 0;
@@ -476,6 +561,7 @@ void Dataset::moveTo(int viewIndex)
 void Dataset::first()
 {
     checkBrowseMode();
+    catchUp();
     moveTo(0);
     bof_ = true;
     eof_ = view_.empty();
@@ -484,6 +570,7 @@ void Dataset::first()
 void Dataset::last()
 {
     checkBrowseMode();
+    catchUp();
     moveTo(int(view_.size()) - 1);
     eof_ = true;
     bof_ = view_.empty();
@@ -492,6 +579,7 @@ void Dataset::last()
 void Dataset::next()
 {
     checkBrowseMode();
+    catchUp(true);
     if (view_.empty() || cur_ >= int(view_.size()) - 1) {
         eof_ = true;
         return;
@@ -503,6 +591,7 @@ void Dataset::next()
 void Dataset::prior()
 {
     checkBrowseMode();
+    catchUp(true);
     if (view_.empty() || cur_ <= 0) {
         bof_ = true;
         return;
@@ -541,6 +630,7 @@ void Dataset::setRecNo(int n)
 bool Dataset::locate(const QStringList &fieldNames, const QVariantList &values, LocateOptions opts)
 {
     checkBrowseMode();
+    catchUp();
     if (fieldNames.size() != values.size())
         throw DbError(ErrorKind::Other, QStringLiteral("Locate: field and value counts differ"));
     std::vector<Field *> fs;
@@ -596,6 +686,12 @@ bool Dataset::locate(const QString &fieldName, const QVariant &value, LocateOpti
 }
 
 QVariant Dataset::lookup(const QStringList &keyFields, const QVariantList &keyValues, const QString &resultField) const
+{
+    if (active()) const_cast<Dataset *>(this)->catchUp();
+    return findValue(keyFields, keyValues, resultField);
+}
+
+QVariant Dataset::findValue(const QStringList &keyFields, const QVariantList &keyValues, const QString &resultField) const
 {
     if (!active() || keyFields.size() != keyValues.size()) return QVariant();
     std::vector<Field *> fs;
@@ -731,8 +827,16 @@ void Dataset::post()
                 throw DbError(ErrorKind::Other, QStringLiteral("Field '%1' must have a value").arg(f->label()));
         }
     }
-    if (state_ == DsState::Insert) doInsert(editBuffer_);
-    else doUpdate(editBuffer_);
+    if (state_ == DsState::Insert) {
+        doInsert(editBuffer_);
+    } else {
+        try {
+            doUpdate(editBuffer_);
+        } catch (const DbError &e) {
+            if (e.kind() != ErrorKind::Changed) throw;
+            updateRefused(e);
+        }
+    }
     editBuffer_.orig = editBuffer_.values;
     editBuffer_.calcValid = false;
     if (Row *r = currentRowMut()) *r = editBuffer_;
@@ -740,6 +844,39 @@ void Dataset::post()
     setState(DsState::Browse);
     notifyData();
     call(afterPost);
+}
+
+// A post refused because the row changed or vanished meanwhile: the row is
+// read again. The dataset stays in edit state; the fields the operator
+// changed keep the typed values over the stored row, the others show the
+// stored values, and a second post compares with what is stored now.
+void Dataset::updateRefused(const DbError &error)
+{
+    const StoredRow stored = doReadRow(editBuffer_);
+    if (!stored.read) throw error;
+    if (!stored.exists)
+        throw DbError(ErrorKind::Changed,
+                      QStringLiteral("The record was deleted by another user. Your changes cannot be saved; "
+                                     "cancel them."),
+                      error.nativeCode());
+    Row *held = currentRowMut();
+    for (int i = 0; i < fieldCount() && i < stored.values.size(); ++i) {
+        if (!fields_[size_t(i)]->isData() || !stored.have.value(i)) continue;
+        const QVariant &now = stored.values[i];
+        if (sameValue(editBuffer_.values[i], editBuffer_.orig[i])) editBuffer_.values[i] = now;
+        editBuffer_.orig[i] = now;
+        if (held) {
+            held->values[i] = now;
+            held->orig[i] = now;
+        }
+    }
+    editBuffer_.calcValid = false;
+    if (held) held->calcValid = false;
+    notifyData();
+    throw DbError(ErrorKind::Changed,
+                  QStringLiteral("The record was changed by another user and has been read again. Your changes "
+                                 "are still shown: save again to keep them, or cancel to see the stored values."),
+                  error.nativeCode());
 }
 
 void Dataset::cancel()

@@ -66,7 +66,21 @@ public:
     void open();
     void close();
     void setActive(bool on) { on ? open() : close(); }
-    void refresh();  // reload, keeping the position on the same row when it still exists
+    // Reads the rows again. Rows are known by their key (keyFields()): each
+    // keeps its bookmark, and the current row stays current while it exists.
+    void refresh();
+
+    // Fresh reads. The rows are stale when their table changed since they
+    // were read: committed by another connection, or written on this one by
+    // a statement or another dataset (ChangeNotices.h). A stale dataset in
+    // browse state reads its rows again before code reads them: open,
+    // first, last, locate, lookup, a filter switched or changed, next and
+    // prior (once after the event loop waited), and ktuCheckActive; and at
+    // once while it is shown in a visible grid or bound control. A dataset in
+    // edit or insert state is never refreshed under the operator.
+    bool stale();
+    // Refreshes a stale dataset in browse state; true when it did.
+    bool refreshIfStale();
 
     void first();
     void last();
@@ -115,6 +129,9 @@ public:
     std::function<void(Dataset &, const DbError &)> onEditError;
 
 signals:
+    // The dataset's table changed elsewhere: the rows are stale (see stale()).
+    // Grids and bound controls on screen refresh it on this signal.
+    void outdated();
     void stateChanged();
     void dataChanged();      // rows reset or a row changed
     void currentChanged();   // the current row moved
@@ -134,10 +151,34 @@ protected:
     // are declared) and append rows with addRow.
     virtual void doOpen() = 0;
     virtual void doClose() {}
+    // Reads again the rows the dataset holds (refresh); the default loads
+    // them as doOpen does.
+    virtual void doRefresh() { doOpen(); }
     // Persistence of a posted row; the default keeps it in memory only.
     virtual void doInsert(Row &) {}
     virtual void doUpdate(Row &) {}
     virtual void doDelete(const Row &) {}
+    // The fields that identify a row (its table's key); empty when none is
+    // known, and then a refresh finds the current row by all its values.
+    virtual QList<int> keyFields() const { return {}; }
+    // True when the rows are older than the database's. onlyAfterIdle: for
+    // scans, which need not ask the database on every row.
+    virtual bool rowsStale(bool /*onlyAfterIdle*/) { return false; }
+    // The row as stored now, found by its key; used when a post is refused
+    // because the row changed meanwhile. read: the dataset can read single
+    // rows; exists: the row is still there; values in field order, taken for
+    // the fields marked in have (the table's columns).
+    struct StoredRow {
+        bool read = false;
+        bool exists = false;
+        QVector<QVariant> values;
+        QVector<bool> have;
+    };
+    virtual StoredRow doReadRow(const Row &) { return {}; }
+    // A notice for the dataset's tables arrived (subclasses call it).
+    void noticed();
+    // The key of a row as text, from keyFields().
+    QString rowKey(const Row &row, const QList<int> &keys) const;
 
     // Column set of the loaded data: makes the data fields when none are
     // declared, else maps columns onto the declared fields by name (a declared
@@ -172,6 +213,9 @@ private:
     bool filtered_ = false;
     int disableCount_ = 0;
     bool pendingNotify_ = false;
+    bool catchingUp_ = false;      // a fresh read is under way
+    bool noticeWaiting_ = false;   // a notice came during an edit: sent again after it
+
     mutable const Row *calcRow_ = nullptr;  // row being read by valueAt or a filter
     mutable Row *calcTarget_ = nullptr;     // row whose calculated fields are being set
 
@@ -188,6 +232,9 @@ private:
     bool passes(const Row &row);
     void notifyData();
     void notifyCurrent();
+    bool catchUp(bool scan = false);
+    [[noreturn]] void updateRefused(const DbError &error);
+    QVariant findValue(const QStringList &keyFields, const QVariantList &keyValues, const QString &resultField) const;
     void call(const Handler &h) { if (h) h(*this); }
     int rowIndexOf(Bookmark b) const;
     friend class QueryDataset;

@@ -1,4 +1,5 @@
 #include "platform/data/Db.h"
+#include "platform/data/ChangeNotices.h"
 #include "platform/data/Hundredths.h"
 #include "platform/data/Money.h"
 #include "platform/os/Os.h"
@@ -386,6 +387,7 @@ Db::~Db()
 
 void Db::close()
 {
+    notices_.reset();
     if (!db_.isValid()) return;
     const QString name = db_.connectionName();
     db_.close();
@@ -496,7 +498,10 @@ QSqlQuery Db::exec(const QString &sql, const Params &params)
                 ok = q.exec();
             }
         }
-        if (ok) return q;
+        if (ok) {
+            if (notices_) noteStatement(sql, q);
+            return q;
+        }
         const DbError error = translate(q.lastError(), sql.left(200));
         if (error.kind() != ErrorKind::Connection || engine_ != Engine::PostgreSQL || attempt > 0) throw error;
         q = QSqlQuery();
@@ -513,6 +518,40 @@ QSqlQuery Db::exec(const QString &sql, const Params &params)
                                          "the last change was not saved. Please save it again."),
                           error.nativeCode());
     }
+}
+
+ChangeNotices *Db::notices()
+{
+    if (!notices_ && noticesOn_ && isOpen()) notices_ = std::make_unique<ChangeNotices>(*this);
+    return notices_.get();
+}
+
+void Db::setChangeNotices(bool on)
+{
+    noticesOn_ = on;
+    if (!on) notices_.reset();
+}
+
+void Db::noteWrite(const QString &table)
+{
+    if (notices_) notices_->noteWrite(table);
+}
+
+// The table an INSERT, UPDATE or DELETE wrote, for the change notices.
+void Db::noteStatement(const QString &sql, const QSqlQuery &q)
+{
+    qsizetype i = 0;
+    while (i < sql.size() && sql.at(i).isSpace()) ++i;
+    if (i == sql.size()) return;
+    const char16_t first = sql.at(i).toUpper().unicode();
+    if (first != u'I' && first != u'U' && first != u'D' && first != u'R') return;
+    static const QRegularExpression dml(
+        QStringLiteral("^\\s*(?:INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO|REPLACE\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|DELETE\\s+FROM)"
+                       "\\s+(?:ONLY\\s+)?\"?([A-Za-z_][A-Za-z0-9_]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = dml.match(sql);
+    if (!m.hasMatch() || q.numRowsAffected() == 0) return;
+    notices_->noteWrite(m.captured(1));
 }
 
 QVariant Db::scalar(const QString &sql, const Params &params)

@@ -86,6 +86,7 @@ struct TableInfo {
 };
 
 class Transaction;
+class ChangeNotices;
 
 // Lock wait of a statement: PostgreSQL lock_timeout, SQLite busy timeout.
 constexpr int kLockTimeoutMs = 5000;
@@ -188,6 +189,15 @@ public:
     // read from, or nullptr (an expression, a table outside the schema).
     std::vector<const ColumnInfo *> resultColumns(const QSqlQuery &result);
 
+    // Change notices of this connection (ChangeNotices.h), made on first use;
+    // null while switched off. On by default; off, datasets on this connection
+    // never learn of changes made elsewhere (measurements).
+    ChangeNotices *notices();
+    void setChangeNotices(bool on);
+    // Notes a change to the table made on this connection through a statement
+    // of the caller's own; exec notes its own INSERT, UPDATE and DELETE.
+    void noteWrite(const QString &table);
+
 private:
     friend class Transaction;
 
@@ -205,7 +215,10 @@ private:
     QHash<QPair<quint32, int>, QPair<QString, QString>> pgOrigins_;  // (table oid, attnum) -> (table, column)
     void setUpSession();
     void reconnect();
+    std::unique_ptr<ChangeNotices> notices_;
+    bool noticesOn_ = true;
     void loadTableNames();
+    void noteStatement(const QString &sql, const QSqlQuery &q);
     TableInfo readTable(const QString &name);
 };
 

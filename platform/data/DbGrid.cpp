@@ -78,8 +78,24 @@ DbGrid::DbGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(th
 void DbGrid::setDataSource(DataSource *source)
 {
     disconnect(currentLink_);
-    if (source) currentLink_ = connect(source, &DataSource::currentChanged, this, &DbGrid::showDatasetRow);
+    disconnect(outdatedLink_);
+    if (source) {
+        currentLink_ = connect(source, &DataSource::currentChanged, this, &DbGrid::showDatasetRow);
+        // Queued: the notice may come in the middle of another dataset operation.
+        outdatedLink_ = connect(source, &DataSource::outdated, this, &DbGrid::refreshShown, Qt::QueuedConnection);
+    }
     model_->setDataSource(source);
+}
+
+void DbGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    refreshShown();
+}
+
+void DbGrid::refreshShown()
+{
+    if (DataSource *s = dataSource(); s && isVisible()) s->refreshShown();
 }
 
 void DbGrid::setColumnWidth(int column, int width)

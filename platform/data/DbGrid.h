@@ -5,7 +5,8 @@
 // reported through columnWidthChanged (once per drag, when the mouse button is
 // released); widths set by code through the grid are not. Columns the operator
 // drags elsewhere move in the collection, so a column's index is always its
-// place in the grid.
+// place in the grid. A grid on screen shows what other desks saved: its
+// dataset is refreshed when shown and when it becomes stale (Dataset.h).
 #include "platform/data/DatasetModel.h"
 
 #include <QMap>
@@ -65,6 +66,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 signals:
     // The operator changed a column's width (pixels): once per drag, when the
@@ -82,6 +84,8 @@ private:
     bool dragging_ = false;  // a mouse button is down on the header
     QMap<int, QPair<int, int>> resized_;  // column -> width before the drag, width now
     QMetaObject::Connection currentLink_;
+    QMetaObject::Connection outdatedLink_;
+    void refreshShown();
 
     void applyColumns();
     int autoWidth(int column) const;

@@ -48,6 +48,8 @@ void FieldBinder::setDataSource(DataSource *source)
         sourceLinks_ << connect(source, &DataSource::fieldChanged, this, [this] { showAll(false); });
         sourceLinks_ << connect(source, &DataSource::datasetChanged, this, [this] { showAll(true); });
         sourceLinks_ << connect(source, &QObject::destroyed, this, [this] { showAll(true); });
+        // Queued: the notice may come in the middle of another dataset operation.
+        sourceLinks_ << connect(source, &DataSource::outdated, this, &FieldBinder::refreshShown, Qt::QueuedConnection);
     }
     showAll(true);
 }
@@ -287,8 +289,20 @@ void FieldBinder::chosen(QWidget *control)
     }
 }
 
+void FieldBinder::refreshShown()
+{
+    if (!source_) return;
+    for (const auto &b : bindings_) {
+        if (b.control && b.control->isVisible()) {
+            source_->refreshShown();
+            return;
+        }
+    }
+}
+
 bool FieldBinder::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show && find(watched)) refreshShown();
     if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         // Opening a list or switching windows is not leaving the control.

@@ -12,6 +12,10 @@
 // lookup), the dataset is closed or missing, the source's autoEdit is off and
 // the dataset is not being edited, or it was read-only when bound (setReadOnly
 // changes that).
+//
+// Controls on screen show what other desks saved: a stale dataset (Dataset.h)
+// is refreshed when a bound control is shown and when a notice arrives while
+// one is visible, never while it is being edited.
 #include "platform/data/DataSource.h"
 
 #include <QObject>
@@ -80,6 +84,7 @@ private:
     void stateChanged();
     void currentChanged();
     void disconnectBinding(Binding &b);
+    void refreshShown();
     static void report(const std::exception &e);
 };
 

@@ -1,4 +1,5 @@
 #include "platform/data/QueryDataset.h"
+#include "platform/data/ChangeNotices.h"
 #include "platform/data/DataSource.h"
 
 #include <QRegularExpression>
@@ -292,12 +293,149 @@ void QueryDataset::setUpdateTable(const QString &table)
     updateTable_ = table.isEmpty() ? QString() : database().checkTable(table);
 }
 
+QStringList QueryDataset::readTables() const
+{
+    QStringList tables;
+    if (!db_) return tables;
+    static const QRegularExpression named(QStringLiteral("\\b(?:from|join)\\s+\"?([A-Za-z_][A-Za-z0-9_]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (auto it = named.globalMatch(sql_); it.hasNext();) {
+        const QString t = it.next().captured(1).toLower();
+        if (!tables.contains(t) && db_->tableExists(t)) tables << t;
+    }
+    const QString live = liveTable().toLower();
+    if (!live.isEmpty() && !tables.contains(live)) tables << live;
+    return tables;
+}
+
+// Starts (or renews) watching the tables read; their generations are taken
+// before the rows are read, so a change that lands meanwhile is read again.
+void QueryDataset::watch()
+{
+    ChangeNotices *n = database().notices();
+    if (n != notices_) unwatch();
+    if (!n) return;
+    if (!notices_) {
+        notices_ = n;
+        watched_ = readTables();
+        noticeLink_ = connect(n, &ChangeNotices::tableChanged, this, [this](const QString &table) {
+            if (!writing_ && watched_.contains(table)) noticed();
+        });
+    }
+    n->poll();
+    seen_ = n->generation(watched_);
+}
+
+void QueryDataset::unwatch()
+{
+    disconnect(noticeLink_);
+    notices_ = nullptr;
+    watched_.clear();
+    seen_ = 0;
+}
+
+void QueryDataset::doClose()
+{
+    unwatch();
+}
+
+bool QueryDataset::rowsStale(bool onlyAfterIdle)
+{
+    if (!notices_) return false;
+    notices_->poll(onlyAfterIdle);
+    return notices_->generation(watched_) != seen_;
+}
+
+// Statements of the dataset's own: they change what the dataset holds, which
+// stays current unless it was stale before. No notice of them makes it stale.
+class QueryDataset::OwnWrite {
+public:
+    explicit OwnWrite(QueryDataset &ds) : ds_(ds), current_(ds.notices_ && ds.notices_->generation(ds.watched_) == ds.seen_)
+    {
+        ds_.writing_ = true;
+    }
+    ~OwnWrite() { ds_.writing_ = false; }
+    OwnWrite(const OwnWrite &) = delete;
+    OwnWrite &operator=(const OwnWrite &) = delete;
+    // The statements are done (committed): the rows held are what is stored.
+    void done()
+    {
+        if (current_ && ds_.notices_) ds_.seen_ = ds_.notices_->generation(ds_.watched_);
+    }
+
+private:
+    QueryDataset &ds_;
+    bool current_;
+};
+
+QSqlQuery QueryDataset::write(const QString &sql, const Params &params)
+{
+    OwnWrite own(*this);
+    QSqlQuery q = database().exec(sql, params);
+    own.done();
+    return q;
+}
+
+QList<int> QueryDataset::keyFields() const
+{
+    if (keyTable_.isEmpty() || !db_ || !db_->tableExists(keyTable_)) return {};
+    QList<int> keys;
+    for (const QString &k : db_->table(keyTable_).keyColumns()) {
+        const Field *f = findField(k);
+        if (!f || !f->isData()) return {};
+        keys << f->index();
+    }
+    return keys;
+}
+
+Dataset::StoredRow QueryDataset::doReadRow(const Row &row)
+{
+    StoredRow stored;
+    const QString table = liveTable();
+    if (table.isEmpty()) return stored;
+    Db &db = database();
+    const TableInfo &t = db.table(table);
+    QString where;
+    Params p;
+    try {
+        whereKey(row, where, p, t);
+    } catch (const DbError &) {
+        return stored;  // no key: the row cannot be found again
+    }
+    QStringList cols;
+    QList<int> at;
+    for (Field *f : fields()) {
+        if (!f->isData()) continue;
+        if (const ColumnInfo *c = t.column(f->name())) {
+            cols << quoted(c->name);
+            at << f->index();
+        }
+    }
+    if (cols.isEmpty()) return stored;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QLatin1String(", ")), quoted(t.name), where), p);
+    stored.read = true;
+    if (q.next()) {
+        stored.exists = true;
+        stored.values.resize(fieldCount());
+        stored.have.resize(fieldCount());
+        for (int j = 0; j < at.size(); ++j) {
+            stored.values[at[j]] = field(at[j]).fromDb(q.value(j));
+            stored.have[at[j]] = true;
+        }
+    }
+    q.finish();
+    return stored;
+}
+
 void QueryDataset::doOpen()
 {
     Db &db = database();
     const Params p = boundParams();
     const QString live = liveTable();
     const TableInfo *info = live.isEmpty() ? nullptr : &db.table(live);
+    // Rows are known again after a refresh by the key of the table they come from.
+    keyTable_ = live.isEmpty() ? detectTable() : live;
+    watch();
     QSqlQuery q = db.exec(sql_, p);
     const QSqlRecord rec = q.record();
     // Every column takes the type of the column it was read from, whatever the
@@ -442,7 +580,7 @@ void QueryDataset::doInsert(Row &row)
     if (!autoKey.isEmpty()) sql += QLatin1String(" RETURNING ") + quoted(autoKey);
     QSqlQuery q;
     try {
-        q = db.exec(sql, p);
+        q = write(sql, p);
     } catch (const DbError &e) {
         throw refusal(e);
     }
@@ -490,6 +628,7 @@ void QueryDataset::doUpdate(Row &row)
     for (auto it = p.cbegin(); it != p.cend(); ++it)
         if (it.key().startsWith(QLatin1Char('k'))) keyParams.insert(it.key(), it.value());
     try {
+        OwnWrite own(*this);
         Transaction tx(db, Transaction::Mode::Immediate);
         QSqlQuery cur = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
                                     .arg(checked.join(QLatin1String(", ")), quoted(t.name), whereSql,
@@ -507,6 +646,7 @@ void QueryDataset::doUpdate(Row &row)
         QSqlQuery q = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoted(t.name), sets.join(QLatin1String(", ")), whereSql), p);
         q.finish();
         tx.commit();
+        own.done();
     } catch (const DbError &e) {
         throw refusal(e);
     }
@@ -526,7 +666,7 @@ void QueryDataset::doDelete(const Row &row)
     whereKey(row, where, p, t);
     QSqlQuery q;
     try {
-        q = db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(t.name), where), p);
+        q = write(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(t.name), where), p);
     } catch (const DbError &e) {
         throw refusal(e);
     }

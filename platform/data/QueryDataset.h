@@ -5,8 +5,11 @@
 // name, and follows it.
 #include "platform/data/Dataset.h"
 
+#include <QPointer>
+
 namespace data {
 
+class ChangeNotices;
 class DataSource;
 
 class QueryDataset : public Dataset {
@@ -39,12 +42,20 @@ public:
     void setMasterSource(DataSource *master);
     DataSource *masterSource() const { return master_; }
 
+    // The tables the statement reads (lower case): those named after FROM and
+    // JOIN, and the update table. The dataset is stale when one of them changed.
+    QStringList readTables() const;
+
 protected:
     void setSqlText(const QString &sql) { sql_ = sql; }  // no close: used while opening
     void doOpen() override;
+    void doClose() override;
     void doInsert(Row &row) override;
     void doUpdate(Row &row) override;
     void doDelete(const Row &row) override;
+    QList<int> keyFields() const override;
+    bool rowsStale(bool onlyAfterIdle) override;
+    StoredRow doReadRow(const Row &row) override;
     Db &database() const;
     QString liveTable() const;
 
@@ -56,6 +67,17 @@ private:
     bool requestLive_ = false;
     DataSource *master_ = nullptr;
     Params lastMasterValues_;
+    // Change notices: the tables read, their generations when the rows were read.
+    QPointer<ChangeNotices> notices_;
+    QMetaObject::Connection noticeLink_;
+    QStringList watched_;
+    quint64 seen_ = 0;
+    bool writing_ = false;  // the dataset's own statement: no notice for itself
+    QString keyTable_;      // the table whose key identifies the rows
+    class OwnWrite;
+    void watch();
+    void unwatch();
+    QSqlQuery write(const QString &sql, const Params &params);
     Params boundParams() const;
     void masterMoved();
     QString detectTable() const;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace data {
 
@@ -172,9 +173,109 @@ void createSchema(Db &db, const QString &schemaDir)
     {
         Transaction tx(db);
         applySchemaScript(db, tables);
+        installChangeNotices(db);
         applySchemaScript(db, defaults);
         tx.commit();
     }
+    db.refreshCatalogue();
+}
+
+namespace {
+
+const QString kStampTable = QStringLiteral("ChangeStamp");
+const QStringList kSqliteEvents{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
+
+QString sqliteTrigger(const QString &table, const QString &event)
+{
+    return table + QStringLiteral("_notice_") + event.left(3).toLower();
+}
+
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString quotedText(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// The tables (names from the catalogue) that lack their change notices.
+QStringList tablesWithoutNotices(Db &db)
+{
+    QStringList out;
+    QSqlQuery q = db.isPostgres()
+        ? db.exec(QStringLiteral(
+              "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') AND NOT EXISTS "
+              "(SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = c.relname || '_notice') "
+              "ORDER BY c.relname"))
+        : db.exec(QStringLiteral(
+              "SELECT t.name FROM sqlite_master t WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+              "AND lower(t.name) <> lower(:stamp) AND NOT EXISTS (SELECT 1 FROM sqlite_master g "
+              "WHERE g.type = 'trigger' AND g.tbl_name = t.name AND g.name = t.name || '_notice_del') "
+              "ORDER BY t.name"),
+                  {{QStringLiteral("stamp"), kStampTable}});
+    while (q.next()) out << q.value(0).toString();
+    q.finish();
+    return out;
+}
+
+}  // namespace
+
+int installChangeNotices(Db &db)
+{
+    const QStringList tables = tablesWithoutNotices(db);
+    if (tables.isEmpty()) return 0;
+    Transaction tx(db);
+    if (!db.isPostgres() && !db.tableExists(kStampTable))
+        db.exec(QStringLiteral("CREATE TABLE ChangeStamp (TableName VARCHAR(63) NOT NULL PRIMARY KEY, "
+                               "Stamp INTEGER NOT NULL DEFAULT 0, Armed INTEGER NOT NULL DEFAULT 1) WITHOUT ROWID"));
+    if (db.isPostgres())
+        db.exec(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION velmora_notice() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+            "BEGIN\n"
+            "  PERFORM pg_notify(left('velmora_' || TG_TABLE_SCHEMA, 63), TG_TABLE_NAME || ':' || pg_backend_pid());\n"
+            "  RETURN NULL;\n"
+            "END\n"
+            "$$"));
+    for (const QString &table : tables) {
+        if (db.isPostgres()) {
+            db.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 "
+                                   "FOR EACH STATEMENT EXECUTE FUNCTION velmora_notice()")
+                        .arg(quotedName(table + QStringLiteral("_notice")), quotedName(table)));
+            continue;
+        }
+        const QString stampKey = table.toLower();
+        db.exec(QStringLiteral("INSERT INTO ChangeStamp (TableName) VALUES (:t) ON CONFLICT DO NOTHING"),
+                {{QStringLiteral("t"), stampKey}});
+        for (const QString &event : kSqliteEvents)
+            db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 BEGIN "
+                                   "UPDATE ChangeStamp SET Stamp = Stamp + 1, Armed = 0 WHERE TableName = %4 "
+                                   "AND Armed <> 0; END")
+                        .arg(quotedName(sqliteTrigger(table, event)), event, quotedName(table), quotedText(stampKey)));
+    }
+    tx.commit();
+    db.refreshCatalogue();
+    return int(tables.size());
+}
+
+void removeChangeNotices(Db &db)
+{
+    Transaction tx(db);
+    for (const QString &table : db.tables()) {
+        if (table.compare(kStampTable, Qt::CaseInsensitive) == 0) continue;
+        if (db.isPostgres()) {
+            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                        .arg(quotedName(table + QStringLiteral("_notice")), quotedName(table)));
+            continue;
+        }
+        for (const QString &event : kSqliteEvents)
+            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quotedName(sqliteTrigger(table, event))));
+    }
+    if (db.isPostgres()) db.exec(QStringLiteral("DROP FUNCTION IF EXISTS velmora_notice()"));
+    else db.exec(QStringLiteral("DROP TABLE IF EXISTS ChangeStamp"));
+    tx.commit();
     db.refreshCatalogue();
 }
 

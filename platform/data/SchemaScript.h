@@ -19,10 +19,27 @@ QString adaptSchemaScript(const QString &script, Engine engine);
 // Adapts the script to the connection's engine and runs it.
 void applySchemaScript(Db &db, const QString &script);
 
-// Creates the tables (velmora.sql) and the initial rows (defaults.sql) of the
-// folder in one transaction, then reloads the catalogue. Throws DbError when a
-// file cannot be read or a statement fails; nothing is left half made.
+// Creates the tables (velmora.sql), their change notices and the initial rows
+// (defaults.sql) of the folder in one transaction, then reloads the catalogue.
+// Throws DbError when a file cannot be read or a statement fails; nothing is
+// left half made.
 void createSchema(Db &db, const QString &schemaDir);
+
+// Change notices (ChangeNotices.h) for every table of the database that lacks
+// them, so that tables added later get them too:
+//   PostgreSQL: the function velmora_notice() and, per table, the statement
+//               trigger <table>_notice (AFTER INSERT, UPDATE, DELETE or
+//               TRUNCATE), which sends NOTIFY on channel "velmora_<schema>"
+//               with the table's name and the sending backend ("<table>:<pid>");
+//   SQLite:     the table ChangeStamp (TableName, Stamp, Armed) with a row
+//               per table, and per table the row triggers <table>_notice_ins,
+//               _upd and _del, which raise the stamp of an armed table and
+//               disarm it (readers arm it again; see ChangeNotices.h).
+// Returns the number of tables that got them; runs in the caller's
+// transaction or in one of its own. Throws DbError when a statement fails.
+int installChangeNotices(Db &db);
+// Removes them again (measurements of what they cost).
+void removeChangeNotices(Db &db);
 
 // The folder that holds the schema scripts: $VELMORA_SCHEMA_DIR when set, else
 // <program folder>/schema, else <program folder>/../share/velmora/schema, else

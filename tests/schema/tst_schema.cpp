@@ -242,6 +242,7 @@ private slots:
 
     void createSchemaIsAllOrNothing();
     void createSchemaWithoutFilesFails();
+    void everyTableGetsChangeNotices();
 
     void adaptScript_data();
     void adaptScript();
@@ -281,6 +282,8 @@ void TestSchema::everyTableIsExpected()
     QStringList expected;
     for (const auto &spec : expectedTables())
         expected << QString::fromLatin1(spec.table).toLower();
+    // SQLite keeps the change stamps in a table (PostgreSQL sends NOTIFY).
+    if (testsupport::engineUnderTest() == Engine::SQLite) expected << QStringLiteral("changestamp");
     QStringList actual;
     for (const QString &t : shared_->db().tables())
         actual << t.toLower();
@@ -511,6 +514,56 @@ void TestSchema::createSchemaWithoutFilesFails()
     testsupport::TestDb t(false);
     QTemporaryDir empty;
     QVERIFY_THROWS_EXCEPTION(data::DbError, data::createSchema(t.db(), empty.path()));
+}
+
+// Every table sends change notices, also one added after the database was
+// made: installing again gives it its triggers and leaves the others alone.
+void TestSchema::everyTableGetsChangeNotices()
+{
+    testsupport::TestDb t;
+    auto &db = t.db();
+    const bool pg = db.isPostgres();
+    const QString missing = pg
+        ? QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                         "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND NOT EXISTS (SELECT 1 FROM "
+                         "pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = c.relname || '_notice')")
+        : QStringLiteral("SELECT count(*) FROM sqlite_master t WHERE t.type = 'table' AND t.name <> 'ChangeStamp' "
+                         "AND t.name NOT LIKE 'sqlite%' AND (SELECT count(*) FROM sqlite_master g WHERE "
+                         "g.type = 'trigger' AND g.tbl_name = t.name AND g.name LIKE t.name || '_notice_%') <> 3");
+    QCOMPARE(db.scalar(missing).toInt(), 0);
+    QCOMPARE(data::installChangeNotices(db), 0);
+
+    db.exec(QStringLiteral("CREATE TABLE LaterTable (Code VARCHAR(5))"));
+    db.refreshCatalogue();
+    QVERIFY(db.scalar(missing).toInt() == 1);
+    QCOMPARE(data::installChangeNotices(db), 1);
+    QCOMPARE(db.scalar(missing).toInt(), 0);
+    if (!pg) {
+        // SQLite: a change to an armed table raises its stamp once and disarms
+        // it; a rolled-back change leaves stamp and flag as they were.
+        auto stamp = [&db] {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT Stamp, Armed FROM ChangeStamp WHERE TableName = 'latertable'"));
+            return q.next() ? QPair<int, int>(q.value(0).toInt(), q.value(1).toInt()) : QPair<int, int>(-1, -1);
+        };
+        QCOMPARE(stamp(), (QPair<int, int>(0, 1)));
+        db.exec(QStringLiteral("INSERT INTO LaterTable (Code) VALUES ('a'), ('b')"));
+        db.exec(QStringLiteral("UPDATE LaterTable SET Code = 'c'"));
+        QCOMPARE(stamp(), (QPair<int, int>(1, 0)));
+        db.exec(QStringLiteral("UPDATE ChangeStamp SET Armed = 1"));  // as a reader does
+        {
+            data::Transaction tx(db);
+            db.exec(QStringLiteral("DELETE FROM LaterTable"));
+        }
+        QCOMPARE(stamp(), (QPair<int, int>(1, 1)));
+    }
+
+    data::removeChangeNotices(db);
+    QCOMPARE(db.scalar(pg ? QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                                           "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                           "WHERE n.nspname = current_schema() AND g.tgname LIKE '%_notice'")
+                          : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"))
+                 .toInt(),
+             0);
 }
 
 void TestSchema::adaptScript_data()

@@ -1,0 +1,99 @@
+#pragma once
+// Change notices: a connection learns which tables changed since its datasets
+// read them, so that they read them again (Dataset::refreshIfStale).
+//
+// Every table carries triggers that the schema loader installs
+// (installChangeNotices). On PostgreSQL a statement-level trigger sends a
+// NOTIFY on the schema's channel naming the table and the sending backend
+// (delivered at commit, dropped on rollback, once per transaction and table).
+// A second connection of the program listens and hands them over through the
+// driver's notification signal; the main connection does not listen, so its
+// own commits bring it nothing to read. No row is written, so writers never
+// wait for one another on a stamp.
+//
+// SQLite has row triggers only, and a row written per change would add a
+// page to every commit. There each table has a stamp in ChangeStamp with an
+// Armed flag: a change to an armed table raises its stamp and disarms it (the
+// other rows of the statement, and of the next statements, write nothing).
+// A connection reads PRAGMA data_version before a read (its own commits leave
+// it alone); when it moved, it reads the stamps: a raised stamp is a change,
+// and a disarmed table may have changed since, so it counts as changed and
+// is armed again, which raises its stamp for every other reader. A change
+// between the disarm and the arm is read by whoever refreshes after it.
+//
+// Changes made on the connection itself are noted by Db::exec (the table of
+// every INSERT, UPDATE and DELETE) and by Db::noteWrite.
+//
+// Each table has a generation, raised by every change seen. A dataset keeps
+// the generations of its tables from when it read its rows; a moved one makes
+// it stale.
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+
+class QSqlQuery;
+
+namespace data {
+
+class Db;
+
+class ChangeNotices : public QObject {
+    Q_OBJECT
+public:
+    // Made by Db::notices(); starts listening at once.
+    explicit ChangeNotices(Db &db);
+    ~ChangeNotices() override;
+    ChangeNotices(const ChangeNotices &) = delete;
+    ChangeNotices &operator=(const ChangeNotices &) = delete;
+
+    // Takes in what other connections committed since the last poll: one
+    // PRAGMA data_version on SQLite (and the stamps when it moved); on
+    // PostgreSQL the driver hands over the notifications that have arrived.
+    // With onlyAfterIdle the poll is skipped unless the event loop has waited
+    // since the last one (a scan row by row polls once, not on every row).
+    void poll(bool onlyAfterIdle = false);
+
+    // The generation of one table (any case), and the sum over several
+    // (lower-case names); both only grow.
+    quint64 generation(const QString &table) const;
+    quint64 generation(const QStringList &lowerTables) const;
+
+    // A change to the table made on this connection.
+    void noteWrite(const QString &table);
+
+    // SQLite: how often the stamps are checked for controls on screen (ms).
+    static constexpr int kPollInterval = 500;
+
+signals:
+    // A table (lower-case name) changed: its generation has moved.
+    void tableChanged(const QString &table);
+
+private:
+    Db &db_;
+    QHash<QString, quint64> generations_;  // lower-case table name -> generation
+    // SQLite
+    std::unique_ptr<QSqlQuery> versionQuery_;
+    qint64 dataVersion_ = -1;
+    QHash<QString, qint64> stamps_;  // as last read
+    QTimer timer_;
+    // PostgreSQL
+    std::unique_ptr<Db> listener_;
+    QString channel_;
+    QString ownBackend_;  // the main connection's backend process
+    bool canDrain_ = false;
+    bool idleSincePoll_ = true;
+
+    void raise(const QString &lowerTable);
+    void readStamps(bool announce);
+    void arm();
+    void listen();
+    void received(const QString &name, const QString &payload);
+};
+
+// The NOTIFY channel of a PostgreSQL schema.
+QString changeNoticeChannel(const QString &schema);
+
+}  // namespace data

@@ -236,8 +236,7 @@ void TdmXAppl::showSettingRow(const QString &name)
 
 void TdmXAppl::settingsChanged(const QString &name)
 {
-    if (!tblAppl_->active()) return;
-    tblAppl_->refresh();
+    // The statement made tblAppl_ stale: locating the row reads it again.
     showSettingRow(name);
 }
 
@@ -472,6 +471,7 @@ std::optional<int> TdmXAppl::runTakeStatement(data::Db &on, const data::Params &
         if (error.kind() != data::ErrorKind::Locked) takeQuery_.reset();  // prepared afresh next time
         throw error;
     }
+    on.noteWrite(QStringLiteral("Key"));  // the statement is the module's own, not Db::exec
     std::optional<int> number;
     if (q.next()) number = q.value(0).toInt();
     q.finish();
@@ -535,7 +535,8 @@ int TdmXAppl::takeWithRetries(const QString &name, const std::function<std::opti
 
 int TdmXAppl::NextKey(const QString &name)
 {
-    ktuCheckActive(*tblKey_);
+    // Opened as the behaviour asks; the number is never read from its rows.
+    if (!tblKey_->active()) tblKey_->open();
     data::Db &db = database();
     if (stampUser_.isEmpty()) stampUser_ = fit(QStringLiteral("Key"), QStringLiteral("KeyZUserString"), db.userName());
     const data::Params params{{QStringLiteral("name"), name},
@@ -559,7 +560,7 @@ int TdmXAppl::NextControlNo()
 
 int TdmXAppl::NextKeyWithDefault(const QString &name, const QString &start)
 {
-    ktuCheckActive(*tblKey_);  // its closing ends the counter connection
+    if (!tblKey_->active()) tblKey_->open();  // its closing ends the counter connection
     // A name the column cannot hold would be cut, and the counter never found again.
     const data::ColumnInfo *column = database().table(QStringLiteral("Key")).column(QStringLiteral("KeyFieldName"));
     if (column && column->width > 0 && name.size() > column->width)

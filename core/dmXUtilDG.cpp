@@ -100,8 +100,7 @@ void TdmXUtilDG::setConnection(data::Db *db)
 void TdmXUtilDG::reload()
 {
     if (tblApplDG_->filtered()) tblApplDG_->setFiltered(false);
-    if (tblApplDG_->active()) tblApplDG_->refresh();
-    else tblApplDG_->open();
+    ktuCheckActive(*tblApplDG_);  // reads again what this or another program wrote
 }
 
 QString TdmXUtilDG::text(int row, const data::Field *field) const
@@ -234,21 +233,17 @@ void TdmXUtilDG::AdjustColWidth(const QString &formName, data::DbGrid &grid, con
     storeWidth(formName, grid.objectName(), fieldName, width);
 }
 
-// Writes the width into the field's row of the layout that applies; the table is current.
+// Writes the width into the field's row of the layout that applies; the table
+// is current. The last width written wins, whoever wrote the one before.
 void TdmXUtilDG::storeWidth(const QString &formName, const QString &gridName, const QString &fieldName, int width)
 {
     if (fieldName.isEmpty()) return;
     for (int r : layoutRows(formName, gridName, applyingUser(formName, gridName), false)) {
         if (!sameName(text(r, tblApplDG_DGField), fieldName)) continue;
-        tblApplDG_->setRecNo(r + 1);
-        tblApplDG_->edit();
-        try {
-            tblApplDG_DGSize->setValue(width);
-            tblApplDG_->post();
-        } catch (...) {
-            tblApplDG_->cancel();
-            throw;
-        }
+        ktuExecSQL(*qApplDG, QStringLiteral("UPDATE ApplDG SET DGSize = :size WHERE ApplDGRowID = :row"),
+                   {{QStringLiteral("size"), width},
+                    {QStringLiteral("row"), tblApplDG_->valueAt(r, tblApplDG_ApplDGRowID->index())}});
+        reload();
         return;
     }
 }
@@ -263,6 +258,9 @@ void TdmXUtilDG::LoadDGColumns(const QString &formName, data::DbGrid &grid)
     if (!dmXAppl)
         throw data::DbError(data::ErrorKind::Other, QStringLiteral("The application data module is not created."));
 
+    // Another program may seed the same grid at the same moment: the unique
+    // index on a layout's columns keeps one row per column, whichever comes
+    // first, and both read the rows back.
     const QDateTime now = QDateTime::currentDateTime();
     int position = 0;
     for (int i = 0; i < grid.columns().count(); ++i) {
@@ -271,24 +269,22 @@ void TdmXUtilDG::LoadDGColumns(const QString &formName, data::DbGrid &grid)
         const bool shown = grid.columns().at(i).visible && !grid.isColumnHidden(i);
         const int width = shown ? shownWidth(grid, i) : grid.columns().at(i).width;
         const int key = dmXAppl->NextKeyWithDefault(QStringLiteral("DGKey"), QStringLiteral("1"));
-        tblApplDG_->append();
-        try {
-            tblApplDG_DGKey->setValue(key);
-            tblApplDG_DGFormName->setValue(formName);
-            tblApplDG_DGGrid->setValue(gridName);
-            tblApplDG_DGField->setValue(field);
-            tblApplDG_DGShow->setValue(shown ? 1 : 0);
-            tblApplDG_DGColumn->setValue(shown ? position : -1);
-            tblApplDG_DGSize->setValue(width);
-            tblApplDG_DGTitle->setValue(field.left(tblApplDG_DGTitle->size()));
-            tblApplDG_DGZRowInsert->setValue(now);
-            tblApplDG_->post();
-        } catch (...) {
-            tblApplDG_->cancel();
-            throw;
-        }
+        ktuExecSQL(*qApplDG,
+                   QStringLiteral("INSERT INTO ApplDG (DGKey, DGFormName, DGGrid, DGField, DGShow, DGColumn, DGSize, "
+                                  "DGTitle, DGZRowInsert) VALUES (:key, :form, :grid, :field, :show, :col, :size, "
+                                  ":title, :inserted) ON CONFLICT DO NOTHING"),
+                   {{QStringLiteral("key"), key},
+                    {QStringLiteral("form"), tblApplDG_DGFormName->normalize(formName)},
+                    {QStringLiteral("grid"), tblApplDG_DGGrid->normalize(gridName)},
+                    {QStringLiteral("field"), tblApplDG_DGField->normalize(field)},
+                    {QStringLiteral("show"), shown ? 1 : 0},
+                    {QStringLiteral("col"), shown ? position : -1},
+                    {QStringLiteral("size"), width},
+                    {QStringLiteral("title"), field.left(tblApplDG_DGTitle->size())},
+                    {QStringLiteral("inserted"), now}});
         if (shown) ++position;
     }
+    reload();
 }
 
 void TdmXUtilDG::CopyBlankRows(const QString &userName, const QString &formName, const QString &gridName)
@@ -299,10 +295,11 @@ void TdmXUtilDG::CopyBlankRows(const QString &userName, const QString &formName,
         "SELECT DGKey, CAST(:user AS VARCHAR(64)), DGFormName, DGGrid, DGField, DGShow, DGColumn, DGSize, DGTitle, "
         "DGTitleAlignment FROM ApplDG "
         "WHERE (DGUserName IS NULL OR DGUserName = '') AND lower(DGFormName) = lower(:form) AND DGShow = 1");
+    const QString once = QStringLiteral(" ON CONFLICT DO NOTHING");  // a column the user has a copy of already
     data::Params params{{QStringLiteral("user"), userKeyFor(userName)}, {QStringLiteral("form"), formName}};
     if (!gridName.isEmpty()) {
         sql += QStringLiteral(" AND lower(DGGrid) = lower(:grid)");
         params.insert(QStringLiteral("grid"), gridName);
     }
-    ktuExecSQL(*qApplDG, sql, params);
+    ktuExecSQL(*qApplDG, sql + once, params);
 }

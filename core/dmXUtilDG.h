@@ -8,9 +8,12 @@
 // a user's copy (CopyBlankRows) carries the user name and applies to that
 // operator instead of the master. Names compare without regard to case.
 //
-// Every operation re-reads tblApplDG_ (rows written by other programs or by
-// CopyBlankRows show at once) and leaves it unfiltered. Database errors are
-// thrown (data::DbError) to the calling window, except from DrawColDG.
+// Every operation brings tblApplDG_ up to date (rows written by other programs
+// or by CopyBlankRows show at once) and leaves it unfiltered. A layout holds
+// one row per user (none for the master), window, grid and field, without
+// regard to case (a unique index): seeding and copying add only the rows
+// missing, also when two programs do it at the same moment. Database errors
+// are thrown (data::DbError) to the calling window, except from DrawColDG.
 #include "platform/data/DataSource.h"
 #include "platform/data/DatasetModel.h"
 #include "platform/data/Db.h"
@@ -63,7 +66,8 @@ public:
     void SaveGridWidth(const QString &formName, data::DbGrid &grid);
     // Seeds the master layout when needed (LoadDGColumns), then writes the
     // width into the row of the field (without regard to case) in the layout
-    // that applies to the operator. Nothing else of the row changes.
+    // that applies to the operator. Nothing else of the row changes; the last
+    // width written wins, also over one another program wrote meanwhile.
     void AdjustColWidth(const QString &formName, data::DbGrid &grid, const QString &fieldName, int width);
     // When the window and grid have no master layout: one master row per grid
     // column that has a field, except the audit columns (names ending in
@@ -74,7 +78,8 @@ public:
     void LoadDGColumns(const QString &formName, data::DbGrid &grid);
     // Copies the shown master rows of the window (and of the grid, when a grid
     // name is given) for the user; the copies keep every column but the user
-    // name. The user name is cut to the column's width.
+    // name. The user name is cut to the column's width. Columns the user has
+    // a copy of already are left as they are.
     void CopyBlankRows(const QString &userName, const QString &formName, const QString &gridName);
 
     // Components, in creation order.

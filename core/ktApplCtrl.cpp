@@ -227,7 +227,11 @@ TfrmApplCtrl::TfrmApplCtrl(TdmXAppl *appl, QWidget *parent) : QDialog(parent), a
     lbgetlist = scratch("lbgetlist");
 
     binder_ = new data::FieldBinder(this);
-    if (appl_) binder_->setDataSource(appl_->dsAppl_);
+    if (appl_) {
+        binder_->setDataSource(appl_->dsAppl_);
+        connect(appl_->dsAppl_, &data::DataSource::outdated, this, &TfrmApplCtrl::showStoredValues,
+                Qt::QueuedConnection);
+    }
 
     connect(TabControl1, &QTabBar::currentChanged, this, &TfrmApplCtrl::TabControl1Change);
     connect(lbSettings, &QListWidget::itemClicked, this, &TfrmApplCtrl::lbSettingsClick);
@@ -615,6 +619,43 @@ void TfrmApplCtrl::SaveNewItem(QWidget *Sender)
     } catch (const std::exception &e) {
         if (t.active() && t.inWriteState()) t.cancel();
         reportError(e);
+    }
+}
+
+void TfrmApplCtrl::showStoredValues()
+{
+    if (!appl_ || !isVisible() || building_ || !rowLayout()) return;
+    data::Dataset &t = *appl_->tblAppl_;
+    if (!t.active() || t.inWriteState()) return;
+    try {
+        t.refreshIfStale();
+    } catch (const data::DbError &) {
+        return;  // the next read reports it
+    }
+    const QWidget *editing = focusWidget();
+    const QStringList name{QStringLiteral("ApplControlName")};
+    for (QWidget *w : pnlItemsContent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QString code = w->property(kHint).toString();
+        if (code.isEmpty() || w == editing) continue;
+        const QVariantList key{code};
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
+            const QString text =
+                memoLines(t.lookup(name, key, QStringLiteral("ApplControlMemo")).toString()).join(QLatin1Char('\n'));
+            if (memo->toPlainText() != text) memo->setPlainText(text);
+            continue;
+        }
+        const QString value = t.lookup(name, key, QStringLiteral("ApplControlAsString")).toString();
+        for (Item &item : items_)
+            if (item.name == code) item.asString = value;
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (edit->text() != value) edit->setText(value);
+        } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
+            const std::optional<bool> on = data::parseBoolean(value);
+            check->setChecked(on.value_or(false));
+            check->setProperty("invalidValue", on ? QVariant() : QVariant(true));
+            check->setStyleSheet(on ? QString() : QStringLiteral("QCheckBox { color: #c00000; }"));
+            check->setToolTip(on ? QString() : QStringLiteral("'%1' is not a valid boolean value").arg(value));
+        }
     }
 }
 

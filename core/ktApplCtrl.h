@@ -86,6 +86,11 @@ public:
     void SaveNewItem(QWidget *Sender);
     void InsertStringDialog(QWidget *Sender);
     int CalcLeftMargin() const;
+    // The editors of the tab on screen show the values stored now (run when
+    // another desk or another part of the program changed the settings),
+    // except the editor being typed into. Settings added to or removed from
+    // the group show at the next change of tab or show.
+    void showStoredValues();
     // One-row layout.
     void lbSettingsClick();
     void DisplayValue(const QString &xfield);

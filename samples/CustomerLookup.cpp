@@ -271,7 +271,6 @@ void TForm_CustomerLookup::ComboBox_DisplayAddressChange()
         t->setFilter([type](data::Dataset &ds) { return ds.fieldByName(QStringLiteral("Atype")).asString() == type; });
         t->setFiltered(true);
     }
-    if (t->active()) t->refresh();
 }
 
 void TForm_CustomerLookup::TabControl_RolodexChange()

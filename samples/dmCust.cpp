@@ -306,6 +306,8 @@ bool TdmCust::AddressControlCheck(const QString &code)
     if (!onIt) {
         Sync_Customer(code);  // its rows re-open the addresses on the code
         if (Query_Address->param(ParamAddress).toString() != code) Sync_Address(code);
+    } else {
+        Query_Customer->refreshIfStale();  // what another desk saved meanwhile
     }
     Query_Address->first();
     return true;

@@ -443,6 +443,11 @@ const TfrmApplCtrl::Item *TfrmApplCtrl::itemNamed(const QString &name) const
     return nullptr;
 }
 
+TfrmApplCtrl::Item *TfrmApplCtrl::itemNamed(const QString &name)
+{
+    return const_cast<Item *>(std::as_const(*this).itemNamed(name));
+}
+
 void TfrmApplCtrl::BuildNewList()
 {
     building_ = true;
@@ -494,7 +499,7 @@ void TfrmApplCtrl::BuildNewList()
 
 void TfrmApplCtrl::DrawNewItem(const QString &zitem, int &top, int left, const QString &ItemCode)
 {
-    const Item *item = itemNamed(ItemCode);
+    Item *item = itemNamed(ItemCode);
     if (!item) return;
     QWidget *panel = pnlItemsContent;
     const int panelWidth = panel->width();
@@ -519,6 +524,7 @@ void TfrmApplCtrl::DrawNewItem(const QString &zitem, int &top, int left, const Q
 
     const QString kind = item->type;
     if (isEditKind(kind)) {
+        item->shown = item->asString;
         auto *edit = new QLineEdit(item->asString, panel);
         edit->setObjectName(QStringLiteral("e") + ItemCode);
         edit->setProperty(kHint, ItemCode);
@@ -558,7 +564,8 @@ void TfrmApplCtrl::DrawNewItem(const QString &zitem, int &top, int left, const Q
         memo->setObjectName(QStringLiteral("m") + ItemCode);
         memo->setProperty(kHint, ItemCode);
         const QStringList lines = appl_->ApplVarGetList(ItemCode);
-        memo->setPlainText(lines.join(QLatin1Char('\n')));
+        item->shown = lines.join(QLatin1Char('\n'));
+        memo->setPlainText(item->shown);
         memo->setVerticalScrollBarPolicy(lines.size() > 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setGeometry(left, top, panelWidth - left - 30, 4 * labelHeight);
@@ -599,15 +606,37 @@ void TfrmApplCtrl::SaveNewItem(QWidget *Sender)
     try {
         ktuCheckActive(t);
         if (!t.locate(QStringLiteral("ApplControlName"), name)) return;
-        if (auto *memo = qobject_cast<QPlainTextEdit *>(Sender)) {
+        // Typed over a value another desk changed meanwhile: refused like a
+        // post, the typing stays; leaving the editor again stores it.
+        auto *memoEditor = qobject_cast<QPlainTextEdit *>(Sender);
+        auto *lineEditor = qobject_cast<QLineEdit *>(Sender);
+        if (Item *item = itemNamed(name); item && (memoEditor || lineEditor)) {
+            const QString stored =
+                memoEditor ? memoLines(t.fieldByName(QStringLiteral("ApplControlMemo")).asString()).join(QLatin1Char('\n'))
+                           : t.fieldByName(QStringLiteral("ApplControlAsString")).asString();
+            const QString typed = memoEditor ? memoEditor->toPlainText() : lineEditor->text();
+            if (stored != item->shown) {
+                const bool untouched = typed == item->shown;
+                item->shown = stored;
+                if (untouched) {  // nothing typed: the editor shows what is stored now
+                    if (memoEditor) memoEditor->setPlainText(stored);
+                    else lineEditor->setText(stored);
+                } else {
+                    ui::seam().message(data::changedMeanwhileMessage(), ui::Seam::Icon::Error);
+                }
+                return;
+            }
+        }
+        if (auto *memo = memoEditor) {
             QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
             if (memo->toPlainText().isEmpty() || memo->toPlainText().endsWith(QLatin1Char('\n'))) lines.removeLast();
             SaveList(name, lines);
+            if (Item *item = itemNamed(name)) item->shown = lines.join(QLatin1Char('\n'));
             return;
         }
         t.edit();
         data::Field &value = t.fieldByName(QStringLiteral("ApplControlAsString"));
-        if (auto *edit = qobject_cast<QLineEdit *>(Sender)) {
+        if (auto *edit = lineEditor) {
             value.setAsString(edit->text());
         } else if (auto *check = qobject_cast<QCheckBox *>(Sender)) {
             value.setAsString(check->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
@@ -620,6 +649,10 @@ void TfrmApplCtrl::SaveNewItem(QWidget *Sender)
         if (t.active() && t.inWriteState()) t.cancel();
         reportError(e);
     }
+    // The editor stands for the stored value (after a refused post: the one read again).
+    if (Item *item = itemNamed(name); item && qobject_cast<QLineEdit *>(Sender) && t.active()
+                                      && t.locate(QStringLiteral("ApplControlName"), name))
+        item->shown = t.fieldByName(QStringLiteral("ApplControlAsString")).asString();
 }
 
 void TfrmApplCtrl::showStoredValues()
@@ -638,17 +671,19 @@ void TfrmApplCtrl::showStoredValues()
         const QString code = w->property(kHint).toString();
         if (code.isEmpty() || w == editing) continue;
         const QVariantList key{code};
+        Item *item = itemNamed(code);
         if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
             const QString text =
                 memoLines(t.lookup(name, key, QStringLiteral("ApplControlMemo")).toString()).join(QLatin1Char('\n'));
             if (memo->toPlainText() != text) memo->setPlainText(text);
+            if (item) item->shown = text;
             continue;
         }
         const QString value = t.lookup(name, key, QStringLiteral("ApplControlAsString")).toString();
-        for (Item &item : items_)
-            if (item.name == code) item.asString = value;
+        if (item) item->asString = value;
         if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             if (edit->text() != value) edit->setText(value);
+            if (item) item->shown = value;
         } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
             const std::optional<bool> on = data::parseBoolean(value);
             check->setChecked(on.value_or(false));

@@ -137,6 +137,7 @@ protected:
 private:
     struct Item {
         QString name, description, type, asString;
+        QString shown;  // what the editor was given: the value, or a memo's lines
     };
     TdmXAppl *appl_;
     data::FieldBinder *binder_;  // the one-row layout's editor
@@ -145,6 +146,7 @@ private:
     bool building_ = false;      // editors are being replaced: their leaving saves nothing
     bool rowLayout();
     const Item *itemNamed(const QString &name) const;
+    Item *itemNamed(const QString &name);
     bool isEditor(const QWidget *w) const;
     void savePending();
 };

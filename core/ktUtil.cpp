@@ -129,7 +129,9 @@ void ktuCheckActive(data::Dataset &dataSet, bool reopen)
 
 void ktuCheckEdit(data::Dataset &dataSet)
 {
-    ktuCheckActive(dataSet, false);
+    // No fresh read here: the caller has read the row it is about to change,
+    // and a changed row must be refused by the post, not replaced under it.
+    if (!dataSet.active()) dataSet.open();
     if (!isWriteState(dataSet)) dataSet.edit();
 }
 

@@ -38,7 +38,9 @@ bool guarded(F &&action)
 // open dataset is brought up to date: when its table changed since it read its
 // rows (another desk, another dataset), it reads them again (browse state only).
 void ktuCheckActive(data::Dataset &dataSet, bool reopen = false);
-// Opens the dataset when closed and puts it into edit unless it is being written.
+// Opens the dataset when closed and puts it into edit unless it is being
+// written. An open dataset is not read again first: the caller has read the
+// row it changes, and a row changed meanwhile is refused by the post.
 void ktuCheckEdit(data::Dataset &dataSet);
 // When open: posts pending changes; then refreshes when asked.
 void ktuCheckPosted(data::Dataset &dataSet, bool refresh = false);

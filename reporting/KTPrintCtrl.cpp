@@ -1,10 +1,12 @@
 #include "reporting/KTPrintCtrl.h"
 
+#include "core/dmXAppl.h"
 #include "core/dmXUtilDG.h"
 #include "core/ktUtilForm.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/DbGrid.h"
+#include "platform/os/Os.h"
 #include "platform/report/Output.h"
 #include "platform/ui/Seam.h"
 #include "reporting/templates/qrPrintCtrl.h"
@@ -184,6 +186,10 @@ TfrmPrintCtrl::TfrmPrintCtrl(TdmXAppl *appl, QWidget *parent)
         DisplaySelectedCount();
     });
     connect(rules_, &TPrintControl::selectionChanged, this, &TfrmPrintCtrl::showSelection);
+    // While the window is open, rows another desk changes show at once.
+    if (appl)
+        connect(appl->tblPrintCtrl_, &data::Dataset::outdated, this, &TfrmPrintCtrl::showStoredRows,
+                Qt::QueuedConnection);
     connect(dbgPrintCtrl, &data::DbGrid::columnWidthChanged, this, [this](int column, int, int width) {
         if (dmXUtilDG) dmXUtilDG->DrawColDG(objectName(), *dbgPrintCtrl, column, width, CWPrintCtrl);
     });
@@ -228,6 +234,16 @@ void TfrmPrintCtrl::showSelection()
     }
     dbgPrintCtrl->viewport()->update();
     DisplaySelectedCount();
+}
+
+void TfrmPrintCtrl::showStoredRows()
+{
+    if (!isVisible()) return;
+    try {
+        rules_->CatchUpRows();
+    } catch (const std::exception &e) {
+        os::debugOut(QStringLiteral("print control: no fresh read: ") + errorText(e));  // the next read reports it
+    }
 }
 
 void TfrmPrintCtrl::DisplaySelectedCount()

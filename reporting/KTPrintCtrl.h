@@ -7,6 +7,9 @@
 //   frmPrintCtrl->PrnRptUser(report, "Invoice", "ARTest", true);   // Printed when everything printed
 //   frmPrintCtrl->PrnRptEmail(report, {}, {}, "a@x.test, b@y.test", {});
 //
+// While the window shows, rows another desk changed are read again at once
+// (TPrintControl::CatchUpRows).
+//
 // The grid's selection is the rules' selection: what the operator selects
 // here is what a later silent PrnRptUser prints on.
 #include "platform/print/Print.h"
@@ -120,6 +123,7 @@ protected:
 private:
     void applyLayout();
     void showSelection();
+    void showStoredRows();  // rows another desk changed, while the window shows
     int showWindow();
     bool guarded(const std::function<void()> &action);
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <optional>
@@ -377,20 +378,34 @@ bool TPrintControl::moveToRow(int row)
 }
 
 // Writes a value into the row: into printctrl first (a printer row), then into mPrintCtrl.
+// Refused because another desk changed or deleted the row: the rows show what is stored.
 void TPrintControl::setRowValue(int row, const QString &field, const QVariant &value)
 {
     const QStringList keys = selection_;
     if (!isEmailRow(row)) {
-        if (!moveTableTo(rowValue(row, fRowID)))
+        if (!moveTableTo(rowValue(row, fRowID))) {
+            rebuildRows(true);
             throw data::DbError(data::ErrorKind::Changed,
                                 QStringLiteral("The printer row was changed or deleted by another user."));
+        }
         data::TableDataset &t = table();
+        // The value is worked out from what the rows show; another desk's since is not overwritten.
+        if (!data::sameValue(t[field].value(), rowValue(row, field))) {
+            rebuildRows(true);
+            throw data::DbError(data::ErrorKind::Changed, data::changedMeanwhileMessage());
+        }
         t.edit();
         try {
             t[field].setValue(value);
             t.post();
+        } catch (const data::DbError &e) {
+            t.cancel();
+            if (e.kind() == data::ErrorKind::Changed) t.refresh();  // the notice may not have come yet
+            rebuildRows(true);
+            throw;
         } catch (...) {
             t.cancel();
+            rebuildRows(true);
             throw;
         }
     }
@@ -526,7 +541,11 @@ void TPrintControl::PrintCtrlPrep()
     pcPDFFileName.clear();
     mPrintCtrl->emptyTable();
     rebuildRows(false);
-    if (mPrintCtrl->isEmpty() && !gsDefaultPrinter.isEmpty()) LocatePrinter(gsDefaultPrinter, 1);
+    // A first use stores the default printer, unless another desk has just stored a row.
+    if (mPrintCtrl->isEmpty() && !gsDefaultPrinter.isEmpty()) {
+        addPrinterRow(gsDefaultPrinter, 1, AddUnless::AnyRow);
+        rebuildRows(false);
+    }
 
     Caption = gsReportName;
     if (gQuickRep && gQuickRep->HelpKeyword == QLatin1String(TReportTemplate::kUtilizesPagination)) {
@@ -542,9 +561,58 @@ void TPrintControl::PrintCtrlPrep()
     }
 }
 
+bool TPrintControl::CatchUpRows()
+{
+    data::TableDataset &t = table();
+    if (!t.active() || !t.refreshIfStale()) return false;
+    rebuildRows(true);
+    return true;
+}
+
+std::pair<QVariant, bool> TPrintControl::addPrinterRow(const QString &name, int copies, AddUnless unless)
+{
+    data::TableDataset &t = table();
+    ktuCheckActive(t);
+    data::Db &db = *t.db();
+    QVariant rowId;
+    bool added = false;
+    db.exclusively(QStringLiteral("printctrl\x1f%1\x1f%2").arg(gsUserName, gsReportName), [&] {
+        if (unless != AddUnless::Never) {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT PrintCtrlRowID, PrintCtrlPrinterName FROM printctrl "
+                                                 "WHERE PrintCtrlUserName = :user AND PrintCtrlReportName = :report "
+                                                 "ORDER BY PrintCtrlID, PrintCtrlRowID"),
+                                  {{QStringLiteral("user"), gsUserName}, {QStringLiteral("report"), gsReportName}});
+            while (q.next() && !rowId.isValid())
+                if (unless == AddUnless::AnyRow || q.value(1).toString().compare(name, Qt::CaseInsensitive) == 0)
+                    rowId = q.value(0);
+            q.finish();
+            if (rowId.isValid()) return;
+        }
+        const int id = appl().NextKey(QStringLiteral("PrintCtrlID"));
+        t.append();
+        try {
+            t[fID].setValue(id);
+            t[fUser].setValue(gsUserName);
+            t[fReport].setValue(gsReportName);
+            t[fPrinter].setValue(SpecialTrim(name));
+            t[fCopies].setValue(copies);
+            t.post();
+        } catch (...) {
+            t.cancel();
+            throw;
+        }
+        rowId = t[fRowID].value();
+        added = true;
+    });
+    if (!added) t.refresh();  // another desk's row, perhaps not noticed yet
+    return {rowId, added};
+}
+
 void TPrintControl::LocatePrinter(const QString &sPrinterName, int iCopies)
 {
-    if (!IdentFlag()) {
+    CatchUpRows();
+    const bool eachChoiceAdds = IdentFlag();
+    if (!eachChoiceAdds) {
         // The printer's row has its name (any case); a row whose name merely
         // begins with it belongs to another printer.
         int found = -1;
@@ -559,25 +627,17 @@ void TPrintControl::LocatePrinter(const QString &sPrinterName, int iCopies)
         }
     }
 
-    data::TableDataset &t = table();
-    ktuCheckActive(t);
-    const int id = appl().NextKey(QStringLiteral("PrintCtrlID"));
-    t.append();
-    try {
-        t[fID].setValue(id);
-        t[fUser].setValue(gsUserName);
-        t[fReport].setValue(gsReportName);
-        t[fPrinter].setValue(SpecialTrim(sPrinterName));
-        t[fCopies].setValue(iCopies);
-        t.post();
-    } catch (...) {
-        t.cancel();
-        throw;
-    }
-    const QVariant newRow = t[fRowID].value();
+    // Another desk may have added the printer's row since the rows were read: then it is that row.
+    const auto [rowId, added] =
+        addPrinterRow(sPrinterName, iCopies, eachChoiceAdds ? AddUnless::Never : AddUnless::SamePrinter);
     rebuildRows(true);
-    for (int row = 0; row < mPrintCtrl->recordCount(); ++row)
-        if (!isEmailRow(row) && rowValue(row, fRowID) == newRow) mPrintCtrl->setRecNo(row + 1);
+    for (int row = 0; row < mPrintCtrl->recordCount(); ++row) {
+        if (isEmailRow(row) || rowValue(row, fRowID).toLongLong() != rowId.toLongLong()) continue;
+        if (!added && (rowValue(row, fCopies).isNull() || rowValue(row, fCopies).toInt() != iCopies))
+            setRowValue(row, fCopies, iCopies);
+        mPrintCtrl->setRecNo(row + 1);
+        break;
+    }
 }
 
 namespace {
@@ -629,6 +689,7 @@ bool TPrintControl::PrintSelected()
     if (appl_ && table().active()) {
         try {
             table().checkBrowseMode();
+            CatchUpRows();  // the rows as stored now: another desk may have changed copies or printers
         } catch (const data::Abort &) {
         } catch (const std::exception &e) {
             ui::seam().message(errorText(e), ui::Seam::Icon::Error);

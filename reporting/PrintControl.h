@@ -30,6 +30,13 @@
 // never changes. Messages go through ui::seam(); failures are also written to
 // the error log.
 //
+// Several desks share printctrl: the rows are read again when another desk
+// changed them (preparation, a printer choice, a print), copies worked out
+// from a row another desk changed meanwhile are refused (the rows then show
+// what is stored), and a printer row is added under a lock on the user key
+// and report name (Db::exclusively), so that two desks choosing the same
+// printer, or storing the default printer's row of a report, make one row.
+//
 // The user key is the user name cut to the column's width (64), so that a long
 // (domain) login is stored and matched again.
 #include "platform/print/Print.h"
@@ -43,6 +50,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 namespace data {
 class MemDataset;
@@ -135,6 +143,9 @@ public:
     // The report as a PDF file (the plain-paper layout, no signature); an
     // error is shown and returned.
     print::Result SaveAsPdf(const QString &file);
+    // Reads the rows again when another desk changed printctrl (keeping the
+    // current row, selection and pending e-mail); true when it did.
+    bool CatchUpRows();
     // The connection changed: the rows, selection and pending e-mail of the
     // last preparation belong to the old database and are dropped.
     void DropRows();
@@ -190,12 +201,18 @@ signals:
 private:
     enum class Outcome { Skipped, Done, Failed };
     struct RowValues;
+    // When a printer row is added: always, unless the report has a row for
+    // that printer, or unless it has any row (the default printer's row).
+    enum class AddUnless { Never, SamePrinter, AnyRow };
 
     TdmXAppl &appl() const;
     data::TableDataset &table() const;
     QString userKey(const QString &userName) const;
     void setFilterOnTable();
     void rebuildRows(bool keepSelection);
+    // The printer's row, stored under the lock unless `unless` finds one; the
+    // row id and whether this call stored it.
+    std::pair<QVariant, bool> addPrinterRow(const QString &name, int copies, AddUnless unless);
     void appendRow(const RowValues &v);
     bool moveToRow(int row);
     bool moveTableTo(const QVariant &rowId);

@@ -143,7 +143,7 @@ CREATE INDEX appldg_userformgridcol ON ApplDG (DGUserName, DGFormName, DGGrid, D
 -- One row per layout column, so that two programs seeding or copying a layout
 -- at the same moment make it once (the master layout has no user name).
 CREATE UNIQUE INDEX appldg_layout_column ON ApplDG
-  (lower(COALESCE(DGUserName, '')), lower(DGFormName), lower(DGGrid), lower(DGField));
+  (COALESCE(@FOLD@(DGUserName), ''), @FOLD@(DGFormName), @FOLD@(DGGrid), @FOLD@(DGField));
 
 -- Print control: one output row per user key, report name and printer.
 -- The user key holds a whole user name (64, domain logins too), so that stored

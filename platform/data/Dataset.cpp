@@ -11,6 +11,11 @@ DbError notInEditMode()
 
 }  // namespace
 
+QString changedMeanwhileMessage()
+{
+    return QStringLiteral("The record was changed by another user and has been read again: make the change again.");
+}
+
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
 
 Dataset::~Dataset() = default;
@@ -873,10 +878,7 @@ void Dataset::updateRefused(const DbError &error)
     editBuffer_.calcValid = false;
     if (held) held->calcValid = false;
     notifyData();
-    throw DbError(ErrorKind::Changed,
-                  QStringLiteral("The record was changed by another user and has been read again. Your changes "
-                                 "are still shown: save again to keep them, or cancel to see the stored values."),
-                  error.nativeCode());
+    throw DbError(ErrorKind::Changed, changedMeanwhileMessage(), error.nativeCode());
 }
 
 void Dataset::cancel()

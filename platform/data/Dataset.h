@@ -12,6 +12,10 @@
 
 namespace data {
 
+// The message of a post refused because the row changed meanwhile, after the
+// row was read again (also for code that checks the same by itself).
+QString changedMeanwhileMessage();
+
 // Thrown by an event handler to stop an operation without a message.
 struct Abort : std::exception {
     const char *what() const noexcept override { return "Operation aborted"; }

@@ -520,6 +520,15 @@ QSqlQuery Db::exec(const QString &sql, const Params &params)
     }
 }
 
+void Db::exclusively(const QString &key, const std::function<void()> &body)
+{
+    Transaction tx(*this, Transaction::Mode::Immediate);
+    if (isPostgres())
+        scalar(QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(:key, 0))"), {{QStringLiteral("key"), key}});
+    body();
+    tx.commit();
+}
+
 ChangeNotices *Db::notices()
 {
     if (!notices_ && noticesOn_ && isOpen()) notices_ = std::make_unique<ChangeNotices>(*this);

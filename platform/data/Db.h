@@ -28,6 +28,7 @@
 #include <QVariant>
 #include <QHash>
 #include <QMap>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -188,6 +189,14 @@ public:
     // For each column of a result just executed: the catalogue column it was
     // read from, or nullptr (an expression, a table outside the schema).
     std::vector<const ColumnInfo *> resultColumns(const QSqlQuery &result);
+
+    // Runs body in a transaction that holds a lock named by key, so that
+    // programs doing the same for the same key take turns: PostgreSQL takes a
+    // transaction advisory lock on the key's hash, SQLite its write lock at
+    // once. For rows that must exist once where no unique index can say so:
+    // the body looks for the row and adds it only when missing. Inside a
+    // transaction of the caller the lock is held until that one ends.
+    void exclusively(const QString &key, const std::function<void()> &body);
 
     // Change notices of this connection (ChangeNotices.h), made on first use;
     // null while switched off. On by default; off, datasets on this connection

@@ -178,6 +178,11 @@ private slots:
     void oneRowLayout();
     void negBalance();
     void screenshot();
+
+    // Another desk on the same database.
+    void anotherDesksSettingsShow();
+    void typedOverAnotherDesksChangeIsRefused();
+    void listServicesReadWhatAnotherDeskSaved();
 };
 
 void TestApplCtrl::initTestCase()
@@ -787,6 +792,89 @@ void TestApplCtrl::screenshot()
     QVERIFY(win->grab().save(out + "/applctrl-reports.png"));
     selectTab("Billing");
     QVERIFY(win->grab().save(out + "/applctrl-billing.png"));
+}
+
+
+// What another desk stores shows on the page at once, a group it adds gets its
+// tab with its settings, and a value it changed can be changed here.
+void TestApplCtrl::anotherDesksSettingsShow()
+{
+    QVERIFY(showWindow());
+    selectTab("Email");
+    auto other = t->openAnother();
+    other->exec(QStringLiteral("UPDATE Appl SET ApplControlAsString = 'Results of your water test' "
+                               "WHERE ApplControlName = 'EmailSubject'"));
+    other->exec(QStringLiteral("UPDATE Appl SET ApplControlMemo = :m WHERE ApplControlName = 'EmailBody'"),
+                {{"m", QStringLiteral("Your report is attached.\r\n")}});
+    QTRY_COMPARE_WITH_TIMEOUT(editor<QLineEdit>("EmailSubject")->text(), QStringLiteral("Results of your water test"),
+                              60000);
+    QTRY_COMPARE_WITH_TIMEOUT(editor<QPlainTextEdit>("EmailBody")->toPlainText(),
+                              QStringLiteral("Your report is attached."), 60000);
+
+    other->exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, "
+                               "ApplControlGroupSeq, ApplControlType, ApplControlAsString) "
+                               "VALUES ('RouteSheetTitle', 'Route Sheet Title', 'Routes', 1, 'String', 'Route Sheet')"));
+    win->FormShow();  // as the next showing does
+    QVERIFY(tabsOf(*win->TabControl1).contains("Routes"));
+    selectTab("Routes");
+    QVERIFY(editor<QLineEdit>("RouteSheetTitle"));
+    QCOMPARE(editor<QLineEdit>("RouteSheetTitle")->text(), QStringLiteral("Route Sheet"));
+
+    selectTab("Email");
+    QLineEdit *e = editor<QLineEdit>("EmailSubject");
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, QStringLiteral("Water test results"));
+    win->pnlItems->setFocus();
+    QCOMPARE(column("EmailSubject", "ApplControlAsString").toString(), QStringLiteral("Water test results"));
+    QVERIFY(user->shown().isEmpty());
+}
+
+// Typing over a value another desk changed meanwhile is refused and said; the
+// typing stays, and leaving the editor again stores it.
+void TestApplCtrl::typedOverAnotherDesksChangeIsRefused()
+{
+    QVERIFY(showWindow());
+    selectTab("Email");
+    QLineEdit *e = editor<QLineEdit>("EmailSubject");
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, QStringLiteral("Mine"));
+    auto other = t->openAnother();
+    other->exec(QStringLiteral("UPDATE Appl SET ApplControlAsString = 'Theirs' WHERE ApplControlName = 'EmailSubject'"));
+    win->pnlItems->setFocus();
+    QCOMPARE(user->texts(), QStringList{data::changedMeanwhileMessage()});
+    QCOMPARE(e->text(), QStringLiteral("Mine"));
+    QCOMPARE(column("EmailSubject", "ApplControlAsString").toString(), QStringLiteral("Theirs"));
+    e->setFocus();
+    win->pnlItems->setFocus();
+    QCOMPARE(column("EmailSubject", "ApplControlAsString").toString(), QStringLiteral("Mine"));
+    QCOMPARE(user->texts().size(), 1);
+}
+
+// The list services and the store agree on what another desk saved.
+void TestApplCtrl::listServicesReadWhatAnotherDeskSaved()
+{
+    db().exec(QStringLiteral("UPDATE Owner SET OwnerDisplayAddress = :a"),
+              {{"a", QStringLiteral("Velmora Water Lab\r\n1200 Harbor Way\r\n")}});
+    QCOMPARE(win->GetList("Email Body"), (QStringList{"Attached is your report.", "Thank you."}));
+    QCOMPARE(win->BusAddress(1, 1), QStringList{"1200 Harbor Way"});
+
+    auto other = t->openAnother();
+    other->exec(QStringLiteral("UPDATE Appl SET ApplControlMemo = :m WHERE ApplControlName = 'EmailBody'"),
+                {{"m", QStringLiteral("Pay within 15 days\r\n")}});
+    other->exec(QStringLiteral("UPDATE Owner SET OwnerDisplayAddress = :a"),
+                {{"a", QStringLiteral("Velmora Water Lab\r\n8 Dock Street\r\n")}});
+    QTRY_COMPARE_WITH_TIMEOUT(win->GetList("Email Body"), QStringList{"Pay within 15 days"}, 60000);
+    QCOMPARE(appl->ApplVarGetList("EmailBody"), QStringList{"Pay within 15 days"});
+    QTRY_COMPARE_WITH_TIMEOUT(win->BusAddress(1, 1), QStringList{"8 Dock Street"}, 60000);
+
+    other->exec(QStringLiteral("UPDATE Appl SET ApplControlMemo = :m WHERE ApplControlName = 'EmailBody'"),
+                {{"m", QStringLiteral("Pay within 10 days\r\n")}});
+    QTRY_COMPARE_WITH_TIMEOUT(win->GetList("Email Body"), QStringList{"Pay within 10 days"}, 60000);
+    win->SaveList("EmailBody", QStringList{"Pay on receipt"});
+    QCOMPARE(column("EmailBody", "ApplControlMemo").toString(), QStringLiteral("Pay on receipt\r\n"));
+    QCOMPARE(win->GetList("Email Body"), QStringList{"Pay on receipt"});
 }
 
 VELMORA_DB_TEST_MAIN(TestApplCtrl)

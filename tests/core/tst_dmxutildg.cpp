@@ -8,6 +8,7 @@
 #include "tests/support/TestApp.h"
 
 #include <QHeaderView>
+#include <QProcess>
 #include <QSqlRecord>
 
 using data::ColType;
@@ -406,6 +407,39 @@ private slots:
         QCOMPARE(w->widths[0], 0);
         w->drag(0, 95);
         QCOMPARE(size("DGField = 'LabNo'"), 95);
+    }
+
+    // Three programs seeding the same grid at the same moment make one master
+    // layout; a copy made twice for a user is made once.
+    void layoutMadeOnceByDesksAtOnce()
+    {
+        std::vector<std::unique_ptr<QProcess>> desks;
+        for (int i = 0; i < 3; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral(LAYOUT_PROBE), {app->testDb().dataSetting(), kForm, kGrid});
+            QVERIFY(p->waitForStarted(60000));
+            while (!p->canReadLine()) QVERIFY(p->waitForReadyRead(60000));
+            QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
+            desks.push_back(std::move(p));
+        }
+        for (auto &p : desks) p->write("go\n");
+        for (auto &p : desks) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QList<QVariantMap> made = masterRows();
+        QStringList fields;
+        for (const QVariantMap &r : made) fields << r.value("dgfield").toString();
+        fields.sort();
+        QCOMPARE(fields, (QStringList{"Amount", "Customer_code", "LabNo"}));
+
+        dg->CopyBlankRows(me, kForm, kGrid);
+        dg->CopyBlankRows(me, kForm, kGrid);
+        QCOMPARE(rows(QStringLiteral("DGUserName = :u"), {{"u", me}}).size(), 3);
+        // This program sees the layout the others made.
+        auto w = storedWindow();
+        dg->ShowDG(*w->grid, w->widths);
+        QCOMPARE(w->fields().size(), 3);
     }
 };
 

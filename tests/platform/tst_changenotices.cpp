@@ -373,9 +373,8 @@ private slots:
             QFAIL("a change made meanwhile was overwritten");
         } catch (const DbError &e) {
             QCOMPARE(e.kind(), ErrorKind::Changed);
-            QCOMPARE(e.message(), QStringLiteral("The record was changed by another user and has been read again. "
-                                                 "Your changes are still shown: save again to keep them, or cancel "
-                                                 "to see the stored values."));
+            QCOMPARE(e.message(), QStringLiteral("The record was changed by another user and has been read again: make the "
+                                                 "change again."));
         }
         QCOMPARE(q->state(), DsState::Edit);
         QCOMPARE(nameEdit->text(), QStringLiteral("Birch Mine"));

@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <utility>
+
 using namespace printcontroltest;
 using Button = ui::Seam::Button;
 using testsupport::ClosedQueue;
@@ -323,7 +325,8 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
-    // Another desk deleted the row meanwhile: the edit is refused, nothing is written.
+    // Another desk deleted the row meanwhile: the edit is refused, nothing is
+    // written, and the rows show what is stored.
     void rowDeletedByAnotherDesk()
     {
         addRow(Lab, "Invoice", PdfQueue, 1);
@@ -339,7 +342,70 @@ private slots:
             QCOMPARE(e.kind(), data::ErrorKind::Changed);
         }
         QVERIFY(stored(Lab, "Invoice").isEmpty());
-        QCOMPARE(pc->rowValue(0, "PrintCtrlCopies").toInt(), 1);
+        QCOMPARE(pc->rowCount(), 0);
+    }
+
+    // Another desk changed the copies and added a tray row: a silent print and
+    // the next preparation use what is stored; copies worked out from rows
+    // that still show the old number are refused and the rows show the
+    // stored ones.
+    void anotherDesksRowsAreUsed()
+    {
+        VELMORA_REQUIRE_CUPS();
+        addRow(Lab, "Invoice", PdfQueue, 1);
+        TestReport first(uniqueTitle("Invoice")), second(uniqueTitle("Invoice"));
+        prepare(first, "Invoice");
+        auto other = t->openAnother();
+        other->exec(QStringLiteral("UPDATE printctrl SET PrintCtrlCopies = 3 WHERE PrintCtrlReportName = 'Invoice'"));
+        QTRY_VERIFY_WITH_TIMEOUT(appl->tblPrintCtrl_->stale(), 60000);
+        const int before = lastJob(PdfQueue);
+        pc->Begin(second, "Invoice", Lab);
+        QVERIFY(pc->PrintSilently());
+        const QList<Job> jobs = jobsAfter(PdfQueue, before, {second.title});
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0].copies, 3);
+
+        other->exec(QStringLiteral("INSERT INTO printctrl (PrintCtrlID, PrintCtrlUserName, PrintCtrlReportName, "
+                                   "PrintCtrlPrinterName, PrintCtrlCopies) VALUES (99999, :u, 'Invoice', :p, 2)"),
+                    {{"u", Lab}, {"p", TrayQueue}});
+        QTRY_VERIFY_WITH_TIMEOUT(appl->tblPrintCtrl_->stale(), 60000);
+        prepare(first, "Invoice");
+        QCOMPARE(pc->rowCount(), 2);
+        other->exec(QStringLiteral("UPDATE printctrl SET PrintCtrlCopies = 5 WHERE PrintCtrlPrinterName = :p"),
+                    {{"p", PdfQueue}});
+        pc->mPrintCtrl->setRecNo(1);
+        try {
+            pc->ModifyCopies(1);
+            QFAIL("no error");
+        } catch (const data::DbError &e) {
+            QCOMPARE(e.message(), data::changedMeanwhileMessage());
+        }
+        QCOMPARE(stored(Lab, "Invoice")[0].copies, 5);
+        QCOMPARE(pc->rowValue(0, "PrintCtrlCopies").toInt(), 5);
+        QCOMPARE(pc->rowCount(), 2);
+    }
+
+    // Another desk stored the report's first row between this desk's reading
+    // of the rows and its storing of the default printer: one row, one job.
+    void defaultRowOfAnotherDeskIsNotStoredAgain()
+    {
+        VELMORA_REQUIRE_CUPS();
+        TestReport rpt(uniqueTitle("Statement"));
+        auto other = t->openAnother();
+        bool raced = false;
+        pc->mPrintCtrl->afterOpen = [&](data::Dataset &) {
+            if (std::exchange(raced, true)) return;
+            other->exec(QStringLiteral("INSERT INTO printctrl (PrintCtrlID, PrintCtrlUserName, PrintCtrlReportName, "
+                                       "PrintCtrlPrinterName, PrintCtrlCopies) VALUES (78, :u, 'Statement', :p, 1)"),
+                        {{"u", Lab}, {"p", PdfQueue}});
+        };
+        const int before = lastJob(PdfQueue);
+        prepare(rpt, "Statement");
+        QVERIFY(raced);
+        QCOMPARE(stored(Lab, "Statement").size(), 1);
+        QCOMPARE(pc->rowCount(), 1);
+        QVERIFY(pc->PrintSelected());
+        QCOMPARE(jobsAfter(PdfQueue, before, {rpt.title}).size(), 1);
     }
 
     // ---- printing ----------------------------------------------------------------------

@@ -126,6 +126,8 @@ private slots:
     void controlCharactersRefused_data();
     void controlCharactersRefused();
 
+    void anotherDesksCustomersShow();
+
     void sourceLookupSteps_data();
     void sourceLookupSteps();
     void sourceLookupHeightKeepsToDesign();
@@ -551,6 +553,29 @@ void TestCustomerLookup::sourceLookupOk()
     QTest::mouseClick(sources->btnOk, Qt::LeftButton);
     QCOMPARE(sources->result(), int(QDialog::Accepted));
     QCOMPARE(sources->Label1->text(), QStringLiteral("WELL-1"));
+}
+
+// Customers another desk adds or renames show in the open lookup at once and
+// are found by typing; a lookup opened again reads them too.
+void TestCustomerLookup::anotherDesksCustomersShow()
+{
+    showLookup();
+    lookup->setLookupType(ByName);
+    auto other = t->openAnother();
+    other->exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('DEER', '1', 'Deer Park Water')"));
+    QTRY_COMPARE_WITH_TIMEOUT(lookup->DBGrid_CustLookup->model()->rowCount(), 13, 15000);
+    QTest::keyClicks(lookup->Edit_CustName, QStringLiteral("deer"));
+    QCOMPARE(current(), QStringLiteral("DEER"));
+
+    lookup->hide();
+    lookup->Edit_CustName->clear();
+    other->exec(QStringLiteral("UPDATE CustAdd SET Name = 'Deer Park Water District' WHERE Customer_code = 'DEER'"));
+    other->exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('ELK', '1', 'Elk Run')"));
+    QTRY_VERIFY_WITH_TIMEOUT(list().stale(), 15000);
+    showLookup();
+    QCOMPARE(listed().size(), 14);
+    QTest::keyClicks(lookup->Edit_CustName, QStringLiteral("deer"));
+    QCOMPARE(currentName(), QStringLiteral("Deer Park Water District"));
 }
 
 VELMORA_DB_TEST_MAIN(TestCustomerLookup)

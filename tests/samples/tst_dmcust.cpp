@@ -66,6 +66,7 @@ private slots:
     void addressControl_data();
     void addressControl();
     void addressControlWritesOnlyWithinTheString();
+    void addressControlReadsAnotherDesksChanges();
     void addressControlLeavesPendingEditsAlone_data();
     void addressControlLeavesPendingEditsAlone();
     void customerWindowShowsAnEditBegun_data();
@@ -187,6 +188,24 @@ void TestDmCust::addressControl()
     QCOMPARE(cust->Query_Address->recordCount(), types.size());
     QCOMPARE(cust->Query_Address->recNo(), 1);
     QCOMPARE(cust->Query_Address->fieldByName("Atype").asString(), QStringLiteral("1"));
+}
+
+// Standing on the customer already, the check still shows what another desk
+// saved since: its extra-copy code and the address it added.
+void TestDmCust::addressControlReadsAnotherDesksChanges()
+{
+    customer(QStringLiteral("K1"));
+    address(QStringLiteral("K1"), QStringLiteral("1"));
+    QVERIFY(TfrmCustomer::AddressControlCheck(QStringLiteral("K1")));
+    QCOMPARE(AddrControl, QStringLiteral("1 1 "));
+    auto other = t->openAnother();
+    other->exec(QStringLiteral("UPDATE Customer SET CCRpt = 'SR', WSName = 'Kestrel Water' WHERE Customer_code = 'K1'"));
+    other->exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('K1', '2', 'Kestrel Billing')"));
+    QTRY_VERIFY_WITH_TIMEOUT(cust->Query_Address->stale() && cust->Query_Customer->stale(), 15000);
+    QVERIFY(TfrmCustomer::AddressControlCheck(QStringLiteral("K1")));
+    QCOMPARE(AddrControl, QStringLiteral("1 2 "));
+    QCOMPARE(cust->Query_Customer->fieldByName("WSName").asString(), QStringLiteral("Kestrel Water"));
+    QCOMPARE(cust->Query_Address->recordCount(), 2);
 }
 
 void TestDmCust::addressControlWritesOnlyWithinTheString()

@@ -589,7 +589,7 @@ void TestLabTests::dueDateChangedMeanwhileIsKept()
     w()->typeTest("IOC");
     QCOMPARE(w()->user->texts(),
              (QStringList{"Update - Next_inorganic_due_inlast? from 01/15/2023 to 01/16/2024",
-                          "The record was changed or deleted by another user. Refresh it and make the change again."}));
+                          "The record was changed by another user and has been read again: make the change again."}));
     QCOMPARE(w()->value("SELECT Next_inorganic_due_inlast FROM Customer").toDate(), QDate(2023, 2, 1));
     QCOMPARE(w()->cust->Query_Customer->state(), data::DsState::Browse);
     QCOMPARE(w()->rows(lab1), QStringList{"1 IOC"});

@@ -15,6 +15,7 @@ QString text(const data::Dataset &owner, const char *column)
 void FormatOwnerAddress(data::Dataset &owner, QStringList &lines)
 {
     ktuCheckActive(owner);
+    owner.refreshIfStale();  // what another desk stored since
     lines.clear();
     QString display = text(owner, "OwnerDisplayAddress");
     display.replace(QLatin1String("\r\n"), QLatin1String("\n"));

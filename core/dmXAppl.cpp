@@ -535,8 +535,7 @@ int TdmXAppl::takeWithRetries(const QString &name, const std::function<std::opti
 
 int TdmXAppl::NextKey(const QString &name)
 {
-    // Opened as the behaviour asks; the number is never read from its rows.
-    if (!tblKey_->active()) tblKey_->open();
+    ktuCheckActive(*tblKey_);
     data::Db &db = database();
     if (stampUser_.isEmpty()) stampUser_ = fit(QStringLiteral("Key"), QStringLiteral("KeyZUserString"), db.userName());
     const data::Params params{{QStringLiteral("name"), name},
@@ -560,7 +559,7 @@ int TdmXAppl::NextControlNo()
 
 int TdmXAppl::NextKeyWithDefault(const QString &name, const QString &start)
 {
-    if (!tblKey_->active()) tblKey_->open();  // its closing ends the counter connection
+    ktuCheckActive(*tblKey_);  // its closing ends the counter connection
     // A name the column cannot hold would be cut, and the counter never found again.
     const data::ColumnInfo *column = database().table(QStringLiteral("Key")).column(QStringLiteral("KeyFieldName"));
     if (column && column->width > 0 && name.size() > column->width)

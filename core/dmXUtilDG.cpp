@@ -100,7 +100,8 @@ void TdmXUtilDG::setConnection(data::Db *db)
 void TdmXUtilDG::reload()
 {
     if (tblApplDG_->filtered()) tblApplDG_->setFiltered(false);
-    ktuCheckActive(*tblApplDG_);  // reads again what this or another program wrote
+    ktuCheckActive(*tblApplDG_);
+    tblApplDG_->refreshIfStale();  // what this or another program wrote since
 }
 
 QString TdmXUtilDG::text(int row, const data::Field *field) const

@@ -305,6 +305,7 @@ QStringList TfrmApplCtrl::BusAddress(int xfirst, int xlast)
 {
     data::Dataset &owner = *appl_->tblOwner_;
     ktuCheckActive(owner);
+    owner.refreshIfStale();  // what another desk stored since
     const QString display = owner.isEmpty() ? QString() : owner.fieldByName(QStringLiteral("OwnerDisplayAddress")).asString();
     const QStringList all = memoLines(display);
     QStringList lines;

@@ -124,14 +124,11 @@ void ktuCheckActive(data::Dataset &dataSet, bool reopen)
 {
     if (reopen) dataSet.close();
     if (!dataSet.active()) dataSet.open();
-    else dataSet.refreshIfStale();
 }
 
 void ktuCheckEdit(data::Dataset &dataSet)
 {
-    // No fresh read here: the caller has read the row it is about to change,
-    // and a changed row must be refused by the post, not replaced under it.
-    if (!dataSet.active()) dataSet.open();
+    ktuCheckActive(dataSet, false);
     if (!isWriteState(dataSet)) dataSet.edit();
 }
 

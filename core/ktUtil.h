@@ -35,12 +35,11 @@ bool guarded(F &&action)
 }  // namespace ktu
 
 // With reopen closes the dataset first; then opens it when it is closed. An
-// open dataset is brought up to date: when its table changed since it read its
-// rows (another desk, another dataset), it reads them again (browse state only).
+// open dataset is not read again here: callers run it between reading a row
+// and changing it, and a row changed meanwhile must be refused by the post,
+// not replaced under them (Dataset::refreshIfStale reads a stale one again).
 void ktuCheckActive(data::Dataset &dataSet, bool reopen = false);
-// Opens the dataset when closed and puts it into edit unless it is being
-// written. An open dataset is not read again first: the caller has read the
-// row it changes, and a row changed meanwhile is refused by the post.
+// Opens the dataset when closed and puts it into edit unless it is being written.
 void ktuCheckEdit(data::Dataset &dataSet);
 // When open: posts pending changes; then refreshes when asked.
 void ktuCheckPosted(data::Dataset &dataSet, bool refresh = false);

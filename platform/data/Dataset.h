@@ -79,9 +79,10 @@ public:
     // a statement or another dataset (ChangeNotices.h). A stale dataset in
     // browse state reads its rows again before code reads them: open,
     // first, last, locate, lookup, a filter switched or changed, next and
-    // prior (once after the event loop waited), and ktuCheckActive; and at
-    // once while it is shown in a visible grid or bound control. A dataset in
-    // edit or insert state is never refreshed under the operator.
+    // prior (once after the event loop waited), refreshIfStale; and at once
+    // while it is shown in a visible grid or bound control. Never in edit or
+    // insert state, and never by edit(): code that read a row and changes it
+    // has its post refused when the row changed meanwhile.
     bool stale();
     // Refreshes a stale dataset in browse state; true when it did.
     bool refreshIfStale();

@@ -122,7 +122,7 @@ void TestDataModuleLab1::totalDueFollowsEveryPostAndDelete()
 
 // Two desks type tests into one lab. The desk that read the lab before the
 // other saved is refused: its chemistry row is not saved without the total
-// that counts it, and its lab row stays as it was. Read again, it goes in.
+// that counts it, and its lab row shows the stored one. Read again, it goes in.
 void TestDataModuleLab1::chemistryRowAndTotalAreSavedTogether()
 {
     test("A", "10");
@@ -148,7 +148,7 @@ void TestDataModuleLab1::chemistryRowAndTotalAreSavedTogether()
     QCOMPARE(totalDue(w->db(), lab1), 100000);
     QCOMPARE(chem().state(), DsState::Insert);  // the operator's row is still there
     QCOMPARE(lab().state(), DsState::Browse);
-    QCOMPARE(lab().fieldByName("Total_due").asMoney().toString(), QStringLiteral("0.00"));
+    QCOMPARE(lab().fieldByName("Total_due").asMoney().toString(), QStringLiteral("10.00"));  // read again
 
     lab().refresh();
     chem().post();

@@ -464,7 +464,8 @@ void TfrmApplCtrl::BuildNewList()
             Item item{t.fieldByName(QStringLiteral("ApplControlName")).asString(),
                       t.fieldByName(QStringLiteral("ApplControlDescription")).asString(),
                       t.fieldByName(QStringLiteral("ApplControlType")).asString().toUpper(),
-                      t.fieldByName(QStringLiteral("ApplControlAsString")).asString()};
+                      t.fieldByName(QStringLiteral("ApplControlAsString")).asString(),
+                      {}};
             if (item.description.isEmpty()) {
                 item.description = TdmXAppl::SpreadUpper(item.name);
                 t.edit();

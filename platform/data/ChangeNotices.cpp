@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <libpq-fe.h>
+
 namespace data {
 
 QString changeNoticeChannel(const QString &schema)
@@ -40,15 +42,16 @@ ChangeNotices::~ChangeNotices() = default;
 // sending backend, and those of this connection are left out (noted when made).
 void ChangeNotices::listen()
 {
-    QString schema = db_.schemaName();
-    if (schema.isEmpty()) schema = db_.scalar(QStringLiteral("SELECT current_schema()")).toString();
-    channel_ = changeNoticeChannel(schema);
-    ownBackend_ = db_.scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
     try {
+        QString schema = db_.schemaName();
+        if (schema.isEmpty()) schema = db_.scalar(QStringLiteral("SELECT current_schema()")).toString();
+        channel_ = changeNoticeChannel(schema);
+        sessionRenewed();
         // The operator's own name, so that the census counts it with the main connection.
         listener_ = Db::open(db_.dataSetting(), db_.applicationName());
     } catch (const DbError &e) {
         os::debugOut(QStringLiteral("change notices: no listening connection: ") + e.message());
+        listener_.reset();
         return;
     }
     QSqlDriver *driver = listener_->qdb().driver();
@@ -56,11 +59,35 @@ void ChangeNotices::listen()
             [this](const QString &name, QSqlDriver::NotificationSource, const QVariant &payload) {
                 received(name, payload.toString());
             });
-    if (!driver->subscribeToNotification(channel_))
+    if (!driver->subscribeToNotification(channel_)) {
         os::debugOut(QStringLiteral("change notices: cannot listen on %1: %2").arg(channel_, driver->lastError().text()));
-    // The driver's own handler takes in what has arrived; without it,
-    // notifications come with the event loop only.
-    canDrain_ = driver->metaObject()->indexOfMethod("_q_handleNotification()") >= 0;
+        listener_.reset();
+    }
+}
+
+void ChangeNotices::sessionRenewed()
+{
+    if (!db_.isPostgres()) return;
+    try {
+        ownBackend_ = db_.scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+    } catch (const DbError &e) {
+        os::debugOut(QStringLiteral("change notices: ") + e.message());  // the next statement reports it
+    }
+}
+
+// Takes in what has arrived on the listening connection: the event loop
+// delivers it too, but a read must not wait for the loop.
+void ChangeNotices::drain()
+{
+    if (!listener_ || !listener_->isOpen()) return;
+    const QVariant h = listener_->qdb().driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0)) return;
+    PGconn *conn = *static_cast<PGconn *const *>(h.data());
+    if (!conn || !PQconsumeInput(conn)) return;
+    while (PGnotify *n = PQnotifies(conn)) {
+        received(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
+        PQfreemem(n);
+    }
 }
 
 void ChangeNotices::poll(bool onlyAfterIdle)
@@ -69,8 +96,7 @@ void ChangeNotices::poll(bool onlyAfterIdle)
     idleSincePoll_ = false;
     if (!db_.isOpen()) return;
     if (db_.isPostgres()) {
-        if (canDrain_ && listener_ && listener_->isOpen())
-            QMetaObject::invokeMethod(listener_->qdb().driver(), "_q_handleNotification", Qt::DirectConnection);
+        drain();
         return;
     }
     if (!versionQuery_->exec()) return;  // the statement that reads will report the failure

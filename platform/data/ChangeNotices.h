@@ -7,9 +7,9 @@
 // NOTIFY on the schema's channel naming the table and the sending backend
 // (delivered at commit, dropped on rollback, once per transaction and table).
 // A second connection of the program listens and hands them over through the
-// driver's notification signal; the main connection does not listen, so its
-// own commits bring it nothing to read. No row is written, so writers never
-// wait for one another on a stamp.
+// driver's notification signal (and before each read); the main connection
+// does not listen, so its own commits bring it nothing to read. No row is
+// written, so writers never wait for one another on a stamp.
 //
 // SQLite has row triggers only, and a row written per change would add a
 // page to every commit. There each table has a stamp in ChangeStamp with an
@@ -63,6 +63,9 @@ public:
 
     // A change to the table made on this connection.
     void noteWrite(const QString &table);
+    // The connection was made again (Db::reconnect): its own changes now come
+    // from another backend.
+    void sessionRenewed();
 
     // SQLite: how often the stamps are checked for controls on screen (ms).
     static constexpr int kPollInterval = 500;
@@ -83,13 +86,13 @@ private:
     std::unique_ptr<Db> listener_;
     QString channel_;
     QString ownBackend_;  // the main connection's backend process
-    bool canDrain_ = false;
     bool idleSincePoll_ = true;
 
     void raise(const QString &lowerTable);
     void readStamps(bool announce);
     void arm();
     void listen();
+    void drain();
     void received(const QString &name, const QString &payload);
 };
 

@@ -378,6 +378,7 @@ void Db::reconnect()
     lost_ = false;
     ++generation_;
     setUpSession();
+    if (notices_) notices_->sessionRenewed();
 }
 
 Db::~Db()

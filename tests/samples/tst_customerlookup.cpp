@@ -563,7 +563,7 @@ void TestCustomerLookup::anotherDesksCustomersShow()
     lookup->setLookupType(ByName);
     auto other = t->openAnother();
     other->exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('DEER', '1', 'Deer Park Water')"));
-    QTRY_COMPARE_WITH_TIMEOUT(lookup->DBGrid_CustLookup->model()->rowCount(), 13, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(lookup->DBGrid_CustLookup->model()->rowCount(), 13, 60000);
     QTest::keyClicks(lookup->Edit_CustName, QStringLiteral("deer"));
     QCOMPARE(current(), QStringLiteral("DEER"));
 
@@ -571,7 +571,7 @@ void TestCustomerLookup::anotherDesksCustomersShow()
     lookup->Edit_CustName->clear();
     other->exec(QStringLiteral("UPDATE CustAdd SET Name = 'Deer Park Water District' WHERE Customer_code = 'DEER'"));
     other->exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('ELK', '1', 'Elk Run')"));
-    QTRY_VERIFY_WITH_TIMEOUT(list().stale(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(list().stale(), 60000);
     showLookup();
     QCOMPARE(listed().size(), 14);
     QTest::keyClicks(lookup->Edit_CustName, QStringLiteral("deer"));

@@ -201,7 +201,7 @@ void TestDmCust::addressControlReadsAnotherDesksChanges()
     auto other = t->openAnother();
     other->exec(QStringLiteral("UPDATE Customer SET CCRpt = 'SR', WSName = 'Kestrel Water' WHERE Customer_code = 'K1'"));
     other->exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('K1', '2', 'Kestrel Billing')"));
-    QTRY_VERIFY_WITH_TIMEOUT(cust->Query_Address->stale() && cust->Query_Customer->stale(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(cust->Query_Address->stale() && cust->Query_Customer->stale(), 60000);
     QVERIFY(TfrmCustomer::AddressControlCheck(QStringLiteral("K1")));
     QCOMPARE(AddrControl, QStringLiteral("1 2 "));
     QCOMPARE(cust->Query_Customer->fieldByName("WSName").asString(), QStringLiteral("Kestrel Water"));

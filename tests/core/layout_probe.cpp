@@ -3,10 +3,9 @@
 // connects, prints "ready", waits for a line on stdin, then stores the master
 // layout of a grid with the columns LabNo, Customer_code and Amount
 // (LoadDGColumns) and prints "done".
-#include "core/dmXAppl.h"
-#include "core/dmXUtilDG.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/ScriptedSeam.h"
+#include "tests/support/TestApp.h"
 
 #include <QApplication>
 
@@ -25,9 +24,8 @@ int main(int argc, char **argv)
     ui::ScriptedSeam user;
     try {
         auto db = data::Db::open(args.at(1), QStringLiteral("probe"));
-        TdmXAppl appl(*db);
-        dmXAppl = &appl;
-        TdmXUtilDG dg(db.get());
+        testsupport::ProbeApp program(*db);  // the program's parts as the program wires them
+        TdmXUtilDG &dg = program.gridLayoutModule;
         data::MemDataset rows;
         for (const char *name : {"LabNo", "Customer_code", "Amount"}) rows.addField({name, data::ColType::Text, 20});
         rows.open();

@@ -7,10 +7,9 @@
 // message other than the confirmation goes to stderr and makes the exit code 2.
 #include "core/ktUtil.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "program/App.h"
+#include "tests/support/TestApp.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -29,11 +28,7 @@ int main(int argc, char **argv)
     QStringList made;
     try {
         auto db = data::Db::open(args.at(1), QStringLiteral("probe"));
-        // The program's parts as the program wires them; its window files in a folder of its own.
-        const QTemporaryDir files;
-        App program(TfrmMain::Options{{}, QCoreApplication::applicationFilePath(), files.filePath(QStringLiteral("velmora.INI")),
-                                      files.filePath(QStringLiteral("velmora.USR"))},
-                    db.get());
+        testsupport::ProbeApp program(*db);  // the program's parts as the program wires them
         TdmCust &cust = program.custModule;
         TDataModule_Lab1 &lab = program.labModule;
         TLabNew &labNew = program.labNew;

@@ -10,4 +10,11 @@ TestApp::TestApp(const QStringList &arguments)
 {
 }
 
+ProbeApp::ProbeApp(data::Db &db)
+    : App(TfrmMain::Options{{}, QCoreApplication::applicationFilePath(), files.filePath(QStringLiteral("velmora.INI")),
+                            files.filePath(QStringLiteral("velmora.USR"))},
+          &db)
+{
+}
+
 }  // namespace testsupport

@@ -47,6 +47,7 @@ private slots:
     void residualBoxAndNitrate();
     void roadOfOneSample();
     void labSavedElsewhereIsShownFresh();
+    void refusedPostKeepsTheTyping_data();
     void refusedPostKeepsTheTyping();
     void openLabFromAnotherWindow();
     void screenshots();
@@ -530,9 +531,20 @@ void TestLab1::labSavedElsewhereIsShownFresh()
     QCOMPARE(w->lab->Query_LabChem->fieldByName("Results").asString(), QString("7.5"));
 }
 
+void TestLab1::refusedPostKeepsTheTyping_data()
+{
+    QTest::addColumn<bool>("redone");
+    QTest::newRow("saved again") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// Another desk saved the lab while the operator typed: the save is refused
+// and said, the lab's stored values are read again, and the operator's typing
+// stays on screen, in edit, until it is saved again or cancelled.
 void TestLab1::refusedPostKeepsTheTyping()
 {
-    chemLab(lab, 1, {{"Po", "OLD"}});
+    QFETCH(bool, redone);
+    chemLab(lab, 1, {{"Po", "OLD"}, {"Location", "Kitchen tap"}});
     shown();
     locate(lab);
     win->EditPo->setFocus();
@@ -540,24 +552,37 @@ void TestLab1::refusedPostKeepsTheTyping()
     QTest::keyClicks(win->EditPo, "MINE");
     win->EditComments->setFocus();
     auto other = w->t->openAnother();
-    other->exec("UPDATE Labs SET Po = 'THEIRS' WHERE LabNo = :n", {{"n", lab}});
+    other->exec("UPDATE Labs SET Po = 'THEIRS', Location = 'Well head' WHERE LabNo = :n", {{"n", lab}});
 
     w->user->answer(Button::Yes);
     win->BitBtn_SaveClick();
-    QVERIFY(w->user->lastText().contains("another user"));
+    QCOMPARE(w->user->lastText(), data::changedMeanwhileMessage());
     QCOMPARE(w->labColumn(lab, "Po").toString(), QString("THEIRS"));
-    // The operator's typing stays on screen, in edit, to be done again or cancelled.
+    // The stored values read again; the operator's typing over them.
+    QCOMPARE(win->EditLocation->text(), QString("Well head"));
     QCOMPARE(win->EditPo->text(), QString("MINE"));
     QVERIFY(w->lab->Query_Lab->inWriteState());
     QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
     QVERIFY(w->lab->DataSource_Lab->enabled());
 
+    if (redone) {
+        // Saved again: the typing goes in over what is stored now, the other desk's rest stays.
+        w->user->answer(Button::Yes);
+        win->BitBtn_SaveClick();
+        QCOMPARE(w->user->lastText(), QString("Are you done with this Record"));
+        QVERIFY(!w->lab->Query_Lab->inWriteState());
+        QCOMPARE(w->labColumn(lab, "Po").toString(), QString("MINE"));
+        QCOMPARE(w->labColumn(lab, "Location").toString(), QString("Well head"));
+        return;
+    }
     // Escape drops it; the screen shows what is stored.
     QTest::keyClick(win, Qt::Key_Escape);
     QVERIFY(!w->lab->Query_Lab->inWriteState());
     QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    QCOMPARE(win->EditPo->text(), QString("THEIRS"));
     locate(lab);
     QCOMPARE(win->EditPo->text(), QString("THEIRS"));
+    QCOMPARE(w->labColumn(lab, "Po").toString(), QString("THEIRS"));
 }
 
 void TestLab1::openLabFromAnotherWindow()

@@ -8,6 +8,7 @@
 // VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
 // database (dropped at the end). Prints the ratios dataset/bare at the end.
 #include "bench/Generator.h"
+#include "bench/Guarded.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDb.h"
 #include "platform/data/Money.h"
@@ -78,22 +79,10 @@ QString commentText(int round, int i)
     return QStringLiteral("Edited %1.%2").arg(round).arg(i);
 }
 
-template <typename Body>
-void guarded(benchmark::State &state, Body body)
-{
-    try {
-        body();
-    } catch (const data::DbError &e) {
-        state.SkipWithError(qPrintable(e.message()));
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
-}
-
 void datasetOpenScroll(benchmark::State &state, BenchDb &b)
 {
     qint64 checksum = 0;
-    guarded(state, [&] {
+    benchgen::guarded(state, [&] {
         for (auto _ : state) {
             data::QueryDataset ds(&b.db());
             ds.setSql(kScrollSql);
@@ -115,7 +104,7 @@ void datasetOpenScroll(benchmark::State &state, BenchDb &b)
 void bareQueryScroll(benchmark::State &state, BenchDb &b)
 {
     qint64 checksum = 0;
-    guarded(state, [&] {
+    benchgen::guarded(state, [&] {
         for (auto _ : state) {
             QSqlQuery q(b.db().qdb());
             q.setForwardOnly(true);
@@ -143,7 +132,7 @@ void bareQueryScroll(benchmark::State &state, BenchDb &b)
 // neither changes a row under the other's optimistic check.
 void datasetPostedEdits(benchmark::State &state, BenchDb &b, bool oneTransaction)
 {
-    guarded(state, [&] {
+    benchgen::guarded(state, [&] {
         data::QueryDataset ds(&b.db());
         ds.setSql(kScrollSql);
         ds.setUpdateTable(QStringLiteral("Labs"));
@@ -167,7 +156,7 @@ void datasetPostedEdits(benchmark::State &state, BenchDb &b, bool oneTransaction
 
 void bareUpdates(benchmark::State &state, BenchDb &b, bool oneTransaction)
 {
-    guarded(state, [&] {
+    benchgen::guarded(state, [&] {
         QSqlQuery q(b.db().qdb());
         if (!q.prepare(QStringLiteral("UPDATE Labs SET Comments = :comment WHERE LabNo = :labno")))
             throw b.db().translate(q.lastError());

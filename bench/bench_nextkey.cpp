@@ -15,6 +15,7 @@
 #include "platform/data/SchemaScript.h"
 #include "platform/ui/ScriptedSeam.h"
 
+#include "bench/Guarded.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDb.h"
 #include <benchmark/benchmark.h>
@@ -113,21 +114,9 @@ int worker(const QString &mode, const QString &setting, int count)
     return 0;
 }
 
-template <typename Body>
-void guarded(benchmark::State &state, Body body)
-{
-    try {
-        body();
-    } catch (const data::DbError &e) {
-        state.SkipWithError(qPrintable(e.message()));
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
-}
-
 void oneProcess(benchmark::State &state, BenchDb &b, bool bare)
 {
-    guarded(state, [&] {
+    benchgen::guarded(state, [&] {
         Taker taker(b.db(), bare);
         for (auto _ : state) taker.take();
     });
@@ -143,7 +132,7 @@ bool readLine(QProcess &p, const QByteArray &want)
 
 void manyProcesses(benchmark::State &state, BenchDb &b, bool bare)
 {
-    guarded(state, [&] {
+    benchgen::guarded(state, [&] {
         const QString self = QCoreApplication::applicationFilePath();
         const QStringList args{QStringLiteral("--worker"), QString::fromLatin1(bare ? "bare" : "nextkey"), b.setting(),
                                QString::number(kPerProcess)};

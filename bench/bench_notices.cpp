@@ -12,6 +12,7 @@
 // postgresql:// address, in a fresh schema of that database (dropped at the
 // end). Prints the ratios notices on/off at the end.
 #include "bench/Generator.h"
+#include "bench/Guarded.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDb.h"
 #include "platform/data/QueryDataset.h"
@@ -65,18 +66,6 @@ private:
 
 int editRound = 0;
 
-template <typename Body>
-void guarded(benchmark::State &state, Body body)
-{
-    try {
-        body();
-    } catch (const data::DbError &e) {
-        state.SkipWithError(qPrintable(e.message()));
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
-}
-
 std::unique_ptr<data::TableDataset> customers(data::Db &db)
 {
     auto t = std::make_unique<data::TableDataset>(&db, QStringLiteral("tblCustomer"), QStringLiteral("Customer"));
@@ -87,7 +76,7 @@ std::unique_ptr<data::TableDataset> customers(data::Db &db)
 
 void locate(benchmark::State &state, BenchDb &b, bool notices)
 {
-    guarded(state, [&] {
+    benchgen::guarded(state, [&] {
         b.setNotices(notices);
         auto t = customers(b.db());
         const QStringList &codes = b.codes();
@@ -104,7 +93,7 @@ void locate(benchmark::State &state, BenchDb &b, bool notices)
 // Edits the first kEdits customers; the bare UPDATEs edit the next kEdits.
 void postedEdits(benchmark::State &state, BenchDb &b, bool notices)
 {
-    guarded(state, [&] {
+    benchgen::guarded(state, [&] {
         b.setNotices(notices);
         auto t = customers(b.db());
         for (auto _ : state) {
@@ -123,7 +112,7 @@ void postedEdits(benchmark::State &state, BenchDb &b, bool notices)
 
 void bareUpdates(benchmark::State &state, BenchDb &b, bool triggers)
 {
-    guarded(state, [&] {
+    benchgen::guarded(state, [&] {
         b.setNotices(triggers);
         QSqlQuery q(b.db().qdb());
         if (!q.prepare(QStringLiteral("UPDATE Customer SET Location = :location WHERE Customer_code = :code")))

@@ -561,7 +561,7 @@ void TestCustomerLookup::anotherDesksCustomersShow()
 {
     showLookup();
     lookup->setLookupType(ByName);
-    auto other = t->openAnother();
+    auto other = app->testDb().openAnother();
     other->exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('DEER', '1', 'Deer Park Water')"));
     QTRY_COMPARE_WITH_TIMEOUT(lookup->DBGrid_CustLookup->model()->rowCount(), 13, 60000);
     QTest::keyClicks(lookup->Edit_CustName, QStringLiteral("deer"));

@@ -198,7 +198,7 @@ void TestDmCust::addressControlReadsAnotherDesksChanges()
     address(QStringLiteral("K1"), QStringLiteral("1"));
     QVERIFY(TfrmCustomer::AddressControlCheck(QStringLiteral("K1")));
     QCOMPARE(AddrControl, QStringLiteral("1 1 "));
-    auto other = t->openAnother();
+    auto other = app->testDb().openAnother();
     other->exec(QStringLiteral("UPDATE Customer SET CCRpt = 'SR', WSName = 'Kestrel Water' WHERE Customer_code = 'K1'"));
     other->exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('K1', '2', 'Kestrel Billing')"));
     QTRY_VERIFY_WITH_TIMEOUT(cust->Query_Address->stale() && cust->Query_Customer->stale(), 60000);

@@ -276,8 +276,7 @@ private slots:
 
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());
-        QCOMPARE(messages().size(), 1);
-        QVERIFY2(messages().first().contains(QStringLiteral("changed or deleted by another user")), qPrintable(messages().first()));
+        QCOMPARE(messages(), QStringList{data::changedMeanwhileMessage()});
         QCOMPARE(w.dbMemoRptFoot->toPlainText(), QStringLiteral("Existing text mine"));
         QCOMPARE(storedFooter(), QStringLiteral("Theirs"));
 
@@ -299,9 +298,13 @@ private slots:
         q.edit();
         q.fieldByName(QStringLiteral("RptFootMemo")).setAsString(QStringLiteral("My wording"));
         w.btnSaveChangesClick();
-        QCOMPARE(messages().size(), 1);
-        QVERIFY2(messages().first().contains(QStringLiteral("changed or deleted by another user")), qPrintable(messages().first()));
+        QCOMPARE(messages(), QStringList{data::changedMeanwhileMessage()});
         QCOMPARE(library(), QStringList({"1 Their wording"}));
+        // The row was read again and the typing kept: saved again, it goes in.
+        QCOMPARE(q.fieldByName(QStringLiteral("RptFootMemo")).asString(), QStringLiteral("My wording"));
+        w.btnSaveChangesClick();
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(library(), QStringList({"1 My wording"}));
     }
 };
 

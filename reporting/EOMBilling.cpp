@@ -80,7 +80,13 @@ TEOMBilling::TEOMBilling(TDMAcctAr &accounts) : acct_(accounts)
     };
     Review = [this](const data::Money &total) {
         if (!Form_ReviewInv) throw std::logic_error("Billing: the review window was not made");
-        Form_ReviewInv->Label_total->setText(total.format(QStringLiteral("0.00")));
+        QLabel *shown = Form_ReviewInv->Label_total;
+        shown->setText(total.format(QStringLiteral("0.00")));
+        // The labs on screen read again (another desk changed one): the total follows.
+        const QMetaObject::Connection follow = QObject::connect(
+            acct_.Query_BuildInv, &data::Dataset::dataChanged, shown,
+            [this, shown] { shown->setText(balanceSum().format(QStringLiteral("0.00"))); });
+        const auto unfollow = qScopeGuard([follow] { QObject::disconnect(follow); });
         return ui::seam().execModal(*Form_ReviewInv) == QDialog::Accepted;
     };
 }
@@ -116,6 +122,7 @@ void TEOMBilling::AssignInvoiceNumber(int invoiceNo, const QString &reportedBy, 
 int TEOMBilling::CountClients()
 {
     data::QueryDataset &labs = *acct_.Query_BuildInv;
+    if (labs.active()) labs.refreshIfStale();  // the labs as stored now
     if (!labs.active() || labs.isEmpty()) return 0;
     const int customer = labs.fieldByName(CustomerCode).index(), po = labs.fieldByName(Po).index();
     int count = 0;
@@ -130,6 +137,13 @@ int TEOMBilling::CountClients()
 }
 
 data::Money TEOMBilling::SelectionTotal()
+{
+    data::QueryDataset &labs = *acct_.Query_BuildInv;
+    if (labs.active()) labs.refreshIfStale();  // the labs as stored now
+    return balanceSum();
+}
+
+data::Money TEOMBilling::balanceSum()
 {
     data::QueryDataset &labs = *acct_.Query_BuildInv;
     data::Money total;

@@ -51,7 +51,8 @@ public:
     // The pause after each printed invoice (QThread::msleep).
     std::function<void(int ms)> Pause;
     // The review window: true when the operator confirms
-    // (Form_ReviewInv shown modally through ui::seam()).
+    // (Form_ReviewInv shown modally through ui::seam(); while it shows, its
+    // total follows the labs read again).
     std::function<bool(const data::Money &total)> Review;
     // Milliseconds of pause after each printed invoice (setting "EOMSleep").
     int eomsleep = 2;
@@ -64,6 +65,7 @@ public:
                              const QDateTime &dateReported = {});
     // The invoices the selection makes: the number of changes of the pair
     // (customer code, purchase order) from row to row, the first row counting.
+    // A selection another desk changed meanwhile is read again first.
     int CountClients();
     // The end-of-month run on the open selection Query_BuildInv. False when it
     // stopped before its end: no invoice date, no invoice number from the
@@ -82,7 +84,7 @@ public:
 
     // The invoices the last run made, in number order.
     const QList<int> &Invoices() const { return invoices_; }
-    // The selection's total of Balance (exact).
+    // The selection's total of Balance (exact), of the labs as stored now.
     data::Money SelectionTotal();
 
     // Messages.
@@ -97,4 +99,5 @@ private:
     void memo(const QString &line) const;
     void progress(int position) const;
     void restoreSelection();
+    data::Money balanceSum();  // of the rows held
 };

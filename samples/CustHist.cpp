@@ -405,16 +405,17 @@ void TfrmCustHist::Delete1Click()
         return;
     ui::BusyCursor busy;
     guarded([&] {
+        // The list again after the delete, on the row before the deleted one
+        // (the new first row when the first was deleted). Taken before the
+        // delete: after it the list is stale and a move reads it again first.
+        const int at = q.recNo() - 1;
+        const QString stand = at > 0 ? q.valueAt(at - 1, q.fieldByName(kLabNo).index()).toString() : QString();
         if (!acct_.DeleteLab(rowText(kCustomer), rowText(kLabNo))) return;
-        // The list again, on the row before the deleted one (the new first row
-        // when the first was deleted).
         q.disableControls();
         try {
-            q.prior();
-            const QString stand = rowText(kLabNo);
             q.close();
             q.open();
-            if (!q.isEmpty() && !q.locate(kLabNo, stand)) q.first();
+            if (!q.isEmpty() && (stand.isEmpty() || !q.locate(kLabNo, stand))) q.first();
         } catch (...) {
             q.enableControls();
             throw;

@@ -411,6 +411,10 @@ void TfrmCustomer::wire()
         dbgReqTest1->columns().set(reqTestColumns());
         dbgReqTest2->columns().set(reqTestColumns());
         connect(m, &TdmCust::customerEditBegun, this, &TfrmCustomer::CustomerEditBegun);
+        // Addresses read again (another desk added or removed one): the indicators follow.
+        connect(m->Query_Address, &data::Dataset::dataChanged, this, [this, m] {
+            if (isVisible() && m->Query_Address->active() && !m->Query_Address->inWriteState()) ColorIndicators();
+        });
         m->OnSourceRowChanged = [this](const QString &sourceId) { guarded([&] { FilterReqTest(sourceId); }); };
     }
     const std::pair<QWidget *, const char *> customerFields[] = {

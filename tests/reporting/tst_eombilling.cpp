@@ -1,6 +1,7 @@
 // The end-of-month and on-demand billing runs on both engines: invoices per
 // customer and purchase order with exact sums, the memo and the printing
-// loop, a second run finding nothing, the review window with OK and Cancel,
+// loop, a second run finding nothing, the review window with OK and Cancel
+// and following another desk's change while it shows,
 // a failure in the middle undoing the whole run, a counter without a number,
 // an empty invoice date, labs and numbers of another desk left alone, two
 // programs running at once, and the invoices printed through print control on
@@ -311,6 +312,38 @@ private slots:
             QCOMPARE(resumed, 0);
             QCOMPARE(memo, QStringList({Rpt4InvoiceDmd, "Getting Data"}));
         }
+    }
+
+    // Another desk changes a lab while the review window shows the labs: the
+    // grid and the total follow; OK invoices the lab as stored now.
+    void reviewFollowsAnotherDesk()
+    {
+        w->customer(QStringLiteral("C"));
+        readyLab(QStringLiteral("L1"), QStringLiteral("C"), "12.50");
+        readyLab(QStringLiteral("L2"), QStringLiteral("C"), "30.00");
+        auto other = w->t->openAnother();
+        QString before, after, balance;
+        w->user->onModal([&](QDialog &d) {
+            auto &r = static_cast<TForm_ReviewInv &>(d);
+            r.show();
+            if (!QTest::qWaitForWindowExposed(&r)) return int(QDialog::Rejected);
+            before = r.Label_total->text();
+            other->exec(QStringLiteral("UPDATE Labs SET Balance = :b WHERE LabNo = 'L2'"), {{"b", money("20.25")}});
+            (void)QTest::qWaitFor([&r] { return r.Label_total->text() == QLatin1String("32.75"); }, 60000);
+            after = r.Label_total->text();
+            data::Dataset &labs = *r.DBGrid1->dataSource()->dataset();
+            if (labs.locate(QStringLiteral("LabNo"), QStringLiteral("L2"))) balance = labs.fieldByName(QStringLiteral("Balance")).asString();
+            r.BitBtn_OK->click();
+            r.hide();
+            return r.result();
+        });
+        run->Process(Rpt4InvoiceDmd, criteria(QStringLiteral("C")));
+        QCOMPARE(before, QStringLiteral("42.50"));
+        QCOMPARE(after, QStringLiteral("32.75"));
+        QCOMPARE(balance, QStringLiteral("20.25"));
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(labInvoice("L2"), 5000);
+        QCOMPARE(w->value(QStringLiteral("SELECT Total FROM Invoices WHERE Invoice_No = 5000")).toLongLong(), raw("32.75"));
     }
 
     void failureInTheMiddleUndoesTheRun()

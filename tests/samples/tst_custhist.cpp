@@ -3,7 +3,8 @@
 // beside the code; the lock and its labels; the invoice filter and the lookup
 // that clears it; deleting a listed lab and the row stood on after; the double
 // click that opens the lab window modally, and its refusal while that window
-// is shown; a lab saved at another desk; the query plans; a picture.
+// is shown; a lab saved at another desk, listed on Refine and at once while
+// the list is on screen; the query plans; a picture.
 #include "samples/CustHist.h"
 #include "samples/DMAcctAr.h"
 #include "samples/Lab1.h"
@@ -79,6 +80,7 @@ private slots:
     void doubleClickOpensTheLabModally();
     void doubleClickWhileTheLabWindowIsShown();
     void labSavedAtAnotherDesk();
+    void shownListFollowsAnotherDesk();
     void queryPlans_data();
     void queryPlans();
     void screenshot();
@@ -649,6 +651,24 @@ void TestCustHist::labSavedAtAnotherDesk()
     QCOMPARE(listed().last(), QString("20091108-001"));
     QVERIFY(list().locate("LabNo", QString("20091105-003")));
     QCOMPARE(current("Date_Reported"), QString("11/12/2009"));
+}
+
+// On screen the list follows another desk's saves without Refine, and stays
+// on the lab the operator stands on.
+void TestCustHist::shownListFollowsAnotherDesk()
+{
+    shown();
+    win->ShowLabsFor("CUST1");
+    QCOMPARE(listed().size(), 6);
+    QVERIFY(list().locate("LabNo", QString("20091106-001")));
+    const auto other = w->t->openAnother();
+    other->exec("UPDATE Labs SET Date_reported = :d WHERE LabNo = '20091106-001'", {{"d", QDate(2009, 11, 14)}});
+    labfixture::insertRow(*other, "Labs", {{"LabNo", "20091108-002"}, {"Customer_code", "CUST1"}, {"TestType", "C"},
+                                          {"Date_received", QDate(2009, 11, 8)}});
+    QTRY_COMPARE_WITH_TIMEOUT(listed().size(), 7, 60000);
+    QCOMPARE(listed().last(), QString("20091108-002"));
+    QCOMPARE(current(), QString("20091106-001"));
+    QCOMPARE(current("Date_Reported"), QString("11/14/2009"));
 }
 
 void TestCustHist::queryPlans_data()

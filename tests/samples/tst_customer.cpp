@@ -195,6 +195,8 @@ private slots:
     void anotherCustomerWithAnEditPendingAsks_data();
     void anotherCustomerWithAnEditPendingAsks();
     void comboListsFromSettings();
+    void anotherDesksSaveShows();
+    void saveRefusedReadsAgain();
 
     void changeCodeMovesEveryTable();
     void changeCodeFailureChangesNothing();
@@ -460,6 +462,53 @@ void TestCustomer::editStateAndSave()
     QCOMPARE(user->lastText(), QStringLiteral("Discard changes?"));
     QVERIFY(!win->isVisible());
     QCOMPARE(stored("SELECT Po FROM Customer WHERE Customer_code = 'E1'"), QStringLiteral("PO-3"));
+}
+
+// The window on screen shows what another desk saved, without a lookup: the
+// customer's fields and an address it added (the Billing indicator).
+void TestCustomer::anotherDesksSaveShows()
+{
+    customer("N1", {{"WSName", "Nutmeg Hollow"}, {"Po", "PO-1"}});
+    address("N1", "1", "Nutmeg site");
+    display("N1");
+    QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    QVERIFY(!win->IndicatorLit(win->ST_Billing));
+    auto other = t->openAnother();
+    other->exec(QStringLiteral("UPDATE Customer SET WSName = 'Nutmeg Hollow Water', Po = 'PO-7' WHERE Customer_code = 'N1'"));
+    other->exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('N1', '2', 'Nutmeg billing')"));
+    QTRY_COMPARE_WITH_TIMEOUT(win->Edit_WSName->text(), QStringLiteral("Nutmeg Hollow Water"), 60000);
+    QCOMPARE(win->EditPo->text(), QStringLiteral("PO-7"));
+    QTRY_VERIFY_WITH_TIMEOUT(win->IndicatorLit(win->ST_Billing), 60000);
+    QCOMPARE(win->EditName->text(), QStringLiteral("Nutmeg site"));  // still the site address
+    QVERIFY(!win->BitBtn_Save->isEnabled());
+}
+
+// Save refused because another desk changed the customer meanwhile: the
+// operator's typing stays, the rest shows what is stored, a second Save stores
+// the typing over the stored row.
+void TestCustomer::saveRefusedReadsAgain()
+{
+    customer("R1", {{"WSName", "Rowan Spring"}, {"Po", "PO-1"}, {"Location", "Gate"}});
+    address("R1", "1", "Rowan site");
+    display("R1");
+    QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    cust->Query_Customer->edit();
+    cust->Query_Customer->fieldByName("Po").setValue(QStringLiteral("PO-2"));
+    t->openAnother()->exec(
+        QStringLiteral("UPDATE Customer SET Po = 'PO-9', Location = 'Dock 4' WHERE Customer_code = 'R1'"));
+    win->BitBtn_SaveClick();
+    QCOMPARE(user->lastText(),
+             QStringLiteral("The record was changed by another user and has been read again: make the change again."));
+    QVERIFY(cust->Query_Customer->inWriteState());
+    QVERIFY(win->BitBtn_Save->isEnabled());
+    QCOMPARE(win->EditPo->text(), QStringLiteral("PO-2"));
+    QCOMPARE(win->EditLocation->text(), QStringLiteral("Dock 4"));
+    QCOMPARE(stored("SELECT Po FROM Customer WHERE Customer_code = 'R1'"), QStringLiteral("PO-9"));
+    win->BitBtn_SaveClick();
+    QVERIFY(!cust->Query_Customer->inWriteState());
+    QVERIFY(!win->BitBtn_Save->isEnabled());
+    QCOMPARE(stored("SELECT Po FROM Customer WHERE Customer_code = 'R1'"), QStringLiteral("PO-2"));
+    QCOMPARE(stored("SELECT Location FROM Customer WHERE Customer_code = 'R1'"), QStringLiteral("Dock 4"));
 }
 
 void TestCustomer::closeAnswers_data()

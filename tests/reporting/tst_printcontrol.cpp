@@ -37,6 +37,10 @@ bool queuePaused(const QString &queue)
     return false;
 }
 
+// A post refused because another desk changed the row.
+const QString ReadAgain =
+    QStringLiteral("The record was changed by another user and has been read again: make the change again.");
+
 }  // namespace
 
 class TestPrintControl : public QObject, private Fixture {
@@ -378,7 +382,7 @@ private slots:
             pc->ModifyCopies(1);
             QFAIL("no error");
         } catch (const data::DbError &e) {
-            QCOMPARE(e.message(), data::changedMeanwhileMessage());
+            QCOMPARE(e.message(), ReadAgain);
         }
         QCOMPARE(stored(Lab, "Invoice")[0].copies, 5);
         QCOMPARE(pc->rowValue(0, "PrintCtrlCopies").toInt(), 5);

@@ -18,6 +18,10 @@ namespace {
 
 const QString LabNo = QStringLiteral("20240321-001");
 
+// A post refused because another desk changed the row.
+const QString ReadAgain =
+    QStringLiteral("The record was changed by another user and has been read again: make the change again.");
+
 }  // namespace
 
 class TestRptFoot : public QObject {
@@ -276,7 +280,7 @@ private slots:
 
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());
-        QCOMPARE(messages(), QStringList{data::changedMeanwhileMessage()});
+        QCOMPARE(messages(), QStringList{ReadAgain});
         QCOMPARE(w.dbMemoRptFoot->toPlainText(), QStringLiteral("Existing text mine"));
         QCOMPARE(storedFooter(), QStringLiteral("Theirs"));
 
@@ -298,7 +302,7 @@ private slots:
         q.edit();
         q.fieldByName(QStringLiteral("RptFootMemo")).setAsString(QStringLiteral("My wording"));
         w.btnSaveChangesClick();
-        QCOMPARE(messages(), QStringList{data::changedMeanwhileMessage()});
+        QCOMPARE(messages(), QStringList{ReadAgain});
         QCOMPARE(library(), QStringList({"1 Their wording"}));
         // The row was read again and the typing kept: saved again, it goes in.
         QCOMPARE(q.fieldByName(QStringLiteral("RptFootMemo")).asString(), QStringLiteral("My wording"));

@@ -136,7 +136,8 @@ TDataModule_Lab1::TDataModule_Lab1(data::Db *db, QObject *parent)
     DataSource_H2o = new data::DataSource(Query_LabsH2o, QStringLiteral("DataSource_H2o"), this);
 
     Query_ChemPriceSUM = new data::QueryDataset(db, QStringLiteral("Query_ChemPriceSUM"), this);
-    Query_ChemPriceSUM->setSql(QStringLiteral("SELECT SUM(Price) AS PriceSum FROM LabsChem WHERE LabNo = :stLab"));
+    Query_ChemPriceSUM->setSql(QStringLiteral("SELECT SUM(Price) AS PriceSum FROM LabsChem WHERE LabNo = :stLab "
+                                            "AND (LabsChemZUserString IS NULL OR LabsChemZUserString <> 'Chem3')"));
     Query_ChemPriceSUM->addField({QStringLiteral("PriceSum"), data::ColType::Money});
 
     Query_TestsLookup = new data::QueryDataset(db, QStringLiteral("Query_TestsLookup"), this);

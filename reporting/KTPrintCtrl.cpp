@@ -267,10 +267,11 @@ int TfrmPrintCtrl::PrnRptUser(TReportTemplate &pReport, const QString &pReportNa
     int result = NotPrinted;
     guarded([&] {
         rules_->Begin(pReport, pReportName, pUserName);
-        if (pShowForm) {
+        if (pShowForm || !rules_->PrepareSilent()) {
             rules_->PrintCtrlPrep();
             setWindowTitle(rules_->Caption);
             result = showWindow();
+            rules_->RememberShown();
         } else {
             result = rules_->PrintSilently() ? Silent : NotPrinted;
         }

@@ -58,7 +58,9 @@ public:
     // pReportName empty: the report's title; pUserName empty: the operator's
     // user name. pShowForm: prepares the rows and shows the window; the result
     // is Printed, NotPrinted or Cancelled. Silent: after 10 ms prints on the
-    // rows and selection the last preparation left; Silent or NotPrinted.
+    // rows and selection that the last shown window of this user key and
+    // report name left; Silent or NotPrinted. A silent call for a name no
+    // window was shown for yet shows the window.
     int PrnRptUser(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName, bool pShowForm);
     // Prepares the rows, adds the e-mail row for pEmailAddresses (comma text)
     // and shows the window. pPDFFileName empty: a name made from the report's

@@ -136,6 +136,8 @@ data::TableDataset &TPrintControl::table() const
 
 void TPrintControl::DropRows()
 {
+    preparedKey_.clear();
+    shownSelections_.clear();
     pcEmailAddresses.clear();
     pcPDFFileName.clear();
     mPrintCtrl->emptyTable();
@@ -547,6 +549,7 @@ void TPrintControl::PrintCtrlPrep()
         rebuildRows(false);
     }
 
+    preparedKey_ = gsUserName + u'\n' + gsReportName;
     Caption = gsReportName;
     if (gQuickRep && gQuickRep->HelpKeyword == QLatin1String(TReportTemplate::kUtilizesPagination)) {
         ui::BusyCursor busy;
@@ -684,8 +687,27 @@ bool TPrintControl::PrintSilently()
     return PrintSelected();
 }
 
+bool TPrintControl::PrepareSilent()
+{
+    const QString key = gsUserName + u'\n' + gsReportName;
+    const auto shown = shownSelections_.constFind(key);
+    if (shown == shownSelections_.cend()) return false;
+    if (key != preparedKey_) {
+        const QStringList keys = *shown;
+        PrintCtrlPrep();
+        selectKeys(keys);
+    }
+    return true;
+}
+
+void TPrintControl::RememberShown()
+{
+    if (!preparedKey_.isEmpty()) shownSelections_.insert(preparedKey_, selection_);
+}
+
 bool TPrintControl::PrintSelected()
 {
+    LastPrinted = 0;
     if (appl_ && table().active()) {
         try {
             table().checkBrowseMode();
@@ -698,13 +720,14 @@ bool TPrintControl::PrintSelected()
     const QList<int> rows = selectedRows();
     if (rows.isEmpty()) return PrintAll();
     bool failed = false;
-    const int printed = printRows(rows, QStringLiteral("PrintSelected"), failed);
+    const int printed = LastPrinted = printRows(rows, QStringLiteral("PrintSelected"), failed);
     if (printed == 0 && !failed) ui::seam().message(QStringLiteral("Nothing printed. (PCTL002)"));
     return printed > 0 && !failed;
 }
 
 bool TPrintControl::PrintAll()
 {
+    LastPrinted = 0;
     const int n = mPrintCtrl->recordCount();
     if (n == 0) {
         ui::seam().message(QStringLiteral("No printers showing. (PCTL001)"));
@@ -714,7 +737,7 @@ bool TPrintControl::PrintAll()
     for (int row = 0; row < n; ++row)
         if (rowValue(row, fCopies).toInt() > 0) rows << row;
     bool failed = false;
-    const int printed = printRows(rows, QStringLiteral("PrintAll"), failed);
+    const int printed = LastPrinted = printRows(rows, QStringLiteral("PrintAll"), failed);
     if (printed == 0 && !failed) ui::seam().message(QStringLiteral("Nothing printed. (PCTL002)"));
     return printed > 0 && !failed;
 }

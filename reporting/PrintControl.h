@@ -43,6 +43,7 @@
 #include "reporting/ktUtilEmail.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -130,6 +131,15 @@ public:
     void LocatePrinter(const QString &sPrinterName, int iCopies);
     // After 10 ms, prints on the rows and selection the last preparation left.
     bool PrintSilently();
+    // Before a silent print of the call's user key and report name: the rows
+    // and selection of the last shown window of that name are prepared again
+    // when another name was prepared since (so that invoices never print on a
+    // report's printers). False when no window of that name was shown yet:
+    // the caller shows one.
+    bool PrepareSilent();
+    // Keeps the current selection as the one of this user key and report name
+    // (the window calls it when a shown window closes).
+    void RememberShown();
     // The selected rows, else every row. True when every chosen output went
     // out; a row that fails is reported and the others still print.
     bool PrintSelected();
@@ -192,6 +202,7 @@ public:
     QString LastPdfFile;           // absolute path of the last PDF written for e-mail
     QString Caption;               // the window's caption after a preparation
     bool SigOnEmail = true;        // "Sig on Email": the e-mailed PDF carries the signature
+    int LastPrinted = 0;           // outputs that went out in the last PrintSelected or PrintAll
 
 signals:
     // The selection changed through the rules (rows read again, a row added
@@ -230,5 +241,7 @@ private:
 
     TdmXAppl *appl_;
     QStringList selection_;     // keys of the selected rows
+    QString preparedKey_;       // user key and report name of the last preparation
+    QHash<QString, QStringList> shownSelections_;  // per user key and report name: the last shown selection
     QString printerListError_;  // why the last printer match could not list the printers
 };

@@ -303,18 +303,38 @@ private slots:
         w->PrnRptUser(rpt, "Invoice", Lab, true);
     }
 
+    // A silent call prints on the rows last shown for its own report name,
+    // even after a window of another name was shown.
+    void silentCallUsesItsOwnName()
+    {
+        addRow(Lab, "Invoice", PdfQueue, 1, NoBin, "INV");
+        addRow(Lab, "Mirco1Full", PdfQueue, 1, NoBin, "RPT");
+        TestReport invoice("Invoice"), report("Micro1");
+        onWindow({});
+        QCOMPARE(w->PrnRptUser(invoice, "Invoice", Lab, true), int(TfrmPrintCtrl::Printed));
+        onWindow({});
+        QCOMPARE(w->PrnRptUser(report, "Mirco1Full", Lab, true), int(TfrmPrintCtrl::Printed));
+        QCOMPARE(w->PrnRptUser(invoice, "Invoice", Lab, false), int(TfrmPrintCtrl::Silent));
+        QCOMPARE(w->PrnRptUser(report, "Mirco1Full", Lab, false), int(TfrmPrintCtrl::Silent));
+        QCOMPARE(invoice.idents, (QStringList{"INV", "INV"}));
+        QCOMPARE(report.idents, (QStringList{"RPT", "RPT"}));
+        QCOMPARE(user->pendingAnswers(), 0);
+    }
+
     // The entry points' results: nothing to print, and nothing printed.
     void nothingPrinted()
     {
-        // Never prepared: a silent call has no rows.
         TestReport rpt("Chem1");
-        QCOMPARE(w->PrnRptUser(rpt, {}, Lab, false), int(TfrmPrintCtrl::NotPrinted));
-        QCOMPARE(user->lastText(), QStringLiteral("No printers showing. (PCTL001)"));
-
         addRow(Lab, "Chem1", PdfQueue, 0);
         onWindow({});
         QCOMPARE(w->PrnRptUser(rpt, {}, Lab, true), int(TfrmPrintCtrl::NotPrinted));
         QCOMPARE(user->lastText(), QStringLiteral("Nothing printed. (PCTL002)"));
+
+        // Never shown for this name: a silent call shows the window (it would
+        // otherwise print on the rows of another report).
+        TestReport never("Chem9");
+        onWindow({}, QStringLiteral("bbnCancel"));
+        QCOMPARE(w->PrnRptUser(never, {}, Lab, false), int(TfrmPrintCtrl::Cancelled));
     }
 
     // ---- e-mail through the window ---------------------------------------------------

@@ -217,6 +217,7 @@ JobResult printFile(const QString &path, const JobOptions &options)
     if (!options.mediaSource.isEmpty())
         n = cupsAddOption("media-source", options.mediaSource.toUtf8().constData(), n, &opts);
     if (!options.media.isEmpty()) n = cupsAddOption("media", options.media.toUtf8().constData(), n, &opts);
+    if (options.raw) n = cupsAddOption("raw", "true", n, &opts);
     const QByteArray title = (options.title.isEmpty() ? QFileInfo(path).fileName() : options.title).toUtf8();
     const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, result.printer.toUtf8().constData(),
                                   QFile::encodeName(path).constData(), title.constData(), n, opts);

@@ -59,6 +59,7 @@ struct JobOptions {
     QString mediaSource;  // paper source keyword (see mediaSources); empty: the printer's choice
     QString title;        // job name; empty: the file name
     QString media;        // paper size ("Letter", "A4", an IPP media name); empty: the printer's default
+    bool raw = false;     // the bytes go to the printer as they are (printer commands), not as a PDF
 };
 
 struct JobResult {

@@ -1,7 +1,11 @@
 #include "program/App.h"
 
+#include "core/ktUtil.h"
 #include "platform/ui/Seam.h"
 #include "reporting/RptFoot.h"
+#include "reporting/templates/QR_Receipt1.h"
+
+#include <QComboBox>
 
 App::App(const TfrmMain::Options &window, data::Db *db)
     : mainWindow(window),
@@ -20,6 +24,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       labWindow(labModule, applModule, custModule, labNew),
       customerWindow(&custModule, &applModule),
       custHist(accountsModule),
+      labPrint(labModule, custModule, accountsModule, applModule, labWindow.Entry().Results),
+      microReport(accountsModule, custModule, labModule, applModule),
       acctRecReport(accountsModule),
       eomBillableReport(accountsModule, combinedReportsModule),
       invoiceReport(accountsModule),
@@ -70,6 +76,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     Form_ReviewInv = &reviewInvoices;
     Form_Lab1 = &labWindow;
     frmCustHist = &custHist;
+    Form_MicroReport = &microReport;
+    microReport.LabWindowShowing = [this] { return labWindow.isVisible(); };
     labWindow.watchExit(&mainWindow);
     frmCustomer = &customerWindow;
     customerWindow.watchExit(&mainWindow);
@@ -132,11 +140,30 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                               [this] { ShowCustomerLabHistory(customerWindow.CustomerCode()); });
     custHist.OnInformation = [this](const QString &code) { customerWindow.ShowCustInfo(&custHist, code); };
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
-    // The lab window's Footer button: the report-footer window for the lab on
-    // screen (the report-name check and the list defaults come with the lab's print).
-    labWindow.setHandler(QStringLiteral("BitBtnFoot"), [this] {
+    // The lab window's Print, Footer and Button2: the lab's print.
+    labPrint.Reporters = [this] {
+        QStringList names;
+        for (int i = 0; i < labWindow.DBComboBoxTech->count(); ++i) names << labWindow.DBComboBoxTech->itemText(i);
+        return names;
+    };
+    labPrint.ShowLab = [this](const QString &labNo) { labWindow.ShowLab(labNo, QStringLiteral("Show")); };
+    labPrint.ShowFooter = [this] {
         if (labModule.Query_Lab->active() && !labModule.Query_Lab->isEmpty()) TfrmRptFoot::Execute(labModule);
-    });
+    };
+    labPrint.PrintReceipt = [this] {
+        custModule.Sync_Customer(labModule.Query_Lab->fieldByName(QStringLiteral("Customer_code")).asString());
+        ktuCheckActive(*labModule.Table_SysControl);
+        labModule.DataSource_SysControl->setEnabled(true);
+        custModule.DataSource_Address->setEnabled(true);
+        TQR_Receipt1 receipt(labModule, custModule);
+        const QDateTime day = WorkingDate.isValid() ? WorkingDate : QDateTime::currentDateTime();
+        receipt.QRLabel_DatePrinted->text = QStringLiteral("Date Printed:  ") + day.toString(QStringLiteral("MM/dd/yy"));
+        const print::JobResult job = receipt.Print();
+        if (!job) ui::seam().message(job.error, ui::Seam::Icon::Error);
+    };
+    labWindow.setHandler(QStringLiteral("BitBtn_Report"), [this] { labPrint.BitBtn_ReportClick(); });
+    labWindow.setHandler(QStringLiteral("BitBtnFoot"), [this] { labPrint.BitBtnFootClick(); });
+    labWindow.setHandler(QStringLiteral("Button2"), [this] { labPrint.Button2Click(); });
 
     mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] {
         customerWindow.show();

@@ -20,7 +20,9 @@
 #include "core/ktUtilForm.h"
 #include "core/ktuUtilobj.h"
 #include "reporting/KTPrintCtrl.h"
+#include "reporting/FormMicroReportProcess.h"
 #include "reporting/HDEDIx.h"
+#include "reporting/LabPrint.h"
 #include "reporting/Reports.h"
 #include "reporting/ReviewInv.h"
 #include "reporting/ktUtilEmail.h"
@@ -119,6 +121,10 @@ public:
     TfrmCustomer customerWindow;
     // The lab history (modeless), which the main window's History action shows.
     TfrmCustHist custHist;
+    // The lab window's print of a lab (Print, Footer, Button2).
+    TLabPrint labPrint;
+    // The micro report worker: microbiology reports and invoices per address.
+    TForm_MicroReport microReport;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

@@ -29,9 +29,10 @@ public:
     QLineEdit *EditDate_reported;
     QComboBox *ComboBoxReported_by;
 
+    void accept() override;  // refused with a message while the date is no date
+
 protected:
     void showEvent(QShowEvent *event) override;
-    void accept() override;  // refused with a message while the date is no date
 };
 
 class TChem1Dlg : public QDialog {
@@ -50,7 +51,5 @@ public:
     // The lab chosen; empty when none.
     QString Chosen() const;
     QListWidget *lbLabs;
-
-protected:
     void accept() override;  // OK only with a lab selected
 };

@@ -184,7 +184,7 @@ bool TQR_Invoice3::DetailBand1BeforePrint(report::Band &)
 
     // The address that receives the customer's invoices, and no other.
     acct_.AddressControlSync(customer);
-    const QString invoiceType = AddrControl.mid(2, 1).trimmed();
+    const QString invoiceType = AddressType.isEmpty() ? AddrControl.mid(2, 1).trimmed() : AddressType;
     data::QueryDataset &addr = *acct_.Query_AddressR;
     if (invoiceType.isEmpty())
         throw report::Error(QStringLiteral("Invoice %1 has no address: the address control of customer %2 names "

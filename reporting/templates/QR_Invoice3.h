@@ -43,6 +43,10 @@ public:
     bool QRSubDetail1BeforePrint(report::Band &band);
     void QR_Invoice3AfterPrint();
 
+    // The address type the invoice goes to; empty: the one that character 3 of
+    // the address-control string names (a lab print's second invoice copy sets it).
+    QString AddressType;
+
     int PHeaderPage = 0;  // pages of the current invoice
 
     // Bands and the elements the handlers set.

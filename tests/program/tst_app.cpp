@@ -150,12 +150,13 @@ private slots:
         QCOMPARE(app.applModule.ApplVarWithDefault("WiringCheck", "x"), QStringLiteral("x"));
     }
 
-    // The lab window's Footer button opens the report-footer window for the lab
-    // on screen, and nothing while no lab is shown.
+    // The lab window's Footer button opens the report-footer window for a
+    // "Chem1" lab on screen, and nothing while no lab is shown.
     void footerButtonOpensTheLabsFooter()
     {
         App app(window(), &t->db());
-        t->db().exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, TestType) VALUES ('20240321-001', 'C1', 'C')"));
+        t->db().exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, TestType, Tech, Report_nox) "
+                                    "VALUES ('20240321-001', 'C1', 'C', 'JS', '1')"));
         QStringList opened;
         seam->onModal([&opened](QDialog &d) {
             opened << d.objectName();

@@ -8,6 +8,7 @@
 #include "tests/samples/LabFixture.h"
 #include "tests/support/TestDb.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using Rules = TLabReportRules;
@@ -291,6 +292,8 @@ private slots:
         QVERIFY(!rules.WithdrawInvoice("26348-010", n));
     }
 
+    void twoProcessesOneInvoice();
+
     // Two desks answering Yes on the same lab: one invoice, the second desk sees its number.
     void twoDesksOneInvoice()
     {
@@ -306,6 +309,33 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM Invoices"), 1);
     }
 };
+
+// Two processes answering Yes at the same moment: one invoice, both know its number.
+void TestLabReportRules::twoProcessesOneInvoice()
+{
+    counter(610);
+    insert("Labs", {{"LabNo", "26348-011"}, {"Customer_code", "SMITH"}, {"TestType", "M"}, {"Balance", money("25.00")}});
+    std::vector<std::unique_ptr<QProcess>> desks;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(INVOICE_PROBE), {t->dataSetting(), QStringLiteral("26348-011")});
+        QVERIFY(p->waitForStarted(60000));
+        while (!p->canReadLine()) QVERIFY2(p->waitForReadyRead(60000), p->readAllStandardError().constData());
+        QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
+        desks.push_back(std::move(p));
+    }
+    for (auto &p : desks) p->write("go\n");
+    QStringList answers;
+    for (auto &p : desks) {
+        QVERIFY(p->waitForFinished(120000));
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+        answers << QString::fromLatin1(p->readAllStandardOutput().trimmed());
+    }
+    answers.sort();
+    QCOMPARE(answers, (QStringList{"already 610", "made 610"}));
+    QCOMPARE(count("SELECT COUNT(*) FROM Invoices"), 1);
+    QCOMPARE(count("SELECT Invoice_no FROM Labs WHERE LabNo = '26348-011'"), 610);
+}
 
 VELMORA_DB_TEST_MAIN(TestLabReportRules)
 #include "tst_labreportrules.moc"

@@ -164,6 +164,10 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     labWindow.setHandler(QStringLiteral("BitBtn_Report"), [this] { labPrint.BitBtn_ReportClick(); });
     labWindow.setHandler(QStringLiteral("BitBtnFoot"), [this] { labPrint.BitBtnFootClick(); });
     labWindow.setHandler(QStringLiteral("Button2"), [this] { labPrint.Button2Click(); });
+    labWindow.setHandler(QStringLiteral("btnPDF"), [this] { labPrint.btnPDFClick(); });
+    labWindow.setHandler(QStringLiteral("PrintWorksheet1"), [this] {
+        printCtrl.PrnRptUser(chemWorksheet, QStringLiteral("Chem Worksheet"), QString(), true);
+    });
 
     mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] {
         customerWindow.show();

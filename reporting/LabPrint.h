@@ -51,8 +51,10 @@ public:
     QString BitBtn_ReportClick();
     // Footer: the footer step for "Micro2", "Chem1" and "ChemHD" labs.
     void BitBtnFootClick();
-    // Button2: the drinking-water form, not part of this program yet.
+    // Button2 (the drinking-water form) and PDF (the state laboratory form):
+    // not part of this program yet; PDF saves the lab's edits first.
     void Button2Click();
+    void btnPDFClick();
 
     // ---- routines ------------------------------------------------------------------
     QString NameOfReport();

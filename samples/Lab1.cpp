@@ -223,6 +223,7 @@ void TForm_Lab1::buildWindow()
     PasteAllMethod1 = menuItem(PopupChem, "PasteAllMethod1", QStringLiteral(" Paste All - Method"));
     PasteAllQualifier1 = menuItem(PopupChem, "PasteAllQualifier1", QStringLiteral(" Paste All - Qualifier"));
     GetDetectionLimits1 = menuItem(PopupChem, "GetDetectionLimits1", QStringLiteral("Get Detection Limits"));
+    PrintWorksheet1 = menuItem(PopupChem, "PrintWorksheet1", QStringLiteral("Print Worksheet"));
     dbgLabChem->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgLabChem, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupChem->popup(dbgLabChem->viewport()->mapToGlobal(at)); });
@@ -234,7 +235,7 @@ void TForm_Lab1::buildWindow()
     }
     SpeedButton1->setEnabled(false);
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { runHandler(SpeedButton1->objectName()); });
-    for (QAction *a : {Information1, FindLab1, RouteCollection1}) {
+    for (QAction *a : {Information1, FindLab1, RouteCollection1, PrintWorksheet1}) {
         a->setEnabled(false);
         connect(a, &QAction::triggered, this, [this, a] { runHandler(a->objectName()); });
     }

@@ -62,7 +62,8 @@ public:
 
     // Work of other windows: BitBtn_Report, BitBtnFoot, btnPDF, Button2,
     // SpeedButton1, bitbtn_Route and the menu entries FindLab1, Information1,
-    // RouteCollection1 by object name. Without a handler they are disabled.
+    // RouteCollection1, PrintWorksheet1 by object name. Without a handler they
+    // are disabled.
     void setHandler(const QString &objectName, std::function<void()> handler);
     // The customer window shown modally on a customer just added in New's
     // lookup; without it the Information1 handler runs.
@@ -225,6 +226,7 @@ public:
     QAction *PasteAllMethod1;
     QAction *PasteAllQualifier1;
     QAction *GetDetectionLimits1;
+    QAction *PrintWorksheet1;
     QGroupBox *GroupBox_Micro;
     QComboBox *DBComboBoxType_Of_Sample;
     QComboBox *DBComboBoxTest;

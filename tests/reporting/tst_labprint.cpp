@@ -11,6 +11,7 @@
 #include "reporting/templates/QR_Invoice3.h"
 #include "reporting/templates/qrMicro1full.h"
 #include "samples/DataModule_Lab1.h"
+#include "samples/Lab1.h"
 #include "samples/LabNumbering.h"
 #include "samples/LabPrintDialogs.h"
 #include "samples/dmCust.h"
@@ -289,6 +290,29 @@ private slots:
         QCOMPARE(windows, QStringList{"Invoice@1"});
         QCOMPARE(summary, QStringLiteral("Not every copy of lab 26348-010 went out:\nInvoice 900 to address 1: cancelled"));
         QCOMPARE(messages(), QStringList{summary});
+    }
+
+    // The lab window's other print entries: the worksheet through print
+    // control, the two state forms say they are not here yet.
+    void otherEntries()
+    {
+        customer({}, "1");
+        microLab("EOM", "0");
+        TForm_Lab1 &window = world->app().labWindow;
+        QVERIFY(window.PrintWorksheet1->isEnabled() && window.btnPDF->isEnabled() && window.Button2->isEnabled());
+        QString name;
+        user->onModal([&](QDialog &d) {
+            auto &w = dynamic_cast<TfrmPrintCtrl &>(d);
+            name = w.rules().gsReportName;
+            w.bbnCancel->click();
+            return w.result();
+        });
+        window.PrintWorksheet1->trigger();
+        QCOMPARE(name, QStringLiteral("Chem Worksheet"));
+        window.btnPDF->click();
+        window.Button2->click();
+        QCOMPARE(messages(), (QStringList{"The state laboratory PDF form is not part of this program yet.",
+                                          "The drinking-water form is not part of this program yet."}));
     }
 
     void noReportName()

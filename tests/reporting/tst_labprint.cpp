@@ -8,7 +8,9 @@
 #include "platform/ui/ScriptedSeam.h"
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/LabPrint.h"
+#include "reporting/templates/QR_Chem1.h"
 #include "reporting/templates/QR_Invoice3.h"
+#include "reporting/templates/QRMicroRpt2.h"
 #include "reporting/templates/qrMicro1full.h"
 #include "samples/DataModule_Lab1.h"
 #include "samples/Lab1.h"
@@ -315,6 +317,35 @@ private slots:
                                           "The drinking-water form is not part of this program yet."}));
     }
 
+    // "Micro2": the state method code of the lab's method (before its "("), the bands by test.
+    void micro2()
+    {
+        customer({}, "1");
+        world->list("MethodCode", {"EnzSub=SM9223B (Colilert)", "MF=Membrane filter"});
+        microLab("EOM", "0", {{"Report_nox", "2"}, {"LabsRptFootMemo", "Footer"}});
+        db().exec("UPDATE LabsH2o SET Method = 'EnzSub', Test = 'COLI/NO3' WHERE LabNo = :l", {{"l", Lab}});
+        world->showLab(Lab);
+        script();
+        QCOMPARE(print->BitBtn_ReportClick(), QString());
+        QCOMPARE(windows, QStringList{"Micro2@1"});
+        QCOMPARE(QR_MicroRpt2->QRLabelMethod1->text, QStringLiteral("SM9223B "));
+        QVERIFY(QR_MicroRpt2->Band2Coliform->visible);
+        QVERIFY(QR_MicroRpt2->Band3SubDetailNitrate->visible);
+    }
+
+    // A lab received today and paid, no analyst yet: the receipt, straight on the default printer.
+    void receipt()
+    {
+        customer({}, "1");
+        microLab("EOM", "0", {{"Tech", QVariant()}, {"Date_received", QDate(2026, 12, 14)}, {"Paid", money("10.00")}});
+        const int before = testsupport::lastJob(testsupport::PdfQueue);
+        script();
+        QCOMPARE(print->BitBtn_ReportClick(), QString());
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QVERIFY(windows.isEmpty());
+        QVERIFY(!testsupport::jobsAfter(testsupport::PdfQueue, before, {"Receipt"}).isEmpty());
+    }
+
     void noReportName()
     {
         customer({}, "1");
@@ -410,6 +441,8 @@ private slots:
         const QString summary = print->BitBtn_ReportClick();
         QVERIFY2(summary.isEmpty(), qPrintable(user->texts().join('\n')));
         QCOMPARE(windows, QStringList{"Chem1@1"});
+        // "Chemical Print Options" was cancelled: the print went on without the optional items.
+        QVERIFY(!QR_Chem1->QRLabel_Limit->visible && !QR_Chem1->QRLabel_PWSID->visible);
         QTRY_COMPARE_WITH_TIMEOUT(smtp.messages().size(), 1, 30000);
         QCOMPARE(smtp.messages().value(0).value("rcpt_tos").toVariant().toStringList(), QStringList{"client@spring.test"});
         const QString text = testsupport::pdfText(world->app().printCtrl.rules().LastPdfFile);

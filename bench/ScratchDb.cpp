@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
 #include <cstdio>
@@ -23,6 +24,16 @@ int reportFailures(const char *tool, const std::function<void()> &body)
         std::fprintf(stderr, "%s: %s\n", tool, e.what());
     }
     return 1;
+}
+
+void prepare(QSqlQuery &q, data::Db &db, const QString &sql)
+{
+    if (!q.prepare(sql)) throw db.translate(q.lastError(), sql);
+}
+
+void run(QSqlQuery &q, data::Db &db)
+{
+    if (!q.exec()) throw db.translate(q.lastError());
 }
 
 int labsOption(int &argc, char **argv, int defaultLabs)

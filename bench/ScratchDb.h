@@ -16,6 +16,11 @@ int reportFailures(const char *tool, const std::function<void()> &body);
 // Takes the size option --labs=N out of the arguments; the default when it is absent.
 int labsOption(int &argc, char **argv, int defaultLabs = 100000);
 
+// Bare statements of the benchmarks: prepared once, run again and again; a
+// failure is thrown as the connection's DbError.
+void prepare(QSqlQuery &q, data::Db &db, const QString &sql);
+void run(QSqlQuery &q, data::Db &db);
+
 // schema/ for the tools: VELMORA_SCHEMA_DIR, beside the program, or the source tree.
 QString schemaDir();
 

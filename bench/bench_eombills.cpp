@@ -52,14 +52,8 @@ struct Sizes {
 const QDate kInvoiceDate(2026, 4, 1);
 constexpr int kFirstNumber = 1000000;  // the counter's start: above every invoice of the history
 
-void prepare(QSqlQuery &q, data::Db &db, const QString &sql)
-{
-    if (!q.prepare(sql)) throw db.translate(q.lastError(), sql);
-}
-void run(QSqlQuery &q, data::Db &db)
-{
-    if (!q.exec()) throw db.translate(q.lastError());
-}
+using benchgen::prepare;
+using benchgen::run;
 
 void generate(data::Db &db, const Sizes &n)
 {

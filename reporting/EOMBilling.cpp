@@ -54,14 +54,7 @@ QString ownNumbers(const QString &column, const QList<int> &numbers, data::Param
            + QLatin1Char(')');
 }
 
-void reselect(data::QueryDataset &q, const QString &sql, const data::Params &params)
-{
-    q.close();
-    q.setSql(sql);
-    q.clearParams();
-    for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
-    q.open();
-}
+constexpr auto reselect = &TReportSelections::OpenWith;
 
 }  // namespace
 
@@ -99,6 +92,12 @@ void TEOMBilling::memo(const QString &line) const
 void TEOMBilling::progress(int position) const
 {
     if (OnProgress) OnProgress(position);
+}
+
+void TEOMBilling::LockBillingRun(data::Db &db)
+{
+    if (db.isPostgres())
+        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(:lock)"), {{QStringLiteral("lock"), kBillingRunLock}}).finish();
 }
 
 void TEOMBilling::AssignInvoiceNumber(int invoiceNo, const QString &reportedBy, int batch, double controlNo,
@@ -208,9 +207,7 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
     QList<int> made;
     try {
         data::Transaction tx(db, data::Transaction::Mode::Immediate);
-        if (db.isPostgres())
-            db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(:lock)"), {{QStringLiteral("lock"), kBillingRunLock}})
-                .finish();
+        LockBillingRun(db);
 
         // Each lab takes its invoice's number; a lab invoiced meanwhile is left out.
         QSet<int> used;

@@ -25,6 +25,9 @@
 
 class TDMAcctAr;
 class TReportTemplate;
+namespace data {
+class Db;
+}
 
 // The run's first invoice number and the count of numbers from its first to
 // its last (last - first + 1); both 0 before a run and after one that made
@@ -81,6 +84,12 @@ public:
     // stand on the customer. True when the operator confirms; the caller then
     // runs EOMBills and EOMPrint under "EOM Bills". Cancel takes and writes nothing.
     bool InvoiceOnDemand(const QString &customerCode);
+
+    // Inside the caller's transaction, waits until no other billing run
+    // (end of month, on demand, microbiology) writes: PostgreSQL takes an
+    // advisory transaction lock; on SQLite the caller's immediate transaction
+    // is the one writer. A wait past the lock timeout throws DbError Locked.
+    static void LockBillingRun(data::Db &db);
 
     // The invoices the last run made, in number order.
     const QList<int> &Invoices() const { return invoices_; }

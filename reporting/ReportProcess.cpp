@@ -36,12 +36,14 @@ T &global(T *instance, const char *name)
 }  // namespace
 
 TReportProcess::TReportProcess(TDMAcctAr &accounts, TdmCombinedReports &reports, TDataModule_Lab1 &labs)
-    : acct_(accounts), reports_(reports), sel_(accounts, reports, labs), eom_(accounts)
+    : acct_(accounts), reports_(reports), sel_(accounts, reports, labs), eom_(accounts), micro_(eom_, sel_, accounts)
 {
     eom_.OnMemo = [this](const QString &line) { memo(line); };
     eom_.OnProgress = [this](int position) {
         if (OnProgress) OnProgress(position);
     };
+    micro_.OnMemo = eom_.OnMemo;
+    micro_.OnProgress = eom_.OnProgress;
     sel_.OnMemo = [this](const QString &line) { memo(line); };
     sel_.OnMemoClear = [this] {
         if (OnMemoClear) OnMemoClear();
@@ -133,11 +135,6 @@ TReportCriteriaLayout TReportProcess::CriteriaLayout(const QString &name)
     return l;
 }
 
-QString TReportProcess::NotAvailable(const QString &what)
-{
-    return QStringLiteral("Not available in this version: %1.").arg(what);
-}
-
 void TReportProcess::memo(const QString &line) const
 {
     if (OnMemo) OnMemo(line);
@@ -189,7 +186,7 @@ void TReportProcess::Process(const QString &name, const TReportCriteria &c)
         eom_.EOMPrint(Rpt2EOMBills);
         memo(QStringLiteral("Report Complete"));
     } else if (name == Rpt3MicroBio) {
-        memo(NotAvailable(QStringLiteral("the microbiology billing run")));
+        micro_.MicroRpt(name, c);
     } else if (name == Rpt5DailyLog) {
         TqrxDailyLog4 &qr = global(qrxDailyLog4, "qrxDailyLog4");
         qr.qrTitle1->text = c.PaidOnly ? QStringLiteral("Paid Labs") : QString();

@@ -8,13 +8,13 @@
 //   run.OnMemo = [&](const QString &line) { memo->appendPlainText(line); };
 //   run.Process(Rpt5DailyLog, criteria);
 //
-// EOM Bills and Invoice On Demand run the billing runs (TEOMBilling); the two
-// OSHD reports hand their selection to the EDI window (ShowEdi); AR - Invoices
-// and AR - Statements age (and charge interest) in BuildSql and print through
-// TARAging. The microbiology run (Microbiological Reports & Invoices) is not
-// part of this program yet: Process builds its selection and then says so in
-// the memo (NotAvailable).
+// EOM Bills and Invoice On Demand run the billing runs (TEOMBilling),
+// Microbiological Reports & Invoices the microbiology run (TMicroBilling); the
+// two OSHD reports hand their selection to the EDI window (ShowEdi); AR -
+// Invoices and AR - Statements age (and charge interest) in BuildSql and print
+// through TARAging.
 #include "reporting/EOMBilling.h"
+#include "reporting/MicroBilling.h"
 #include "reporting/ReportSelections.h"
 
 #include <QString>
@@ -49,7 +49,7 @@ public:
     // The memo of the window: a line added, the memo emptied.
     std::function<void(const QString &)> OnMemo;
     std::function<void()> OnMemoClear;
-    // The progress bar's position during a billing run.
+    // The progress bar's position during a billing run (one step per lab).
     std::function<void(int)> OnProgress;
     // Prints a template under a report name; the program's default is print
     // control's PrnRptUser(template, name, "ARTest", true). Returns its result.
@@ -64,17 +64,16 @@ public:
     // name and "Getting Data", and the report's own step runs.
     void Process(const QString &reportName, const TReportCriteria &c);
 
-    // The memo line of a step this program does not have yet.
-    static QString NotAvailable(const QString &what);
-
     TReportSelections &Selections() { return sel_; }
     TEOMBilling &Billing() { return eom_; }
+    TMicroBilling &Micro() { return micro_; }
 
 private:
     TDMAcctAr &acct_;
     TdmCombinedReports &reports_;
     TReportSelections sel_;
     TEOMBilling eom_;
+    TMicroBilling micro_;
     void memo(const QString &line) const;
     int print(TReportTemplate &report, const QString &name);
     void showEdi(const QString &name);

@@ -52,15 +52,6 @@ struct Where {
     }
 };
 
-void openWith(data::QueryDataset &q, const QString &sql, const data::Params &params)
-{
-    q.close();
-    q.setSql(sql);
-    q.clearParams();
-    for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
-    q.open();
-}
-
 const QString LabList = QStringLiteral(
     "l.Customer_code, l.LabNo, l.Date_received, l.Tech, l.Total_due, l.Paid, l.TestType, l.Date_reported, "
     "l.Invoice_no, l.Billing_type, l.Date_Paid");
@@ -141,22 +132,13 @@ bool TReportSelections::BuildSql(const QString &name, const TReportCriteria &c)
         sql = QStringLiteral("SELECT * FROM Labs") + w.text()
               + QStringLiteral(" ORDER BY Customer_code, COALESCE(Po, ''), LabNo");
     } else if (name == Rpt3MicroBio) {
-        w.add(QStringLiteral("Invoice_no IS NULL"));
-        // A lab without a billing type is not billed at month end.
-        w.add(SQLEomCom == QLatin1String("COM") ? QStringLiteral("(Billing_type IS NULL OR Billing_type <> 'EOM')")
-                                                : QStringLiteral("Billing_type = 'EOM'"));
-        w.add(QStringLiteral("Date_reported IS NULL"));
-        w.add(QStringLiteral("Date_analysis IS NOT NULL"));
-        w.add(QStringLiteral("Time_analysis IS NOT NULL"));
-        w.add(QStringLiteral("Tech IS NOT NULL"));
-        w.ifGiven(c.CutOffDate, QStringLiteral("Date_analysis <= :cut1"), QStringLiteral("cut1"));
-        sql = QStringLiteral("SELECT * FROM Labs") + w.text() + QStringLiteral(" ORDER BY LabNo");
+        sql = MicroSelection(c, QStringLiteral("*"), w.params);
     } else if (name == Rpt5DailyLog) {
         openAtEnd = false;
         w.add(QStringLiteral("l.Date_received >= :logdate"), QStringLiteral("logdate"), c.LogDate);
         w.ifGiven(c.EndDate, QStringLiteral("l.Date_received <= :enddate"), QStringLiteral("enddate"));
         if (c.PaidOnly) w.add(QStringLiteral("l.Paid > 0"));
-        openWith(*reports_.Query_LabsByDateDaily,
+        OpenWith(*reports_.Query_LabsByDateDaily,
                  QStringLiteral("SELECT ") + LabList
                      + QStringLiteral(", h.Test, l.Cc_oshd, c.Cc_oshd AS CustCC_oshd FROM Labs l "
                                       "LEFT OUTER JOIN LabsH2o h ON h.LabNo = l.LabNo "
@@ -167,7 +149,7 @@ bool TReportSelections::BuildSql(const QString &name, const TReportCriteria &c)
         openAtEnd = false;
         w.ifGiven(c.StartDate, QStringLiteral("Date_Run >= :StartDate"), QStringLiteral("StartDate"));
         w.ifGiven(c.EndDate, QStringLiteral("Date_Run <= :EndDate"), QStringLiteral("EndDate"));
-        openWith(*acct_.Query_Invoice, QStringLiteral("SELECT * FROM Invoices") + w.text()
+        OpenWith(*acct_.Query_Invoice, QStringLiteral("SELECT * FROM Invoices") + w.text()
                                            + QStringLiteral(" ORDER BY Invoice_No"),
                  w.params);
     } else if (name == Rpt7OSHDEDI) {
@@ -189,7 +171,7 @@ bool TReportSelections::BuildSql(const QString &name, const TReportCriteria &c)
     } else if (name == Rpt10COMbillable || name == Rpt11NotReported) {
         sql = QStringLiteral("SELECT * FROM Labs WHERE LabNo IS NULL");
         if (name == Rpt10COMbillable) {
-            openWith(*reports_.qCOMOut_,
+            OpenWith(*reports_.qCOMOut_,
                      QStringLiteral("SELECT * FROM Labs WHERE Invoice_no IS NULL AND Billing_type = 'COM' "
                                     "AND Balance > 0 AND Date_reported IS NOT NULL"),
                      {});
@@ -197,7 +179,7 @@ bool TReportSelections::BuildSql(const QString &name, const TReportCriteria &c)
             w.add(QStringLiteral("l.Date_reported IS NULL"));
             w.add(QStringLiteral("l.Date_received IS NOT NULL"));
             w.ifGiven(c.CutOffDate, QStringLiteral("l.Date_received <= :cut1"), QStringLiteral("cut1"));
-            openWith(*reports_.qNotReported_,
+            OpenWith(*reports_.qNotReported_,
                      QStringLiteral("SELECT h.Test, ") + LabList
                          + QStringLiteral(", l.Cc_oshd FROM Labs l LEFT OUTER JOIN LabsH2o h ON h.LabNo = l.LabNo")
                          + w.text() + QStringLiteral(" ORDER BY l.LabNo"),
@@ -219,6 +201,31 @@ bool TReportSelections::BuildSql(const QString &name, const TReportCriteria &c)
     return true;
 }
 
+void TReportSelections::OpenWith(data::QueryDataset &q, const QString &sql, const data::Params &params)
+{
+    q.close();
+    q.setSql(sql);
+    q.clearParams();
+    for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
+    q.open();
+}
+
+QString TReportSelections::MicroSelection(const TReportCriteria &c, const QString &columns, data::Params &params)
+{
+    Where w;
+    w.add(QStringLiteral("Invoice_no IS NULL"));
+    // A lab without a billing type is not billed at month end.
+    w.add(SQLEomCom == QLatin1String("COM") ? QStringLiteral("(Billing_type IS NULL OR Billing_type <> 'EOM')")
+                                            : QStringLiteral("Billing_type = 'EOM'"));
+    w.add(QStringLiteral("Date_reported IS NULL"));
+    w.add(QStringLiteral("Date_analysis IS NOT NULL"));
+    w.add(QStringLiteral("Time_analysis IS NOT NULL"));
+    w.add(QStringLiteral("Tech IS NOT NULL"));
+    w.ifGiven(c.CutOffDate, QStringLiteral("Date_analysis <= :cut1"), QStringLiteral("cut1"));
+    for (auto it = w.params.cbegin(); it != w.params.cend(); ++it) params.insert(it.key(), it.value());
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Labs") + w.text() + QStringLiteral(" ORDER BY LabNo");
+}
+
 void TReportSelections::OpenEdiChem(const TReportCriteria &c)
 {
     Where w;
@@ -227,7 +234,7 @@ void TReportSelections::OpenEdiChem(const TReportCriteria &c)
     w.add(QStringLiteral("l.Report_nox = '2'"));
     w.add(QStringLiteral("l.Date_reported >= :StartDate"), QStringLiteral("StartDate"), c.SampleDate);
     w.add(QStringLiteral("l.Date_reported <= :EndDate"), QStringLiteral("EndDate"), c.EndDate);
-    openWith(*acct_.Query_Temp1,
+    OpenWith(*acct_.Query_Temp1,
              QStringLiteral("SELECT c.Id, c.Water_System_Sources, l.*, lc.* FROM Customer c "
                             "JOIN Labs l ON l.Customer_code = c.Customer_code "
                             "JOIN LabsChem lc ON lc.LabNo = l.LabNo")
@@ -248,7 +255,7 @@ void TReportSelections::OpenWriteOff(const TReportCriteria &c)
     w.ifGiven(c.EndDate, QStringLiteral("i.Date_Run < :EndDate"), QStringLiteral("EndDate"));
     if (!c.CustCode.isEmpty())
         w.add(QStringLiteral("i.Customer_code = :CustCode"), QStringLiteral("CustCode"), c.CustCode);
-    openWith(*acct_.Query_Temp1,
+    OpenWith(*acct_.Query_Temp1,
              QStringLiteral("SELECT p.Customer_code, p.Invoice_no, p.Payment_Date, p.Paid, c.WSName, i.Date_Run, "
                             "p.Check_No FROM Payments p LEFT OUTER JOIN Invoices i ON i.Invoice_No = ")
                  + d.wholeNumberExpr(QStringLiteral("p.Invoice_no"))

@@ -33,6 +33,9 @@
 class TDMAcctAr;
 class TDataModule_Lab1;
 class TdmCombinedReports;
+namespace data {
+class QueryDataset;
+}
 
 // The report names: the names in the list, the keys of Process and the report
 // names of print control.
@@ -92,6 +95,14 @@ public:
     // StoppedText, and the result is false. A name that is none of the
     // thirteen leaves Query_BuildInv closed and empty.
     bool BuildSql(const QString &reportName, const TReportCriteria &c);
+
+    // Closes the query, gives it the text and parameters, and opens it.
+    static void OpenWith(data::QueryDataset &q, const QString &sql, const data::Params &params);
+
+    // The text of report 3's selection for the half SQLEomCom names, reading
+    // the columns given (a list of Labs columns, or "*"); its parameters are
+    // added to params.
+    static QString MicroSelection(const TReportCriteria &c, const QString &columns, data::Params &params);
 
     // Report 12 in DMAcctAr->Query_Temp1: per chemistry result row the
     // customer's id and water-system sources, the lab's and the row's columns

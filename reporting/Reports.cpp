@@ -16,6 +16,7 @@
 #include "samples/dmCust.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -172,7 +174,9 @@ TfrmReports::TfrmReports(TDMAcctAr &accounts, TdmCombinedReports &reports, TData
     run_.OnMemoClear = [this] { Memo_Progress->clear(); };
     run_.OnProgress = [this](int position) {
         ProgressBar1->setValue(position);
-        ProgressBar1->repaint();
+        // The window paints and answers while a run walks its labs; its
+        // buttons wait for the run's end (Button_ProcessClick).
+        QCoreApplication::processEvents();
     };
 
     connect(cbReportList, &QListWidget::itemClicked, this, [this] { cbReportListChange(); });
@@ -197,6 +201,7 @@ void TfrmReports::showEvent(QShowEvent *event)
 
 void TfrmReports::done(int result)
 {
+    if (running_) return;  // closed when the run has ended
     FormClose();
     QDialog::done(result);
 }
@@ -325,7 +330,20 @@ TReportCriteria TfrmReports::criteria()
 
 void TfrmReports::Button_ProcessClick()
 {
+    if (running_) return;
     ui::BusyCursor busy;
+    // While the run answers events, nothing starts another or closes the window.
+    running_ = true;
+    QList<QWidget *> paused;
+    for (QWidget *w : std::initializer_list<QWidget *>{Button_Process, BitBtn_Close, cbReportList, BitBtn_CustomerLookup})
+        if (w->isEnabled()) {
+            w->setEnabled(false);
+            paused << w;
+        }
+    auto resume = qScopeGuard([&] {
+        for (QWidget *w : paused) w->setEnabled(true);
+        running_ = false;
+    });
     try {
         // A value being typed counts.
         if (!binder_->updateRecord()) return;

@@ -86,6 +86,7 @@ private:
     TdmCombinedReports &reports_;
     TReportProcess run_;
     data::FieldBinder *binder_;
+    bool running_ = false;  // Process is running
     void Memo_ProgressChange(const QString &line);
     void bindRow(QLabel *label, QLineEdit *edit, const TCriteriaRow &row);
 };

@@ -11,6 +11,7 @@
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/ReportProcess.h"
 #include "reporting/ReviewInv.h"
+#include "tests/reporting/Probes.h"
 #include "tests/samples/AccountsFixture.h"
 #include "tests/support/CupsJobs.h"
 
@@ -473,28 +474,10 @@ private slots:
                 readyLab(QStringLiteral("%1-%2").arg(customer).arg(i), customer, "2.5",
                          {{"Po", i % 2 ? QVariant(QStringLiteral("P")) : QVariant()}});
         }
-        std::vector<std::unique_ptr<QProcess>> probes;
-        for (int i = 0; i < 2; ++i) {
-            auto p = std::make_unique<QProcess>();
-            p->start(QStringLiteral(EOMBILLS_PROBE), {w->t->dataSetting()});
-            QVERIFY(p->waitForStarted(10000));
-            probes.push_back(std::move(p));
-        }
-        for (auto &p : probes) {
-            while (!p->canReadLine()) QVERIFY(p->waitForReadyRead(60000));
-            QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
-        }
-        for (auto &p : probes) {
-            p->write("go\n");
-            p->closeWriteChannel();
-        }
         QList<int> madeByProbes;
-        for (auto &p : probes) {
-            QVERIFY(p->waitForFinished(180000));
-            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardError().constData());
-            for (const QString &line : QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-                madeByProbes << line.toInt();
-        }
+        const QString failed = probes::runTogether(QStringLiteral(EOMBILLS_PROBE),
+                                                   QList<QStringList>(2, {w->t->dataSetting()}), madeByProbes);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         // Every lab once, every invoice once with the sum of its labs.
         QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Labs WHERE Invoice_no IS NULL")), 0);
         QCOMPARE(w->count(QStringLiteral("SELECT COUNT(DISTINCT Invoice_no) FROM Labs")), 12);

@@ -126,7 +126,7 @@ private slots:
     void writeOffReport();
     void strayResultRowsRemoved();
     void printsThroughPrintControlAsARTest();
-    void notBuiltYetSaysSo();
+    void reportBuilderNameSelectsNothing();
 
     void windowListAndDescriptions();
     void windowCriteriaPerReport_data();
@@ -557,14 +557,11 @@ void TestReports::printsThroughPrintControlAsARTest()
     QCOMPARE(printCtrl.rules().gsReportName, Rpt5DailyLog);
 }
 
-void TestReports::notBuiltYetSaysSo()
+void TestReports::reportBuilderNameSelectsNothing()
 {
     TReportCriteria c;
     c.InvoiceDate = mar31;
     c.CutOffDate = mar31;
-    process(Rpt3MicroBio, c);
-    QCOMPARE(memo, QStringList({Rpt3MicroBio, "Getting Data",
-                                TReportProcess::NotAvailable("the microbiology billing run")}));
     process(QStringLiteral("Custom ReportBuilder list"), c);
     QCOMPARE(memo, QStringList({"Custom ReportBuilder list", "Getting Data"}));
 }

@@ -1,0 +1,272 @@
+// bench_microbilling: the database part of a microbiology billing run, against
+// the same reads, updates and inserts in bare SQL.
+//   micro_run: TMicroBilling::MicroRpt: for each pass the batch from
+//              "PrintBatch", the selection built and opened (TReportSelections),
+//              the invoice numbers taken with NextKey, the labs read again
+//              under the pass's lock, each lab stamped through the live
+//              selection (its optimistic check included), an "M1" Invoices row
+//              per unpaid lab, the pass's labs selected again by batch;
+//   bare_sql:  in one transaction, prepared once: per pass the labs read, a
+//              batch and a number per unpaid lab from the counter rows, one
+//              UPDATE per lab, one INSERT per invoice, the labs read by batch.
+// Size option: --labs=N analysed, unreported labs (default 10000) of N/5
+// customers, three in five COM labs without payment, one in five paid, one in
+// five EOM, beside 10 x N labs reported and invoiced before. Every iteration
+// starts from the same unreported labs (the reset is not timed). Runs on a
+// temporary SQLite file, or, when VELMORA_BENCH_PG holds a postgresql://
+// address, in a fresh schema of that database. Prints the selection's query
+// plan and the ratio run/bare.
+#include "bench/RatioReporter.h"
+#include "bench/ScratchDb.h"
+#include "core/dmXAppl.h"
+#include "platform/ui/ScriptedSeam.h"
+#include "reporting/EOMBilling.h"
+#include "reporting/MicroBilling.h"
+#include "reporting/ReportSelections.h"
+#include "samples/DMAcctAr.h"
+#include "samples/DataModule_Lab1.h"
+#include "samples/dmCombinedReports.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Sizes {
+    int labs = 10000;
+    int customers = 2000;
+    int history = 100000;
+};
+
+const QDate kAnalysed(2026, 3, 1), kCutOff(2026, 3, 31), kReported(2026, 4, 1);
+constexpr int kFirstNumber = 1000000;  // the invoice counter's start: above every invoice of the history
+
+using benchgen::prepare;
+using benchgen::run;
+
+void generate(data::Db &db, const Sizes &n)
+{
+    data::Transaction tx(db);
+    QSqlQuery customer(db.qdb()), lab(db.qdb());
+    prepare(customer, db, QStringLiteral("INSERT INTO Customer (Customer_code) VALUES (:c)"));
+    for (int c = 0; c < n.customers; ++c) {
+        customer.bindValue(QStringLiteral(":c"), QStringLiteral("C%1").arg(c, 5, 10, QLatin1Char('0')));
+        run(customer, db);
+    }
+    prepare(lab, db,
+            QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, Invoice_no, Total_due, Balance, Paid, Date_Paid, "
+                           "Billing_type, TestType, Date_received, Date_analysis, Time_analysis, Tech, Date_reported) "
+                           "VALUES (:l, :c, :i, :b, :b, :p, :dp, :t, 'M', :d, :d, '10:00', 'JS', :r)"));
+    const QVariant none(QMetaType::fromType<int>()), noDate(QMetaType::fromType<QString>());
+    for (int i = 0; i < n.history + n.labs; ++i) {
+        const bool ready = i >= n.history;
+        const int kind = i % 5;  // 0-2 COM unpaid, 3 COM paid, 4 EOM
+        lab.bindValue(QStringLiteral(":l"), QStringLiteral("%1%2").arg(ready ? u'R' : u'H').arg(i, 8, 10, QLatin1Char('0')));
+        lab.bindValue(QStringLiteral(":c"), QStringLiteral("C%1").arg(i % n.customers, 5, 10, QLatin1Char('0')));
+        lab.bindValue(QStringLiteral(":i"), ready ? none : QVariant(1 + i));
+        lab.bindValue(QStringLiteral(":b"), kind == 3 ? 0 : 125000 + (i % 97) * 1234);
+        lab.bindValue(QStringLiteral(":p"), kind == 3 ? 150000 : 0);
+        lab.bindValue(QStringLiteral(":dp"), kind == 3 ? db.bindable(kAnalysed) : noDate);
+        lab.bindValue(QStringLiteral(":t"), kind == 4 ? QStringLiteral("EOM") : QStringLiteral("COM"));
+        lab.bindValue(QStringLiteral(":d"), db.bindable(kAnalysed.addDays(i % 28)));
+        lab.bindValue(QStringLiteral(":r"), ready ? noDate : db.bindable(kReported));
+        run(lab, db);
+    }
+    tx.commit();
+}
+
+// Back to the unreported labs and the counters' start.
+void reset(data::Db &db)
+{
+    data::Transaction tx(db);
+    db.exec(QStringLiteral("UPDATE Labs SET Invoice_no = NULL, Date_reported = NULL, Reported_by = NULL, Batch = NULL "
+                           "WHERE Batch IS NOT NULL"))
+        .finish();
+    db.exec(QStringLiteral("DELETE FROM Invoices WHERE Invoice_No >= :n"), {{"n", kFirstNumber}}).finish();
+    db.exec(QStringLiteral("UPDATE Key SET KeyNextNumber = :n WHERE KeyFieldName = 'InvoiceNo'"), {{"n", kFirstNumber}})
+        .finish();
+    db.exec(QStringLiteral("UPDATE Key SET KeyNextNumber = 1500 WHERE KeyFieldName = 'PrintBatch'")).finish();
+    tx.commit();
+}
+
+struct World {
+    World(data::Db &db)
+        : appl(db), acct(&db), reports(&db), labs(&db), selections(acct, reports, labs), billing(acct),
+          micro(billing, selections, acct)
+    {
+        dmXAppl = &appl;
+        DMAcctAr = &acct;
+    }
+    ui::ScriptedSeam user;
+    TdmXAppl appl;
+    TDMAcctAr acct;
+    TdmCombinedReports reports;
+    TDataModule_Lab1 labs;
+    TReportSelections selections;
+    TEOMBilling billing;
+    TMicroBilling micro;
+};
+
+TReportCriteria criteria()
+{
+    TReportCriteria c;
+    c.CutOffDate = kCutOff;
+    c.ReportDate = kReported;
+    c.ReportBy = QStringLiteral("KM");
+    return c;
+}
+
+void microRun(benchmark::State &state, data::Db &db, World &w, const Sizes &n)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset(db);
+        state.ResumeTiming();
+        if (!w.micro.MicroRpt(Rpt3MicroBio, criteria()) || w.micro.Stamped() != n.labs) {
+            state.SkipWithError(qPrintable(QStringLiteral("the run did not stamp every lab: %1").arg(w.user.lastText())));
+            break;
+        }
+    }
+}
+
+void bareSql(benchmark::State &state, data::Db &db, const Sizes &n)
+{
+    const QString selection = QStringLiteral(
+        "SELECT LabNo, Customer_code, Balance, Paid, Date_Paid FROM Labs WHERE Invoice_no IS NULL AND %1 "
+        "AND Date_reported IS NULL AND Date_analysis IS NOT NULL AND Time_analysis IS NOT NULL AND Tech IS NOT NULL "
+        "AND Date_analysis <= :cut ORDER BY LabNo");
+    QSqlQuery com(db.qdb()), eom(db.qdb()), take(db.qdb()), update(db.qdb()), insert(db.qdb()), batch(db.qdb());
+    prepare(com, db, selection.arg(QStringLiteral("(Billing_type IS NULL OR Billing_type <> 'EOM')")));
+    prepare(eom, db, selection.arg(QStringLiteral("Billing_type = 'EOM'")));
+    prepare(take, db,
+            QStringLiteral("UPDATE Key SET KeyNextNumber = KeyNextNumber + 1 WHERE KeyFieldName = :k "
+                           "RETURNING KeyNextNumber - 1"));
+    prepare(update, db,
+            QStringLiteral("UPDATE Labs SET Invoice_no = :n, Date_reported = :d, Reported_by = :by, Batch = :batch "
+                           "WHERE LabNo = :l AND Invoice_no IS NULL AND Date_reported IS NULL"));
+    prepare(insert, db,
+            QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Date_Run, Total, Paid, Balance, Type) "
+                           "VALUES (:c, :n, :d, :t, :p, :t, 'M1')"));
+    prepare(batch, db, QStringLiteral("SELECT * FROM Labs WHERE Batch = :batch ORDER BY LabNo"));
+    const QVariant reported = db.bindable(kReported), noNumber(QMetaType::fromType<int>());
+    const auto next = [&](const char *counter) {
+        take.bindValue(QStringLiteral(":k"), QString::fromLatin1(counter));
+        run(take, db);
+        take.next();
+        const int number = take.value(0).toInt();
+        take.finish();
+        return number;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset(db);
+        state.ResumeTiming();
+        data::Transaction tx(db, data::Transaction::Mode::Immediate);
+        int labs = 0;
+        for (QSqlQuery *pass : {&com, &eom}) {
+            const bool invoices = pass == &com;
+            const int passBatch = next("PrintBatch");
+            pass->bindValue(QStringLiteral(":cut"), db.bindable(kCutOff));
+            run(*pass, db);
+            struct Lab {
+                QString labNo, customer;
+                qint64 balance, paid;
+                bool unpaid;
+            };
+            std::vector<Lab> open;  // read whole before the updates change what it reads
+            while (pass->next())
+                open.push_back({pass->value(0).toString(), pass->value(1).toString(), pass->value(2).toLongLong(),
+                                pass->value(3).toLongLong(), pass->value(4).isNull()});
+            pass->finish();
+            for (const Lab &l : open) {
+                const bool invoice = invoices && l.unpaid;
+                const int number = invoice ? next("InvoiceNo") : 0;
+                update.bindValue(QStringLiteral(":n"), invoice ? QVariant(number) : noNumber);
+                update.bindValue(QStringLiteral(":d"), reported);
+                update.bindValue(QStringLiteral(":by"), QStringLiteral("KM"));
+                update.bindValue(QStringLiteral(":batch"), passBatch);
+                update.bindValue(QStringLiteral(":l"), l.labNo);
+                run(update, db);
+                ++labs;
+                if (!invoice) continue;
+                insert.bindValue(QStringLiteral(":c"), l.customer);
+                insert.bindValue(QStringLiteral(":n"), number);
+                insert.bindValue(QStringLiteral(":d"), reported);
+                insert.bindValue(QStringLiteral(":t"), l.balance);
+                insert.bindValue(QStringLiteral(":p"), l.paid);
+                run(insert, db);
+            }
+            batch.bindValue(QStringLiteral(":batch"), passBatch);
+            run(batch, db);
+            while (batch.next()) {
+            }
+            batch.finish();
+        }
+        tx.commit();
+        if (labs != n.labs) {
+            state.SkipWithError("the bare statements did not stamp every lab");
+            break;
+        }
+    }
+}
+
+void printPlan(data::Db &db)
+{
+    data::Params p;
+    SQLEomCom = QStringLiteral("COM");
+    TReportCriteria c = criteria();
+    const QString sql = TReportSelections::MicroSelection(c, QStringLiteral("*"), p);
+    QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql, p);
+    std::printf("Plan of the selection:\n");
+    while (q.next()) std::printf("  %s\n", qPrintable(q.value(db.isPostgres() ? 0 : 3).toString()));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Sizes n;
+    n.labs = benchgen::labsOption(argc, argv, n.labs);
+    n.customers = std::max(1, n.labs / 5);
+    n.history = 10 * n.labs;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    return benchgen::reportFailures("bench_microbilling", [&] {
+        benchgen::ScratchDb scratch(QStringLiteral("bench_microbilling"));
+        data::Db &db = scratch.db();
+        QElapsedTimer timer;
+        timer.start();
+        generate(db, n);
+        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+        std::printf("Engine: %s; %d unreported labs of %d customers, %d labs reported before (generated in %.1f s)\n",
+                    db.isPostgres() ? "PostgreSQL" : "SQLite", n.labs, n.customers, n.history,
+                    double(timer.elapsed()) / 1000.0);
+        printPlan(db);
+
+        World w(db);
+        // The counter "PrintBatch" made once, as the first run makes it.
+        w.appl.NextKeyWithDefault(QStringLiteral("PrintBatch"), QStringLiteral("1500"));
+        benchmark::RegisterBenchmark("micro_run", [&](benchmark::State &s) { microRun(s, db, w, n); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("bare_sql", [&](benchmark::State &s) { bareSql(s, db, n); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+        benchgen::RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.printRatio("run/bare", "micro_run", "bare_sql");
+        benchmark::Shutdown();
+    });
+}

@@ -441,9 +441,8 @@ CREATE INDEX labs_ccoshd ON Labs (Cc_oshd);
 -- The billing runs' selection: the labs still to invoice, in invoice order
 -- (customer, purchase order with none and empty alike, lab).
 CREATE INDEX labs_unbilled ON Labs (Customer_code, COALESCE(Po, ''), LabNo) WHERE Invoice_no IS NULL AND Balance > 0;
--- The microbiology run: the unreported labs not yet invoiced in lab order,
--- and a pass's labs by print batch.
-CREATE INDEX labs_unreported ON Labs (LabNo) WHERE Invoice_no IS NULL AND Date_reported IS NULL;
+-- The microbiology run: a pass's labs by print batch (its selection of the
+-- unreported labs takes labs_datereported).
 CREATE INDEX labs_batch ON Labs (Batch);
 
 -- Chemistry results: one row per test of a lab, read in Test_Order. The order

@@ -118,25 +118,19 @@ bool TMicroBilling::MicroRpt(const QString &reportName, const TReportCriteria &c
         return false;
     }
 
-    // A batch 0 would re-select labs of no batch: the run stops instead.
-    int batch = TakeBatchNumber ? TakeBatchNumber(QStringLiteral("1500")) : 0;
-    if (batch <= 0) {
-        stop(NoNumberText(QStringLiteral("PrintBatch")));
-        return false;
-    }
-    if (MicroCOM(reportName, batch, c) == Pass::Stopped) return false;
-    batch = TakeBatchNumber ? TakeBatchNumber(QStringLiteral("1")) : 0;
-    if (batch <= 0) {
-        stop(NoNumberText(QStringLiteral("PrintBatch")));
-        return false;
-    }
-    if (MicroEOM(reportName, batch, c) == Pass::Stopped) return false;
+    const auto take = [this](const char *start) {
+        return TakeBatchNumber ? TakeBatchNumber(QString::fromLatin1(start)) : 0;
+    };
+    if (MicroCOM(reportName, take("1500"), c) == Pass::Stopped) return false;
+    if (MicroEOM(reportName, take("1"), c) == Pass::Stopped) return false;
     memo(CompleteText);
     return true;
 }
 
 TMicroBilling::Pass TMicroBilling::MicroCOM(const QString &reportName, int batch, const TReportCriteria &c)
 {
+    // A batch 0 would re-select labs of no batch: the run stops instead.
+    if (batch <= 0) return stop(NoNumberText(QStringLiteral("PrintBatch")));
     SQLEomCom = Com;
     sel_.BuildSql(Rpt3MicroBio, c);
     data::QueryDataset &labs = *acct_.Query_BuildInv;
@@ -173,6 +167,7 @@ TMicroBilling::Pass TMicroBilling::MicroCOM(const QString &reportName, int batch
 
 TMicroBilling::Pass TMicroBilling::MicroEOM(const QString &reportName, int batch, const TReportCriteria &c)
 {
+    if (batch <= 0) return stop(NoNumberText(QStringLiteral("PrintBatch")));
     data::DataSource &source = *acct_.DataSource_BuildInv;
     source.setEnabled(true);
     memo(QStringLiteral("Pulling EOM Micro Reports"));

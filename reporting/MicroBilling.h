@@ -54,7 +54,7 @@ public:
     // holds; then the COM pass and the EOM pass, each with a batch of its own,
     // and "Report Complete". False when it stopped before its end.
     bool MicroRpt(const QString &reportName, const TReportCriteria &c);
-    // The passes; the batch must be above 0.
+    // The passes; a batch of 0 (the counter gave none) stops the run.
     Pass MicroCOM(const QString &reportName, int batch, const TReportCriteria &c);
     Pass MicroEOM(const QString &reportName, int batch, const TReportCriteria &c);
     // A memo line and the box "MicorPrint"; nothing is printed.

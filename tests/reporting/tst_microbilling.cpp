@@ -218,6 +218,22 @@ private slots:
         QCOMPARE(invoiceRows(), 3);
     }
 
+    // A COM lab whose Balance and Paid were never filled is invoiced for 0.00,
+    // its invoice's amounts stored, not empty.
+    void emptyBalanceReadsAsZero()
+    {
+        w->customer(QStringLiteral("A"));
+        analysed(QStringLiteral("E1"), QStringLiteral("COM"), "0");
+        db().exec(QStringLiteral("UPDATE Labs SET Balance = NULL, Paid = NULL WHERE LabNo = 'E1'"));
+        run->Process(Rpt3MicroBio, criteria());
+        QCOMPARE(stamp(QStringLiteral("E1")).invoice.toInt(), 3001);
+        QSqlQuery q = db().exec(QStringLiteral("SELECT Total, Paid, Balance FROM Invoices WHERE Invoice_No = 3001"));
+        QVERIFY(q.next());
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!q.value(i).isNull());
+            QCOMPARE(q.value(i).toLongLong(), 0LL);
+        }
+    }
     void datesRequired_data()
     {
         QTest::addColumn<bool>("cutOff");
@@ -372,9 +388,20 @@ private slots:
     }
 
     // While the run takes its numbers, another desk invoices M3 at print and
-    // reports the paid lab M2: both are skipped and counted, never invoiced twice.
+    // reports the paid lab M2: neither is invoiced or stamped twice. Without
+    // change notices the pass walks its selection as first read and skips
+    // both, counted; with them the selection is read again before the walk
+    // and no longer holds them (or, when a notice comes late, skips them).
+    void labsTakenMeanwhileAreSkipped_data()
+    {
+        QTest::addColumn<bool>("notices");
+        QTest::newRow("selection as first read") << false;
+        QTest::newRow("selection read again") << true;
+    }
     void labsTakenMeanwhileAreSkipped()
     {
+        QFETCH(bool, notices);
+        db().setChangeNotices(notices);
         acceptanceLabs();
         auto other = w->t->openAnother();
         int taken = 0;
@@ -395,9 +422,13 @@ private slots:
         };
         run->Process(Rpt3MicroBio, criteria());
         QCOMPARE(memo.last(), TMicroBilling::CompleteText);
-        QVERIFY(memo.contains(TMicroBilling::SkippedText(2)));
+        const int skipped = micro().Skipped();
+        if (notices)
+            QVERIFY2(skipped == 0 || skipped == 2, qPrintable(QString::number(skipped)));
+        else
+            QCOMPARE(skipped, 2);
+        QCOMPARE(memo.contains(TMicroBilling::SkippedText(2)), skipped == 2);
         QCOMPARE(TMicroBilling::SkippedText(2), QStringLiteral("Skipped, reported or invoiced meanwhile (2)"));
-        QCOMPARE(micro().Skipped(), 2);
         QCOMPARE(stamp(QStringLiteral("M1")).invoice.toInt(), 3001);
         const Stamp m3 = stamp(QStringLiteral("M3"));
         QCOMPARE(m3.invoice.toInt(), 3002);

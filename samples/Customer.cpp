@@ -10,6 +10,7 @@
 #include "samples/CustomerLookup.h"
 #include "samples/CustomerRules.h"
 #include "samples/Lab1.h"
+#include "samples/WindowParts.h"
 #include "samples/dmCust.h"
 
 #include <QAction>
@@ -44,18 +45,13 @@ const QString kTypes[] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiter
 
 using ktu::guarded;
 
-template <typename W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using windowparts::caption;
+using windowparts::menuItem;
+using windowparts::named;
 
 QLineEdit *edit(const char *name, int chars = 0)
 {
-    auto *e = named(new QLineEdit, name);
-    if (chars > 0) e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars / 2 + 20);
-    return e;
+    return windowparts::edit(name, chars, 20);
 }
 
 // A drop-down list: its items come from the settings (or are fixed).
@@ -65,13 +61,6 @@ QComboBox *list(const char *name)
     c->setEditable(false);
     c->setMinimumContentsLength(6);
     return c;
-}
-
-QLabel *caption(const QString &text, QWidget *buddy)
-{
-    auto *l = new QLabel(text);
-    l->setBuddy(buddy);
-    return l;
 }
 
 QLabel *indicator(const char *name, const QString &letter)
@@ -86,13 +75,6 @@ QLabel *indicator(const char *name, const QString &letter)
     f.setBold(true);
     l->setFont(f);
     return l;
-}
-
-QAction *menuItem(QMenu *menu, const char *name, const QString &text)
-{
-    QAction *a = menu->addAction(text);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
 }
 
 QString text(const data::Dataset &ds, const char *field)

@@ -14,6 +14,7 @@
 #include "samples/DMAcctAr.h"
 #include "samples/DataModule_Lab1.h"
 #include "samples/LabTests.h"
+#include "samples/WindowParts.h"
 #include "samples/dmCust.h"
 
 #include <QApplication>
@@ -54,18 +55,13 @@ bool hasRow(const data::Dataset &ds)
     return ds.active() && (ds.inWriteState() || !ds.isEmpty());
 }
 
-template <typename W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using windowparts::caption;
+using windowparts::menuItem;
+using windowparts::named;
 
 QLineEdit *edit(const char *name, int chars = 0)
 {
-    auto *e = named(new QLineEdit, name);
-    if (chars > 0) e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars / 2 + 16);
-    return e;
+    return windowparts::edit(name, chars, 16);
 }
 
 QComboBox *combo(const char *name)
@@ -81,26 +77,12 @@ QCheckBox *check(const char *name, const QString &text)
     return named(new QCheckBox(text), name);
 }
 
-QLabel *caption(const QString &text, QWidget *buddy)
-{
-    auto *l = new QLabel(text);
-    l->setBuddy(buddy);
-    return l;
-}
-
 QLabel *dbText(const char *name)
 {
     auto *l = named(new QLabel, name);
     l->setTextFormat(Qt::PlainText);
     l->setMinimumWidth(160);
     return l;
-}
-
-QAction *menuItem(QMenu *menu, const char *name, const QString &text)
-{
-    QAction *a = menu->addAction(text);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
 }
 
 // A colour role's normal value: the window's own.

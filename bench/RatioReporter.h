@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -41,5 +42,20 @@ public:
 private:
     std::map<std::string, std::pair<double, int>> times_;  // sum of times, runs
 };
+
+// Times the program's routine beside its bare equivalent in milliseconds of real
+// time (iterations > 0 fixes their number), then prints the ratio run/bare as `label`.
+inline void runBesideBare(const char *label, const char *run, const std::function<void(benchmark::State &)> &runBody,
+                          const char *bare, const std::function<void(benchmark::State &)> &bareBody, int iterations = 0)
+{
+    for (const auto &[name, body] : {std::pair{run, runBody}, std::pair{bare, bareBody}}) {
+        auto *b = benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (iterations > 0) b->Iterations(iterations);
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio(label, run, bare);
+    benchmark::Shutdown();
+}
 
 }  // namespace benchgen

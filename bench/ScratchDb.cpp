@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
 #include <cstdio>
@@ -36,17 +37,38 @@ void run(QSqlQuery &q, data::Db &db)
     if (!q.exec()) throw db.translate(q.lastError());
 }
 
-int labsOption(int &argc, char **argv, int defaultLabs)
+int intOption(int &argc, char **argv, const char *name, int fallback)
 {
-    int labs = defaultLabs;
+    const size_t length = std::strlen(name);
+    int value = fallback;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--labs=", 7) != 0) continue;
-        labs = std::atoi(argv[i] + 7);
+        if (std::strncmp(argv[i], name, length) != 0) continue;
+        value = std::atoi(argv[i] + length);
         for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
         --argc;
         --i;
     }
-    return labs;
+    return value;
+}
+
+int labsOption(int &argc, char **argv, int defaultLabs)
+{
+    return intOption(argc, argv, "--labs=", defaultLabs);
+}
+
+QStringList queryPlan(data::Db &db, const QString &sql, const data::Params &params)
+{
+    QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql,
+                          params);
+    QStringList lines;
+    while (q.next()) lines << q.value(q.record().count() - 1).toString().trimmed();
+    return lines;
+}
+
+void printPlan(data::Db &db, const QString &sql, const data::Params &params)
+{
+    std::printf("plan: %s\n      %s\n", qPrintable(sql), qPrintable(queryPlan(db, sql, params).join(QStringLiteral("; "))));
+    std::fflush(stdout);
 }
 
 QString schemaDir()

@@ -13,8 +13,15 @@ namespace benchgen {
 // Runs a tool's body; a failure is printed with the tool's name. Returns the exit code.
 int reportFailures(const char *tool, const std::function<void()> &body);
 
+// Takes the option NAME=N (name as "--customers=") out of the arguments; the fallback when it is absent.
+int intOption(int &argc, char **argv, const char *name, int fallback);
 // Takes the size option --labs=N out of the arguments; the default when it is absent.
 int labsOption(int &argc, char **argv, int defaultLabs = 100000);
+
+// The engine's plan of a statement, a line per step (EXPLAIN on PostgreSQL,
+// EXPLAIN QUERY PLAN on SQLite); printPlan prints it under the statement.
+QStringList queryPlan(data::Db &db, const QString &sql, const data::Params &params = {});
+void printPlan(data::Db &db, const QString &sql, const data::Params &params = {});
 
 // Bare statements of the benchmarks: prepared once, run again and again; a
 // failure is thrown as the connection's DbError.

@@ -77,13 +77,7 @@ void printPlans(data::Db &db)
         QStringLiteral("SELECT 1 FROM Labs WHERE %1 = %2 LIMIT 1").arg(fold, db.lowerExpr(QStringLiteral("'BIGCUST3'"))),
         QStringLiteral("UPDATE LabsChem SET Customer_code = 'X' WHERE Customer_code = 'BIGCUST'"),
         QStringLiteral("UPDATE editlog SET Customer_code = 'X' WHERE Customer_code = 'BIGCUST'")};
-    for (const QString &sql : statements) {
-        QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
-        QStringList plan;
-        while (q.next()) plan << q.value(db.isPostgres() ? 0 : q.record().count() - 1).toString().trimmed();
-        std::printf("plan: %s\n      %s\n", qPrintable(sql), qPrintable(plan.join(QStringLiteral("; "))));
-    }
-    std::fflush(stdout);
+    for (const QString &sql : statements) benchgen::printPlan(db, sql);
 }
 
 int moved(data::Db &db, const QString &code)
@@ -164,15 +158,8 @@ int main(int argc, char **argv)
         TCustomerRules(db).ChangeCode(kCodes[0], kCodes[1]);
         TCustomerRules(db).ChangeCode(kCodes[1], kCodes[0]);
         int holder = 0;
-        benchmark::RegisterBenchmark("customer_code_change", [&](benchmark::State &s) { ruleChange(s, db, holder); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("bare_updates", [&](benchmark::State &s) { bareUpdates(s, db, holder); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("code change/bare", "customer_code_change", "bare_updates");
-        benchmark::Shutdown();
+        benchgen::runBesideBare(
+            "code change/bare", "customer_code_change", [&](benchmark::State &s) { ruleChange(s, db, holder); },
+            "bare_updates", [&](benchmark::State &s) { bareUpdates(s, db, holder); });
     });
 }

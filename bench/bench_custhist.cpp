@@ -101,24 +101,12 @@ int main(int argc, char **argv)
         window.show();
         window.SetLockCustomer(false);  // shown: lists all customers' labs once
         const QString sql = acct.qryLabHist->sql();
-        QSqlQuery plan = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
-        QStringList lines;
-        while (plan.next()) lines << plan.value(db.isPostgres() ? 0 : plan.record().count() - 1).toString().trimmed();
-        std::printf("plan: %s\n      %s\n", qPrintable(sql), qPrintable(lines.join(QStringLiteral("; "))));
-        std::fflush(stdout);
+        benchgen::printPlan(db, sql);
 
         const int listed = int(n.labs);
-        benchmark::RegisterBenchmark("history_refine_all",
-                                     [&](benchmark::State &s) { refineAll(s, window, acct, listed); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("bare_query", [&](benchmark::State &s) { bareQuery(s, db, sql, listed); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("history/bare", "history_refine_all", "bare_query");
-        benchmark::Shutdown();
+        benchgen::runBesideBare(
+            "history/bare", "history_refine_all", [&](benchmark::State &s) { refineAll(s, window, acct, listed); },
+            "bare_query", [&](benchmark::State &s) { bareQuery(s, db, sql, listed); });
         if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
         DMAcctAr = nullptr;
     });

@@ -112,24 +112,11 @@ void bareSelect(benchmark::State &state, World &w)
     state.counters["lines"] = lines;
 }
 
-int labsOption(int &argc, char **argv)
-{
-    int labs = 5000;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--labs=", 7) != 0) continue;
-        labs = std::atoi(argv[i] + 7);
-        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-        --argc;
-        --i;
-    }
-    return labs;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    const int labs = labsOption(argc, argv);
+    const int labs = benchgen::labsOption(argc, argv, 5000);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -151,15 +138,8 @@ int main(int argc, char **argv)
 
         ui::ScriptedSeam seam;  // the "has no Source Info" messages of labs without a source
         World w(db, labs);
-        benchmark::RegisterBenchmark("edi_micro_pass", [&w](benchmark::State &s) { microPass(s, w); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("bare_select", [&w](benchmark::State &s) { bareSelect(s, w); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("EDI pass/bare", "edi_micro_pass", "bare_select");
-        benchmark::Shutdown();
+        benchgen::runBesideBare(
+            "EDI pass/bare", "edi_micro_pass", [&w](benchmark::State &s) { microPass(s, w); }, "bare_select",
+            [&w](benchmark::State &s) { bareSelect(s, w); });
     });
 }

@@ -194,23 +194,7 @@ void printPlan(data::Db &db)
     const QString sql = QStringLiteral(
         "SELECT * FROM Labs WHERE Invoice_no IS NULL AND Balance > 0 AND Billing_type = 'EOM' AND Date_analysis IS NOT "
         "NULL AND Date_reported IS NOT NULL AND Tech IS NOT NULL ORDER BY Customer_code, COALESCE(Po, ''), LabNo");
-    QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
-    std::printf("Plan of the selection:\n");
-    while (q.next()) std::printf("  %s\n", qPrintable(q.value(db.isPostgres() ? 0 : 3).toString()));
-}
-
-int option(int &argc, char **argv, const char *name, int fallback)
-{
-    const size_t length = std::strlen(name);
-    int value = fallback;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) != 0) continue;
-        value = std::atoi(argv[i] + length);
-        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-        --argc;
-        --i;
-    }
-    return value;
+    benchgen::printPlan(db, sql);
 }
 
 }  // namespace
@@ -218,9 +202,9 @@ int option(int &argc, char **argv, const char *name, int fallback)
 int main(int argc, char **argv)
 {
     Sizes n;
-    n.labs = option(argc, argv, "--labs=", n.labs);
-    n.customers = std::max(1, option(argc, argv, "--customers=", n.customers));
-    n.history = option(argc, argv, "--history=", n.history);
+    n.labs = benchgen::intOption(argc, argv, "--labs=", n.labs);
+    n.customers = std::max(1, benchgen::intOption(argc, argv, "--customers=", n.customers));
+    n.history = benchgen::intOption(argc, argv, "--history=", n.history);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -239,17 +223,8 @@ int main(int argc, char **argv)
         printPlan(db);
 
         World w(db);
-        benchmark::RegisterBenchmark("eom_run", [&](benchmark::State &s) { eomRun(s, db, w, n); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-        benchmark::RegisterBenchmark("bare_sql", [&](benchmark::State &s) { bareSql(s, db, n); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("run/bare", "eom_run", "bare_sql");
-        benchmark::Shutdown();
+        benchgen::runBesideBare(
+            "run/bare", "eom_run", [&](benchmark::State &s) { eomRun(s, db, w, n); }, "bare_sql",
+            [&](benchmark::State &s) { bareSql(s, db, n); }, 3);
     });
 }

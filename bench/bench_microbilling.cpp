@@ -223,9 +223,7 @@ void printPlan(data::Db &db)
     SQLEomCom = QStringLiteral("COM");
     TReportCriteria c = criteria();
     const QString sql = TReportSelections::MicroSelection(c, QStringLiteral("*"), p);
-    QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql, p);
-    std::printf("Plan of the selection:\n");
-    while (q.next()) std::printf("  %s\n", qPrintable(q.value(db.isPostgres() ? 0 : 3).toString()));
+    benchgen::printPlan(db, sql, p);
 }
 
 }  // namespace
@@ -256,17 +254,8 @@ int main(int argc, char **argv)
         World w(db);
         // The counter "PrintBatch" made once, as the first run makes it.
         w.appl.NextKeyWithDefault(QStringLiteral("PrintBatch"), QStringLiteral("1500"));
-        benchmark::RegisterBenchmark("micro_run", [&](benchmark::State &s) { microRun(s, db, w, n); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-        benchmark::RegisterBenchmark("bare_sql", [&](benchmark::State &s) { bareSql(s, db, n); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("run/bare", "micro_run", "bare_sql");
-        benchmark::Shutdown();
+        benchgen::runBesideBare(
+            "run/bare", "micro_run", [&](benchmark::State &s) { microRun(s, db, w, n); }, "bare_sql",
+            [&](benchmark::State &s) { bareSql(s, db, n); }, 3);
     });
 }

@@ -17,10 +17,9 @@
 #include "samples/LabNumbering.h"
 #include "samples/LabPrintDialogs.h"
 #include "samples/dmCust.h"
-#include "tests/samples/NewLabFixture.h"
+#include "tests/reporting/MailPrintFixture.h"
 #include "tests/support/CupsJobs.h"
 #include "tests/support/PdfTools.h"
-#include "tests/support/SmtpPeer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +30,6 @@
 #include <QSqlQuery>
 
 using labfixture::money;
-using testsupport::SmtpPeer;
 
 namespace {
 const QString Lab = QStringLiteral("26348-010");
@@ -39,29 +37,15 @@ const QString Customer = QStringLiteral("SPRING1");
 qint64 raw(const char *amount) { return money(amount).value<data::Money>().raw(); }
 }  // namespace
 
-class TestLabPrint : public QObject {
+class TestLabPrint : public QObject, private MailPrintFixture {
     Q_OBJECT
 
-    SmtpPeer smtp;
-    QTemporaryDir dir;
-    std::unique_ptr<labfixture::NewLabWorld> world;
-    ui::ScriptedSeam *user = nullptr;
     TLabPrint *print = nullptr;
     QStringList windows;  // "<report name>@<address type>" per print-control window, in order
     // What the operator does in a print-control window; true when it closed the window itself.
     std::function<bool(TfrmPrintCtrl &)> onPrint;
 
-    data::Db &db() { return world->db(); }
-    void insert(const QString &table, const QVariantMap &columns) { world->insert(table, columns); }
     int count(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p).toInt(); }
-
-    QStringList messages() const
-    {
-        QStringList m;
-        for (const auto &s : user->shown())
-            if (s.kind == ui::ScriptedSeam::Kind::Message) m << s.text;
-        return m;
-    }
 
     // Every modal window of the print: the print-control windows are noted and
     // printed (unless onPrint cancels); the footer window is closed; others rejected.
@@ -113,22 +97,13 @@ class TestLabPrint : public QObject {
     int invoiceNo() { return count("SELECT COALESCE(Invoice_no, 0) FROM Labs WHERE LabNo = :l", {{"l", Lab}}); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext missing");
-        SmtpPeer::Options o;
-        QString error;
-        QVERIFY2(smtp.start(o, &error), qPrintable(error));
-        qputenv("VELMORA_KEY_FILE", dir.filePath("default.key").toUtf8());
-    }
+    void initTestCase() { startPeers(); }
     void cleanupTestCase() { smtp.stop(); }
 
     void init()
     {
         VELMORA_REQUIRE_CUPS();
-        smtp.clear();
-        world = std::make_unique<labfixture::NewLabWorld>();
-        user = world->user.get();
+        newWorld();
         print = &world->app().labPrint;
         print->Today = [] { return QDate(2026, 12, 14); };
         windows.clear();
@@ -424,13 +399,7 @@ private slots:
     void chem1Mailed()
     {
         customer({}, "1", {{"1", "client@spring.test"}});
-        db().exec(QStringLiteral("UPDATE Owner SET OwnerEmail = :e, OwnerSMTPServer = :s, OwnerZRowUpdateCnt = 0"),
-                  {{"e", "lab@velmora.test"}, {"s", QStringLiteral("127.0.0.1:%1").arg(smtp.port())}});
-        for (const auto &[name, value] : {std::pair{"EmailSubject", "Report <ReportTitle>"},
-                                          std::pair{"EmailBody", "Attached: <AttachedFilename>"}}) {
-            world->appl->ApplVarWithDefault(name, value);
-            world->appl->UpdateApplVar(name, value);
-        }
+        mailThroughPeer();
         insert("Labs", {{"LabNo", Lab}, {"Customer_code", Customer}, {"TestType", "C"}, {"Tech", "KL"},
                         {"Report_nox", "1"}, {"Date_reported", QDate(2026, 12, 14)}, {"Reported_by", "RR"},
                         {"LabsRptFootMemo", "Footer"}, {"Location", "Kitchen tap"}});

@@ -29,10 +29,9 @@
 #include "reporting/templates/qrxChemWks.h"
 #include "samples/DataModule_Lab1.h"
 #include "samples/dmCust.h"
-#include "tests/samples/NewLabFixture.h"
+#include "tests/reporting/MailPrintFixture.h"
 #include "tests/support/CupsJobs.h"
 #include "tests/support/PdfTools.h"
-#include "tests/support/SmtpPeer.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -46,7 +45,6 @@
 
 using testsupport::pdfImageSizes;
 using testsupport::pdfText;
-using testsupport::SmtpPeer;
 
 namespace {
 
@@ -94,14 +92,10 @@ QString makePicture(const QString &path, QSize size, QColor colour)
 
 }  // namespace
 
-class TestLabTemplates : public QObject {
+class TestLabTemplates : public QObject, private MailPrintFixture {
     Q_OBJECT
 
-    SmtpPeer smtp;
-    QTemporaryDir dir;
-    // The wired program on a fresh database, the operator, the lab and customer modules.
-    std::unique_ptr<labfixture::NewLabWorld> world;
-    ui::ScriptedSeam *user = nullptr;
+    // The lab and customer modules of the world.
     TdmCust *cust = nullptr;
     TDataModule_Lab1 *lab = nullptr;
     TdmXAppl *appl = nullptr;
@@ -109,8 +103,6 @@ class TestLabTemplates : public QObject {
     QStringList madeFiles;
     int files = 0;
 
-    data::Db &db() { return world->db(); }
-    void insert(const QString &table, const QVariantMap &columns) { world->insert(table, columns); }
     void update(const QString &sql, const data::Params &p = {}) { db().exec(sql, p); }
 
     void setting(const QString &name, const QString &value)
@@ -251,21 +243,6 @@ class TestLabTemplates : public QObject {
         return path;
     }
 
-    QStringList messages() const
-    {
-        QStringList m;
-        for (const auto &s : user->shown())
-            if (s.kind == ui::ScriptedSeam::Kind::Message) m << s.text;
-        return m;
-    }
-
-    void configureMail()
-    {
-        update(QStringLiteral("UPDATE Owner SET OwnerEmail = :e, OwnerSMTPServer = :s, OwnerZRowUpdateCnt = 0"),
-               {{"e", "lab@velmora.test"}, {"s", QStringLiteral("127.0.0.1:%1").arg(smtp.port())}});
-        setting(QStringLiteral("EmailSubject"), QStringLiteral("Report <ReportTitle>"));
-        setting(QStringLiteral("EmailBody"), QStringLiteral("Attached: <AttachedFilename>"));
-    }
     void addPrinterRow(const QString &reportName, const QString &printer, int copies, const QString &ident)
     {
         static int id = 5000;
@@ -287,20 +264,11 @@ class TestLabTemplates : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext missing");
-        SmtpPeer::Options o;
-        QString error;
-        QVERIFY2(smtp.start(o, &error), qPrintable(error));
-        qputenv("VELMORA_KEY_FILE", dir.filePath("default.key").toUtf8());
-    }
+    void initTestCase() { startPeers(); }
 
     void init()
     {
-        smtp.clear();
-        world = std::make_unique<labfixture::NewLabWorld>();
-        user = world->user.get();
+        newWorld();
         cust = world->cust;
         lab = world->lab;
         appl = world->appl;
@@ -973,7 +941,7 @@ private slots:
     void signatureOnTheEmailedCopyOnly()
     {
         VELMORA_REQUIRE_CUPS();
-        configureMail();
+        mailThroughPeer();
         const QString signature = makePicture(dir.filePath("signature.png"), QSize(37, 11), Qt::darkBlue);
         setting(QString::fromLatin1(TReportTemplate::kSignatureSetting), signature);
         microLab({{"ProperContainer", true}});

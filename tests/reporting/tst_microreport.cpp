@@ -11,25 +11,19 @@
 #include "reporting/templates/qrMicro1full.h"
 #include "samples/DMAcctAr.h"
 #include "samples/dmCust.h"
-#include "tests/samples/NewLabFixture.h"
+#include "tests/reporting/MailPrintFixture.h"
 #include "tests/support/CupsJobs.h"
 #include "tests/support/PdfTools.h"
-#include "tests/support/SmtpPeer.h"
 
 #include <QPushButton>
 #include <QTextEdit>
 
 using labfixture::money;
-using testsupport::SmtpPeer;
 using Step = TForm_MicroReport::Step;
 
-class TestMicroReport : public QObject {
+class TestMicroReport : public QObject, private MailPrintFixture {
     Q_OBJECT
 
-    SmtpPeer smtp;
-    QTemporaryDir dir;
-    std::unique_ptr<labfixture::NewLabWorld> world;
-    ui::ScriptedSeam *user = nullptr;
     TForm_MicroReport *worker = nullptr;
     struct Shown {
         QString name;
@@ -39,16 +33,7 @@ class TestMicroReport : public QObject {
     QList<Shown> shown;
     std::function<int(TfrmPrintCtrl &)> act;  // the operator in a print-control window; default: Print
 
-    data::Db &db() { return world->db(); }
-    void insert(const QString &table, const QVariantMap &columns) { world->insert(table, columns); }
 
-    QStringList messages() const
-    {
-        QStringList m;
-        for (const auto &s : user->shown())
-            if (s.kind == ui::ScriptedSeam::Kind::Message) m << s.text;
-        return m;
-    }
     void script(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -116,34 +101,19 @@ class TestMicroReport : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext missing");
-        SmtpPeer::Options o;
-        QString error;
-        QVERIFY2(smtp.start(o, &error), qPrintable(error));
-        qputenv("VELMORA_KEY_FILE", dir.filePath("default.key").toUtf8());
-    }
+    void initTestCase() { startPeers(); }
     void cleanupTestCase() { smtp.stop(); }
     void init()
     {
         VELMORA_REQUIRE_CUPS();
-        smtp.clear();
-        world = std::make_unique<labfixture::NewLabWorld>();
-        user = world->user.get();
+        newWorld();
         worker = &world->app().microReport;
         shown.clear();
         act = {};
         // Job titles of their own: the other engine's run prints on the same queues.
         QR_Invoice3->title = QStringLiteral("Invoice micro ") + testsupport::engineName();
         qrxMicro1Full->title = QStringLiteral("Micro1 micro ") + testsupport::engineName();
-        db().exec(QStringLiteral("UPDATE Owner SET OwnerEmail = :e, OwnerSMTPServer = :s, OwnerZRowUpdateCnt = 0"),
-                  {{"e", "lab@velmora.test"}, {"s", QStringLiteral("127.0.0.1:%1").arg(smtp.port())}});
-        for (const auto &[name, value] : {std::pair{"EmailSubject", "Report <ReportTitle>"},
-                                          std::pair{"EmailBody", "Attached: <AttachedFilename>"}}) {
-            world->appl->ApplVarWithDefault(name, value);
-            world->appl->UpdateApplVar(name, value);
-        }
+        mailThroughPeer();
     }
     void cleanup()
     {

@@ -274,6 +274,12 @@ QWidget *TForm_Lab1::buildFields()
     auto *received = new QHBoxLayout;
     received->addWidget(EditDate_received);
     received->addWidget(EditTime_received);
+    // Boxes of a row start at the column's left edge, as the single boxes do.
+    for (QHBoxLayout *row : {customer, collected, received}) {
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addStretch(1);
+    }
 
     int r = 0;
     grid->addWidget(caption(QStringLiteral("Lab No"), EditLab), r, 0);

@@ -119,7 +119,7 @@ public:
     void PasteOne1Click();
     void PasteAll(TLabResults::Paste kind);
     void GetDetectionLimits1Click();
-    // Index of the first grid column whose title is the caption (any case); 0 when none.
+    // Index of the first grid column whose title is the caption (any case); -1 when none.
     static int FindColIndex(const data::DbGrid &grid, const QString &caption);
     static int SmallerNot0(int a, int b) { return TLabEntry::SmallerNot0(a, b); }
     // The Previous-Lab box's background.

@@ -3,7 +3,10 @@
 // its editlog row, showing without writing, the analyte-count question, the
 // customer code written through, the time and residual boxes, the road of one
 // sample through the window, two desks on one lab, and the entry point that
-// opens a lab from another window.
+// opens a lab from another window; a close refused by the database, the
+// grid's column lookup, the chemistry menu's entries and the small field
+// handlers.
+#include "samples/CustSourceLookup.h"
 #include "samples/Lab1.h"
 #include "tests/samples/NewLabFixture.h"
 
@@ -17,6 +20,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QMenu>
+#include <QToolButton>
 #include <QSqlRecord>
 
 #include "platform/data/DbGrid.h"
@@ -46,10 +51,21 @@ private slots:
     void timeBoxesFollowTheFormat();
     void residualBoxAndNitrate();
     void roadOfOneSample();
+    void labSavedElsewhereIsShownFresh_data();
     void labSavedElsewhereIsShownFresh();
     void refusedPostKeepsTheTyping_data();
     void refusedPostKeepsTheTyping();
     void openLabFromAnotherWindow();
+    void refusedCloseKeepsTheWindow_data();
+    void refusedCloseKeepsTheWindow();
+    void findColIndex_data();
+    void findColIndex();
+    void chemistryMenuEntries_data();
+    void chemistryMenuEntries();
+    void fieldHandlers();
+    void locateClearsStrayRowsAndTheCopyBuffer();
+    void customerFromTheLookup();
+    void sourceLookup();
     void screenshots();
 
 private:
@@ -517,18 +533,34 @@ void TestLab1::roadOfOneSample()
     QVERIFY(w->messages().filter("Assign Lab").size() == 1);
 }
 
+void TestLab1::labSavedElsewhereIsShownFresh_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("chemistry") << "C";
+    QTest::newRow("microbiology") << "M";
+}
+
 void TestLab1::labSavedElsewhereIsShownFresh()
 {
-    chemLab(lab, 2);
+    QFETCH(QString, type);
+    if (type == "C") chemLab(lab, 2);
+    else microLab(lab);
     shown();
     locate(lab);
     QCOMPARE(win->EditPo->text(), QString());
     auto other = w->t->openAnother();
     other->exec("UPDATE Labs SET Po = 'FROM DESK 2' WHERE LabNo = :n", {{"n", lab}});
-    other->exec("UPDATE LabsChem SET Results = '7.5' WHERE LabNo = :n", {{"n", lab}});
+    if (type == "C") other->exec("UPDATE LabsChem SET Results = '7.5' WHERE LabNo = :n", {{"n", lab}});
+    else other->exec("UPDATE LabsH2o SET Residual_CL2 = '01.20', Type_of_sample = 'Repeat' WHERE LabNo = :n", {{"n", lab}});
     locate(lab);
     QCOMPARE(win->EditPo->text(), QString("FROM DESK 2"));
-    QCOMPARE(w->lab->Query_LabChem->fieldByName("Results").asString(), QString("7.5"));
+    if (type == "C") {
+        QCOMPARE(w->lab->Query_LabChem->fieldByName("Results").asString(), QString("7.5"));
+    } else {
+        QCOMPARE(win->EditResidual_CL2->text(), QString("01.20"));
+        QCOMPARE(win->DBComboBoxType_Of_Sample->currentText(), QString("Repeat"));
+        QCOMPARE(win->EditPrev_Lab->palette().color(QPalette::Base), QColor(Qt::red));
+    }
 }
 
 void TestLab1::refusedPostKeepsTheTyping_data()
@@ -604,13 +636,325 @@ void TestLab1::openLabFromAnotherWindow()
     QCOMPARE(win->EditLab->text(), QString("20091107-002"));
 }
 
+void TestLab1::refusedCloseKeepsTheWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the window closed") << "window";
+    QTest::newRow("the program ended with the window shown") << "exit shown";
+    QTest::newRow("the program ended with the window hidden") << "exit hidden";
+}
+
+// The database refuses the lab's pending changes when the window or the
+// program is closed: it is said, nothing closes and the typing stays.
+void TestLab1::refusedCloseKeepsTheWindow()
+{
+    QFETCH(QString, how);
+    chemLab(lab, 1, {{"Po", "OLD"}});
+    shown();
+    locate(lab);
+    win->EditPo->setFocus();
+    win->EditPo->selectAll();
+    QTest::keyClicks(win->EditPo, "MINE");
+    win->EditComments->setFocus();
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    if (w->db().isPostgres()) {
+        w->db().exec("CREATE FUNCTION refuse_lab() RETURNS trigger LANGUAGE plpgsql AS "
+                     "$$ BEGIN RAISE EXCEPTION 'lab updates refused by the test'; END $$");
+        w->db().exec("CREATE TRIGGER refuse_lab BEFORE UPDATE ON Labs FOR EACH ROW EXECUTE FUNCTION refuse_lab()");
+    } else {
+        w->db().exec("CREATE TRIGGER refuse_lab BEFORE UPDATE ON Labs BEGIN "
+                     "SELECT RAISE(ABORT, 'lab updates refused by the test'); END");
+    }
+    if (how == "window") {
+        QVERIFY(!win->close());
+    } else {
+        if (how == "exit hidden") win->hide();
+        QVERIFY(!w->app().mainWindow.close());
+        QVERIFY(!w->app().mainModule.AdsConnection1() || w->app().mainModule.AdsConnection1()->isOpen());
+    }
+    QCOMPARE(w->messages().size(), 1);
+    QVERIFY2(w->messages().at(0).contains("lab updates refused by the test"), qPrintable(w->messages().at(0)));
+    QCOMPARE(win->isVisible(), how != "exit hidden");
+    QCOMPARE(win->EditPo->text(), QString("MINE"));
+    QVERIFY(w->lab->Query_Lab->inWriteState());
+    QCOMPARE(w->labColumn(lab, "Po").toString(), QString("OLD"));
+
+    // Allowed again: the window's close saves the typing.
+    w->db().exec("DROP TRIGGER refuse_lab" + QString(w->db().isPostgres() ? " ON Labs" : ""));
+    if (how == "exit hidden") shown();
+    QVERIFY(win->close());
+    QCOMPARE(w->labColumn(lab, "Po").toString(), QString("MINE"));
+}
+
+void TestLab1::findColIndex_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");  // empty: no column
+    QTest::newRow("as titled") << "Results" << "Results";
+    QTest::newRow("any case") << "tEST_CODE" << "Test_code";
+    QTest::newRow("no such column") << "Colour" << "";
+    QTest::newRow("empty caption") << "" << "";
+}
+
+// No match is -1, never the first column.
+void TestLab1::findColIndex()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, title);
+    chemLab(lab, 1);
+    shown();
+    locate(lab);
+    const int c = columnIndex(caption);
+    if (title.isEmpty()) {
+        QCOMPARE(c, -1);
+    } else {
+        QVERIFY(c >= 0);
+        QCOMPARE(win->dbgLabChem->columns().title(c), title);
+    }
+}
+
+void TestLab1::chemistryMenuEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("from");  // the row the paste starts on (1-based)
+    QTest::addColumn<QString>("columnName");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("Paste One") << "Paste One" << 2 << "Results" << QStringList{"5.1", "5.1", "", ""};
+    QTest::newRow("Paste All -Down") << " Paste All -Down" << 2 << "Results" << QStringList{"5.1", "5.1", "", "5.1"};
+    QTest::newRow("Paste All - LabID") << " Paste All - LabID" << 2 << "LabID"
+                                       << QStringList{"OR100001", "OR100001", "", "OR100001"};
+    QTest::newRow("Paste All - Method from row 3") << " Paste All - Method" << 3 << "Method"
+                                                   << QStringList{"SM 4500", "EPA 200.8", "", "SM 4500"};
+    QTest::newRow("Paste All - Qualifier") << " Paste All - Qualifier" << 2 << "Qualifier" << QStringList{"J", "", "", "J"};
+}
+
+// The chemistry grid's pop-up menu as the operator sees it: its entries by
+// their texts, Copy Chem on the first row, then a paste.
+void TestLab1::chemistryMenuEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, from);
+    QFETCH(QString, columnName);
+    QFETCH(QStringList, after);
+    chemLab(lab, 4);
+    w->db().exec("UPDATE LabsChem SET Results = '5.1', Test_Date = :d, Tech = 'AB', LabID = 'OR100001', Certified = 'C1', "
+                 "Method = 'SM 4500', Qualifier = 'J' WHERE LabNo = :n AND Test_code = 'T1'",
+                 {{"d", QDate(2009, 11, 8)}, {"n", lab}});
+    w->db().exec("UPDATE LabsChem SET Method = NULL WHERE LabNo = :n AND Test_code = 'T3'", {{"n", lab}});
+    w->db().exec("UPDATE LabsChem SET Qualifier = 'B' WHERE LabNo = :n AND Test_code = 'T4'", {{"n", lab}});
+    shown();
+    locate(lab);
+    QStringList texts;
+    QHash<QString, QAction *> byText;
+    for (QAction *a : win->PopupChem->actions()) {
+        texts << a->text();
+        byText.insert(a->text(), a);
+    }
+    QCOMPARE(texts, (QStringList{"Copy Chem", "Paste One", " Paste All -Down", " Paste All - LabID", " Paste All - Method",
+                                 " Paste All - Qualifier", "Get Detection Limits", "Print Worksheet"}));
+    data::Dataset &chem = *w->lab->Query_LabChem;
+    chem.first();
+    byText.value("Copy Chem")->trigger();
+    chem.setRecNo(from);
+    byText.value(entry)->trigger();
+    QVERIFY(w->messages().isEmpty());
+    QVERIFY(!chem.inWriteState());
+    QSqlQuery q = w->db().exec(QStringLiteral("SELECT %1 FROM LabsChem WHERE LabNo = :n ORDER BY Test_Order").arg(columnName),
+                               {{"n", lab}});
+    QStringList got;
+    while (q.next()) got << q.value(0).toString();
+    QCOMPARE(got, after);
+}
+
+// The small handlers of the field area and the microbiology panel, driven
+// through the window.
+void TestLab1::fieldHandlers()
+{
+    microLab(lab);
+    shown();
+    locate(lab);
+    const QColor normal = QApplication::palette(win->EditPo).color(QPalette::Base);
+
+    // A start date on the microbiology row puts the lab in edit: Save reads "&Save".
+    QVERIFY(!w->lab->Query_Lab->inWriteState());
+    win->EditDate_Start->setFocus();
+    QTest::keyClicks(win->EditDate_Start, "11/08/2009");
+    win->EditComments->setFocus();
+    QVERIFY(w->lab->Query_Lab->inWriteState());
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+
+    // A purchase order turns its box yellow when left.
+    win->EditPo->setFocus();
+    QTest::keyClicks(win->EditPo, "PO-7");
+    win->EditComments->setFocus();
+    QCOMPARE(win->EditPo->palette().color(QPalette::Base), QColor(Qt::yellow));
+    win->EditPo->setFocus();
+    win->EditPo->clear();
+    win->EditComments->setFocus();
+    QCOMPARE(win->EditPo->palette().color(QPalette::Base), normal);
+
+    // "Repeat" as type of sample turns the previous lab red.
+    win->DBComboBoxType_Of_Sample->setEditText("Repeat");
+    QCOMPARE(win->EditPrev_Lab->palette().color(QPalette::Base), QColor(Qt::red));
+    win->DBComboBoxType_Of_Sample->setEditText("Routine");
+    QCOMPARE(win->EditPrev_Lab->palette().color(QPalette::Base), normal);
+
+    // The free location box fills Location and Location2 and empties itself.
+    const QString typed = QStringLiteral("Well house by the north gate, kitchen faucets");
+    win->edLocation->setFocus();
+    QTest::keyClicks(win->edLocation, typed);
+    win->EditComments->setFocus();
+    QCOMPARE(win->edLocation->text(), QString());
+    QCOMPARE(win->EditLocation->text(), typed.left(20));
+    QCOMPARE(win->EditLocation2->text(), typed.mid(20));
+
+    // Leaving "Failed NELAC" goes to the technician on the Results page.
+    win->PageControl1->setCurrentWidget(win->TabSheetPayment);
+    win->DBcbFailedNelac->setFocus();
+    win->EditComments->setFocus();
+    QCOMPARE(win->PageControl1->currentWidget(), win->TabSheetResults);
+    QVERIFY(win->DBComboBoxTech2->hasFocus());
+
+    // The Narrative tab shows the case narrative; Analyte hides it again.
+    QVERIFY(!win->EditCaseNarrative->isVisible());
+    win->TabControl1->setCurrentIndex(1);
+    QVERIFY(win->EditCaseNarrative->isVisible());
+    win->TabControl1->setCurrentIndex(0);
+    QVERIFY(!win->EditCaseNarrative->isVisible());
+    QVERIFY(win->DBComboBoxType_Of_Sample->hasFocus());
+
+    // Typing into the lookup box makes Locate the default button.
+    QTest::keyClicks(win->Edit_LabLocate, "2");
+    QVERIFY(win->BitBtn_Locate->isDefault());
+    QVERIFY(!win->BitBtn_New->isDefault());
+
+    w->user->answer(Button::Yes);
+    win->BitBtn_SaveClick();
+    QCOMPARE(w->labColumn(lab, "Location").toString(), typed.left(20));
+    QCOMPARE(w->labColumn(lab, "Location2").toString(), typed.mid(20));
+    QCOMPARE(w->value("SELECT Type_of_sample FROM LabsH2o WHERE LabNo = :n", {{"n", lab}}).toString(), QString("Routine"));
+}
+
+void TestLab1::locateClearsStrayRowsAndTheCopyBuffer()
+{
+    chemLab(lab, 2);
+    w->insert("LabsChem", {{"Test_code", "T8"}});                             // no lab, no customer: goes
+    w->insert("LabsChem", {{"Customer_code", "CUST1"}, {"Test_code", "T9"}});  // a customer: stays
+    shown();
+    locate(lab);
+    QCOMPARE(w->value("SELECT COUNT(*) FROM LabsChem WHERE LabNo IS NULL").toInt(), 1);
+    QCOMPARE(w->value("SELECT COUNT(*) FROM LabsChem").toInt(), 3);
+    QVERIFY(win->EditPo->hasFocus());
+
+    // A line copied before Locate is gone after it.
+    w->lab->Query_LabChem->first();
+    win->CopyChem1->trigger();
+    QVERIFY(w->messages().isEmpty());
+    locate(lab);
+    win->PasteOne1->trigger();
+    QCOMPARE(w->messages(), QStringList{"Please copy result line before pasteing"});
+}
+
+// The customer speed button: the lookup's choice becomes the lab's customer; Cancel changes nothing.
+void TestLab1::customerFromTheLookup()
+{
+    chemLab(lab, 1);
+    w->customer("CUST2");
+    shown();
+    locate(lab);
+    w->cancelLookup();
+    QTest::mouseClick(win->SpeedButton_Customer, Qt::LeftButton);
+    QCOMPARE(win->EditCustomer_code->text(), QString("CUST1"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    w->choose("CUST2");
+    QTest::mouseClick(win->SpeedButton_Customer, Qt::LeftButton);
+    QCOMPARE(win->EditCustomer_code->text(), QString("CUST2"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    w->user->answer(Button::Yes);
+    win->BitBtn_SaveClick();
+    QCOMPARE(w->labColumn(lab, "Customer_code").toString(), QString("CUST2"));
+}
+
+// Entering an empty source box asks the source lookup for the source and its
+// sample point; a double click takes the code alone; a locked lab is not in edit.
+void TestLab1::sourceLookup()
+{
+    chemLab(lab, 1);
+    chemLab("20091107-002", 1, {{"Date_reported", QDate(2009, 11, 20)}});
+    w->insert("CustSrc", {{"Customer_code", "CUST1"}, {"WSFSTATECODE", "OR4100123"}, {"SAMPLEPOINT", "EP-01"},
+                          {"SourceName", "Main well"}});
+    w->insert("CustSrc", {{"Customer_code", "CUST1"}, {"WSFSTATECODE", "OR4100456"}, {"SAMPLEPOINT", "DS-02"},
+                          {"SourceName", "Kitchen tap"}});
+    int asked = 0;
+    const auto pick = [this, &asked](const QString &code) {
+        w->user->onModal([this, code, &asked](QDialog &d) {
+            ++asked;
+            auto &lookup = static_cast<TfrmCustSourceLookup &>(d);
+            if (!w->cust->Query_Source->locate("WSFSTATECODE", code)) return int(QDialog::Rejected);
+            lookup.btnOkClick();
+            return lookup.result();
+        });
+    };
+    shown();
+    locate(lab);
+    pick("OR4100456");
+    win->EditSourceID->setFocus();
+    QCOMPARE(asked, 1);
+    QCOMPARE(win->EditSourceID->text(), QString("OR4100456"));
+    QCOMPARE(win->editSamplePoint->text(), QString("DS-02"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    // With a source there, entering asks nothing.
+    win->editSamplePoint->setFocus();
+    QCOMPARE(asked, 1);
+
+    pick("OR4100123");
+    QTest::mouseDClick(win->EditSourceID, Qt::LeftButton);
+    QCOMPARE(asked, 2);
+    QCOMPARE(win->EditSourceID->text(), QString("OR4100123"));
+    QCOMPARE(win->editSamplePoint->text(), QString("DS-02"));
+    w->user->answer(Button::Yes);
+    win->BitBtn_SaveClick();
+    QCOMPARE(w->labColumn(lab, "SourceID").toString(), QString("OR4100123"));
+    QCOMPARE(w->labColumn(lab, "SamplePoint").toString(), QString("DS-02"));
+
+    locate("20091107-002");
+    QTest::mouseDClick(win->EditSourceID, Qt::LeftButton);
+    QCOMPARE(asked, 2);
+    QCOMPARE(w->user->lastText(), QString("not in edit mode"));
+}
+
 void TestLab1::screenshots()
 {
     const QString dir = qEnvironmentVariable("VELMORA_SHOT_DIR");
     if (dir.isEmpty()) QSKIP("VELMORA_SHOT_DIR names no folder for the pictures");
-    chemLab(lab, 6, {{"Po", "PO-1"}, {"Location", "Kitchen tap"}, {"Col_by", "JONES"}});
-    microLab("20091107-002", {{"Po", "PO-2"}, {"Location", "Well head"}});
+    w->db().exec("UPDATE CustAdd SET Name = 'Pine Hollow Water District' WHERE Customer_code = 'CUST1'");
+    w->chemLab(lab, "CUST1", QDate(2009, 11, 6), "09:30 AM",
+               {{"Po", "PO-4471"}, {"Location", "Well house tap"}, {"Col_by", "R. JONES"}, {"SourceID", "OR4100123"},
+                {"Date_received", QDate(2009, 11, 6)}, {"Time_received", "02:15 PM"},
+                {"SamplePoint", "EP-01"}, {"Comments", "Quarterly inorganics"}, {"Total_due", money("96")},
+                {"Balance", money("96")}, {"Tech", "AB"}});
+    const QList<QStringList> analytes = {
+        {"NO3", "Nitrate", "2.4", "EPA 300.0", "mg/L", "10"},   {"AS", "Arsenic", "0.004", "EPA 200.8", "mg/L", "0.010"},
+        {"PB", "Lead", "ND", "EPA 200.8", "mg/L", "0.015"},      {"CU", "Copper", "0.21", "EPA 200.8", "mg/L", "1.3"},
+        {"F", "Fluoride", "0.6", "EPA 300.0", "mg/L", "4.0"},     {"FE", "Iron", "0.12", "EPA 200.7", "mg/L", "0.3"}};
+    for (int i = 0; i < analytes.size(); ++i) {
+        const QStringList &a = analytes.at(i);
+        w->insert("LabsChem", {{"LabNo", lab}, {"Customer_code", "CUST1"},
+                               {"Test_Order", order(QByteArray::number(i + 1).constData())}, {"Test_code", a[0]},
+                               {"Test_desc", a[1]}, {"Results", a[2]}, {"Test_Date", QDate(2009, 11, 9)}, {"Tech", "AB"},
+                               {"Method", a[3]}, {"Units", a[4]}, {"Limits", a[5]}, {"Price", money("16")}});
+    }
+    w->insert("Labs", {{"LabNo", "20091107-002"}, {"Customer_code", "CUST1"}, {"TestType", "M"},
+                       {"Date_collected", QDate(2009, 11, 7)}, {"Time_Collected", "07:45 AM"},
+                       {"Date_received", QDate(2009, 11, 7)}, {"Time_received", "10:10 AM"}, {"Col_by", "R. JONES"},
+                       {"Po", "PO-4472"}, {"Location", "Kitchen faucet"}, {"Total_due", money("25")}});
+    w->insert("LabsH2o", {{"LabNo", "20091107-002"}, {"Customer_code", "CUST1"}, {"Type_of_sample", "Routine"},
+                          {"Test", "Total Coliform"}, {"Method", "SM9223B"}, {"Residual_CL2", "00.40"},
+                          {"TC_Abs_Prs", "Absent"}, {"Ecoli_Abs_Prs", "Absent"}, {"Date_Start", QDate(2009, 11, 7)},
+                          {"Time_Start", "11:05 AM"}, {"Tech", "CD"}, {"Temp", "4.2"}, {"ProperContainer", true},
+                          {"EvidenceOfCooling", true}, {"PropertTemp", true}});
     shown();
+    win->resize(1100, 800);
     locate(lab);
     QVERIFY(win->grab().save(dir + "/lab-chemistry.png"));
     locate("20091107-002");

@@ -679,11 +679,17 @@ void TestLab1::refusedCloseKeepsTheWindow()
     QVERIFY(w->lab->Query_Lab->inWriteState());
     QCOMPARE(w->labColumn(lab, "Po").toString(), QString("OLD"));
 
-    // Allowed again: the window's close saves the typing.
+    // Allowed again: the window's close saves the typing and closes the views it used.
     w->db().exec("DROP TRIGGER refuse_lab" + QString(w->db().isPostgres() ? " ON Labs" : ""));
     if (how == "exit hidden") shown();
+    w->app().accountsModule.Query_AddressR->open();
     QVERIFY(win->close());
     QCOMPARE(w->labColumn(lab, "Po").toString(), QString("MINE"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    for (const data::Dataset *ds : std::initializer_list<const data::Dataset *>{
+             w->lab->Query_Lab, w->lab->Query_LabChem, w->lab->Query_LabsH2o, w->lab->Query_TestsLookup,
+             w->cust->Query_Address, w->cust->Query_Customer, w->app().accountsModule.Query_AddressR})
+        QVERIFY2(!ds->active(), qPrintable(ds->objectName()));
 }
 
 void TestLab1::findColIndex_data()

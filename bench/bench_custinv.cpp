@@ -11,8 +11,8 @@
 // of one customer, beside --history=H invoices of other customers with a lab
 // each (default 100000). Runs on a temporary SQLite file, or, when
 // VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
-// database. Prints the ratio reprint_all/one_document and the milliseconds per
-// invoice of each, which must stay flat as N grows.
+// database. Prints the ratio reprint_all/one_document and the time per invoice
+// of each (per_invoice), which must stay flat as N grows.
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDb.h"
 #include "platform/report/Output.h"
@@ -133,8 +133,8 @@ void reprintAll(benchmark::State &state, World &w, int invoices)
             break;
         }
     }
-    state.counters["ms_per_invoice"] =
-        benchmark::Counter(double(invoices) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_invoice"] =
+        benchmark::Counter(double(invoices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void oneDocument(benchmark::State &state, World &w, int invoices)
@@ -151,8 +151,8 @@ void oneDocument(benchmark::State &state, World &w, int invoices)
             break;
         }
     }
-    state.counters["ms_per_invoice"] =
-        benchmark::Counter(double(invoices) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_invoice"] =
+        benchmark::Counter(double(invoices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

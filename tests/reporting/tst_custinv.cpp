@@ -237,6 +237,33 @@ private slots:
         QCOMPARE(numbers(invoices()).size(), 7);  // the payments window reads it
     }
 
+    // The modes show their own controls. Refine in customer mode without a
+    // customer opens the customer lookup; its choice is listed and named.
+    void refineWithoutCustomerLooksUp()
+    {
+        win->setCustomerMode(false);
+        QVERIFY(win->chkCutOffDate->isHidden() && win->BitBtn_CustomerLookup->isHidden());
+        QVERIFY(!win->dbeStartingInvoice->isHidden() && !win->dbeLastInvoice->isHidden());
+        QVERIFY(win->BitBtnRefine->isDefault());
+        win->setCustomerMode(true);
+        QVERIFY(!win->chkCutOffDate->isHidden() && !win->dbeCutOffDate->isHidden() && !win->BitBtn_CustomerLookup->isHidden());
+        QVERIFY(win->dbeStartingInvoice->isHidden() && win->lblLastInvoice->isHidden());
+        QVERIFY(win->BitBtn_CustomerLookup->isDefault());
+
+        win->chkCutOffDate->setChecked(false);
+        w->user->onModal([this](QDialog &) {
+            w->cust->tblAddress->open();
+            w->cust->tblAddress->locate("Customer_code", "LAKE");
+            w->cust->DataSource_Address->setDataset(w->cust->tblAddress);
+            return int(QDialog::Accepted);
+        });
+        win->BitBtnRefineClick();
+        QCOMPARE(modals(), QStringList{"Form_CustomerLookup"});
+        QCOMPARE(win->Label_CustomerCode->text(), QStringLiteral("LAKE"));
+        QCOMPARE(win->DBText_Name->text(), QStringLiteral("Lakeside Water District"));
+        QCOMPARE(numbers(invoices()).size(), 7);
+    }
+
     // Number mode: the range listed, or the typed number refused.
     void numberMode_data()
     {
@@ -371,9 +398,14 @@ private slots:
         db().exec("UPDATE Key SET KeyNextNumber = 6100 WHERE KeyFieldName = 'InvoiceNo'");
         listCustomer("LAKE");
         QVERIFY(invoices().locate("Invoice_No", 5005));
-        answerComment("Rebill on demand");
+        answerComment(QString());  // an empty comment is accepted
         win->VoidInvoiceClick();
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
         QCOMPARE(labInvoice("L5A"), -1);
+        // The invoice's payment is zeroed on it; the lab keeps what was paid.
+        QCOMPARE(w->value("SELECT Paid FROM Invoices WHERE Invoice_No = 5005").toLongLong(), 0);
+        QVERIFY(w->value("SELECT Comment FROM Invoices WHERE Invoice_No = 5005").toString().isEmpty());
+        QCOMPARE(w->value("SELECT Paid FROM Labs WHERE LabNo = 'L5B'").toLongLong(), raw("4.50"));
 
         TReportProcess run(*w->acct, *w->reports, w->program->labModule);
         run.Billing().Print = [](const QString &, bool) { return int(TfrmPrintCtrl::Printed); };

@@ -6,6 +6,7 @@
 #include "reporting/templates/QR_Receipt1.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 App::App(const TfrmMain::Options &window, data::Db *db)
     : mainWindow(window),
@@ -26,6 +27,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       custHist(accountsModule),
       labPrint(labModule, custModule, accountsModule, applModule, labWindow.Entry().Results),
       microReport(accountsModule, custModule, labModule, applModule),
+      custInv(accountsModule, &mainWindow),
       acctRecReport(accountsModule),
       eomBillableReport(accountsModule, combinedReportsModule),
       invoiceReport(accountsModule),
@@ -78,6 +80,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     frmCustHist = &custHist;
     Form_MicroReport = &microReport;
     microReport.LabWindowShowing = [this] { return labWindow.isVisible(); };
+    frmVoidMess = &voidMess;
+    Form_CustInv = &custInv;
     labWindow.watchExit(&mainWindow);
     frmCustomer = &customerWindow;
     customerWindow.watchExit(&mainWindow);
@@ -139,6 +143,17 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     customerWindow.setHandler(QStringLiteral("LabHistory1"),
                               [this] { ShowCustomerLabHistory(customerWindow.CustomerCode()); });
     custHist.OnInformation = [this](const QString &code) { customerWindow.ShowCustInfo(&custHist, code); };
+    // The customer invoices: the main window's Invoices (modal), the customer
+    // window's and the history's Invoices for their customer.
+    mainWindow.setActionHandler(QStringLiteral("actCustInvoices"), [this] { custInv.Execute(); });
+    const auto invoicesOf = [this](QObject *sender, const QString &code) {
+        if (code.isEmpty()) return;
+        custInv.Label_CustomerCode->setText(code);
+        custInv.FormShow(sender);
+    };
+    customerWindow.setHandler(QStringLiteral("Invoices1"),
+                              [this, invoicesOf] { invoicesOf(&customerWindow, customerWindow.CustomerCode()); });
+    custHist.OnInvoices = [this, invoicesOf](const QString &code) { invoicesOf(&custHist, code); };
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
     // The lab window's Print, Footer and Button2: the lab's print.
     labPrint.Reporters = [this] {

@@ -19,12 +19,14 @@
 #include "core/ktMain.h"
 #include "core/ktUtilForm.h"
 #include "core/ktuUtilobj.h"
+#include "reporting/CustInv.h"
 #include "reporting/KTPrintCtrl.h"
 #include "reporting/FormMicroReportProcess.h"
 #include "reporting/HDEDIx.h"
 #include "reporting/LabPrint.h"
 #include "reporting/Reports.h"
 #include "reporting/ReviewInv.h"
+#include "reporting/VoidMess.h"
 #include "reporting/ktUtilEmail.h"
 #include "reporting/templates/QRMicroRpt2.h"
 #include "reporting/templates/QR_AcctRec1.h"
@@ -125,6 +127,11 @@ public:
     TLabPrint labPrint;
     // The micro report worker: microbiology reports and invoices per address.
     TForm_MicroReport microReport;
+    // The void's comment dialog, and the customer invoices window: modal to
+    // the main window (its parent) from the Invoices action; the customer
+    // window's and the history's Invoices show it for their customer.
+    TfrmVoidMess voidMess;
+    TForm_CustInv custInv;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

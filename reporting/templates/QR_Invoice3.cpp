@@ -113,8 +113,9 @@ TQR_Invoice3::TQR_Invoice3(TDMAcctAr &accounts, QObject *parent) : TReportTempla
     QRSubDetail1->addField(0, 0, 28, LineHeight, lines, QStringLiteral("LabNo"));
     QRSubDetail1->addField(30, 0, 53, LineHeight, lines, QStringLiteral("Location"));
     qrlTestPerformed = &QRSubDetail1->addLabel(85, 0, 73, LineHeight, QString());
-    QRSubDetail1->addField(160, 0, Width - 160, LineHeight, lines, QStringLiteral("Total_due"), QStringLiteral("#,##0.00"))
-        .alignment = accounts::Right;
+    QRDBText_Price = &QRSubDetail1->addField(160, 0, Width - 160, LineHeight, lines, QStringLiteral("Total_due"),
+                                              QStringLiteral("#,##0.00"));
+    QRDBText_Price->alignment = accounts::Right;
     QRSubDetail1->beforePrint = [this](report::Band &b) { return restoringOnFailure([&] { return QRSubDetail1BeforePrint(b); }); };
 
     GroupFooterBand1 = &addSubDetailFooter(*QRSubDetail1, 10);

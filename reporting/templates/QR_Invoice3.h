@@ -61,6 +61,7 @@ public:
     report::Text *qrdbCustomerPO;
     report::Text *QRLabel_Page;
     report::Text *qrlTestPerformed;
+    report::Text *QRDBText_Price;  // the lab's amount: Total_due, or Balance ("Use TOTAL on Invoice" unticked)
     report::Text *qrMemoInvoiceFooter;
 
     static const QString SettingFooter;       // "FooterInvoice"

@@ -63,6 +63,7 @@ private slots:
                 {QR_ChemOSHD, &app.chemOshdReport},  {QR_ChemHD3, &app.chemHd3Report},
                 {qrxChemWks, &app.chemWorksheet},     {Form_HDEDIx, &app.ediWindow},
                 {Form_ReviewInv, &app.reviewInvoices}, {frmCustomer, &app.customerWindow},
+                {Form_CustInv, &app.custInv},        {frmVoidMess, &app.voidMess},
             };
             QVERIFY(app.mainWindow.workingDatePrompt);
             for (int i = 0; i < pairs.size(); ++i) QVERIFY2(pairs[i].first == pairs[i].second, qPrintable(QString::number(i)));
@@ -74,7 +75,8 @@ private slots:
                                    static_cast<const void *>(frmReports), static_cast<const void *>(Form_Lab1),
                                    static_cast<const void *>(qrxMicro1Full), static_cast<const void *>(qrxChemWks),
                                    static_cast<const void *>(Form_HDEDIx), static_cast<const void *>(Form_ReviewInv),
-                                   static_cast<const void *>(frmCustomer)})
+                                   static_cast<const void *>(frmCustomer), static_cast<const void *>(Form_CustInv),
+                                   static_cast<const void *>(frmVoidMess)})
             QVERIFY(!global);
     }
 

@@ -1,0 +1,194 @@
+// bench_custinv: "Reprint - ALL" of the customer invoices window to PDF,
+// against the same invoices laid out as one document.
+//   reprint_all:  the window lists invoices first..last by number, the cursor
+//                 on the first, and reprints them all: per invoice the
+//                 invoice's preparation (PrepInvoice), the template laid out
+//                 and written to a PDF file, the list selected again and the
+//                 cursor put back;
+//   one_document: PrepInvoice(first, last) and the template laid out once for
+//                 every invoice and written to one PDF file.
+// Size options: --invoices=N "I1" invoices of three labs each (default 1000)
+// of one customer, beside --history=H invoices of other customers with a lab
+// each (default 100000). Runs on a temporary SQLite file, or, when
+// VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
+// database. Prints the ratio reprint_all/one_document and the time per invoice
+// of each (per_invoice), which must stay flat as N grows.
+#include "bench/RatioReporter.h"
+#include "bench/ScratchDb.h"
+#include "platform/report/Output.h"
+#include "platform/ui/ScriptedSeam.h"
+#include "program/App.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kFirst = 2000000;  // the customer's first invoice: above every history invoice
+
+using benchgen::prepare;
+using benchgen::run;
+
+void generate(data::Db &db, int invoices, int history)
+{
+    data::Transaction tx(db);
+    QSqlQuery customer(db.qdb()), address(db.qdb()), invoice(db.qdb()), lab(db.qdb()), chem(db.qdb());
+    prepare(customer, db, QStringLiteral("INSERT INTO Customer (Customer_code, WSName) VALUES (:c, :c)"));
+    prepare(address, db,
+            QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name, \"add\", City_st, St, Zip) "
+                           "VALUES (:c, '1', :c, '410 Shore Rd', 'Bend', 'OR', '97701')"));
+    prepare(invoice, db,
+            QStringLiteral("INSERT INTO Invoices (Invoice_No, Customer_code, Date_Run, Total, Paid, Balance, Type) "
+                           "VALUES (:n, :c, :d, :t, 0, :t, 'I1')"));
+    prepare(lab, db,
+            QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, Invoice_no, TestType, Location, Total_due, Paid, "
+                           "Balance, Po) VALUES (:l, :c, :n, 'C', 'Kitchen tap', 250000, 0, 250000, 'PO-1')"));
+    prepare(chem, db,
+            QStringLiteral("INSERT INTO LabsChem (LabNo, Customer_code, Test_Order, Test_code, Test_desc, Price) "
+                           "VALUES (:l, :c, 100, 'NO3', 'Nitrate', 250000)"));
+    const auto code = [](int c) { return QStringLiteral("C%1").arg(c, 5, 10, QLatin1Char('0')); };
+    const int customers = std::max(1, history / 10);
+    for (int c = 0; c <= customers; ++c) {
+        customer.bindValue(QStringLiteral(":c"), code(c));
+        run(customer, db);
+        address.bindValue(QStringLiteral(":c"), code(c));
+        run(address, db);
+    }
+    const auto add = [&](int number, const QString &customer, int labs) {
+        invoice.bindValue(QStringLiteral(":n"), number);
+        invoice.bindValue(QStringLiteral(":c"), customer);
+        invoice.bindValue(QStringLiteral(":d"), db.bindable(QDate(2026, 1 + number % 12, 1)));
+        invoice.bindValue(QStringLiteral(":t"), qint64(250000) * labs);
+        run(invoice, db);
+        for (int l = 0; l < labs; ++l) {
+            const QString labNo = QStringLiteral("%1-%2").arg(number).arg(l);
+            for (QSqlQuery *q : {&lab, &chem}) {
+                q->bindValue(QStringLiteral(":l"), labNo);
+                q->bindValue(QStringLiteral(":c"), customer);
+            }
+            lab.bindValue(QStringLiteral(":n"), number);
+            run(lab, db);
+            run(chem, db);
+        }
+    };
+    for (int i = 0; i < history; ++i) add(1 + i, code(1 + i % customers), 1);
+    for (int i = 0; i < invoices; ++i) add(kFirst + i, code(0), 3);
+    tx.commit();
+}
+
+int option(int &argc, char **argv, const char *name, int fallback)
+{
+    const size_t length = std::strlen(name);
+    int value = fallback;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) != 0) continue;
+        value = std::atoi(argv[i] + length);
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    return value;
+}
+
+struct World {
+    QTemporaryDir dir;
+    App program;
+    TForm_CustInv &window;
+    explicit World(data::Db &db)
+        : program(TfrmMain::Options{{}, QCoreApplication::applicationFilePath(), dir.filePath(QStringLiteral("velmora.INI")),
+                                    dir.filePath(QStringLiteral("velmora.USR"))},
+                  &db),
+          window(program.custInv)
+    {
+    }
+};
+
+void reprintAll(benchmark::State &state, World &w, int invoices)
+{
+    const QString pdf = w.dir.filePath(QStringLiteral("reprint.pdf"));
+    int printed = 0;
+    w.window.PrintInvoice = [&](bool) {
+        if (!report::exportPdf(w.program.invoiceReport, pdf)) throw std::runtime_error("the PDF was not written");
+        ++printed;
+        return 1;
+    };
+    w.window.setCustomerMode(false);
+    w.window.dbeStartingInvoice->setText(QString::number(kFirst));
+    w.window.dbeLastInvoice->setText(QString::number(kFirst + invoices - 1));
+    for (auto _ : state) {
+        printed = 0;
+        w.window.BitBtnRefineClick();
+        w.program.accountsModule.Query_Invoice->first();
+        w.window.ReprintALL1Click();
+        if (printed != invoices) {
+            state.SkipWithError("not every invoice was reprinted");
+            break;
+        }
+    }
+    state.counters["per_invoice"] =
+        benchmark::Counter(double(invoices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void oneDocument(benchmark::State &state, World &w, int invoices)
+{
+    const QString pdf = w.dir.filePath(QStringLiteral("all.pdf"));
+    for (auto _ : state) {
+        w.window.PrepInvoice(kFirst, kFirst + invoices - 1);
+        if (!report::exportPdf(w.program.invoiceReport, pdf)) {
+            state.SkipWithError("the PDF was not written");
+            break;
+        }
+        if (w.program.invoiceReport.pageCount() < invoices) {
+            state.SkipWithError("an invoice is missing");
+            break;
+        }
+    }
+    state.counters["per_invoice"] =
+        benchmark::Counter(double(invoices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const int invoices = std::max(1, option(argc, argv, "--invoices=", 1000));
+    const int history = std::max(0, option(argc, argv, "--history=", 100000));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    return benchgen::reportFailures("bench_custinv", [&] {
+        benchgen::ScratchDb scratch(QStringLiteral("bench_custinv"));
+        data::Db &db = scratch.db();
+        QElapsedTimer timer;
+        timer.start();
+        generate(db, invoices, history);
+        std::printf("Engine: %s; %d invoices of three labs, %d other invoices (generated in %.1f s)\n",
+                    db.isPostgres() ? "PostgreSQL" : "SQLite", invoices, history, double(timer.elapsed()) / 1000.0);
+        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+        std::fflush(stdout);
+
+        ui::ScriptedSeam seam;
+        World w(db);
+        benchmark::RegisterBenchmark("reprint_all", [&](benchmark::State &s) { reprintAll(s, w, invoices); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("one_document", [&](benchmark::State &s) { oneDocument(s, w, invoices); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchgen::RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.printRatio("reprint_all/one_document", "reprint_all", "one_document");
+        benchmark::Shutdown();
+        if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
+    });
+}

@@ -26,6 +26,9 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       custHist(accountsModule),
       labPrint(labModule, custModule, accountsModule, applModule, labWindow.Entry().Results),
       microReport(accountsModule, custModule, labModule, applModule),
+      paymentRules(db, applModule),
+      paySplit(paymentRules),
+      payments(paymentRules, accountsModule, paySplit),
       acctRecReport(accountsModule),
       eomBillableReport(accountsModule, combinedReportsModule),
       invoiceReport(accountsModule),
@@ -77,6 +80,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     Form_Lab1 = &labWindow;
     frmCustHist = &custHist;
     Form_MicroReport = &microReport;
+    Form_PaySplit = &paySplit;
+    Form_Payments = &payments;
     microReport.LabWindowShowing = [this] { return labWindow.isVisible(); };
     labWindow.watchExit(&mainWindow);
     frmCustomer = &customerWindow;
@@ -180,6 +185,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                                                               : QString();
         customerWindow.ShowCustInfo(&labWindow, code);
     });
+    mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(payments); });
     labWindow.CustomerWindowModal = [this](const QString &code) { customerWindow.ShowModalFor(&labWindow, code); };
 
     if (db) {
@@ -203,4 +209,5 @@ void App::setConnection(data::Db *db)
     testsModule.setConnection(db);
     printCtrl.setConnection(db);
     utilEmail.setConnection(db);
+    paymentRules.setConnection(db);
 }

@@ -23,6 +23,8 @@
 #include "reporting/FormMicroReportProcess.h"
 #include "reporting/HDEDIx.h"
 #include "reporting/LabPrint.h"
+#include "reporting/PaymentRules.h"
+#include "reporting/Payments.h"
 #include "reporting/Reports.h"
 #include "reporting/ReviewInv.h"
 #include "reporting/ktUtilEmail.h"
@@ -125,6 +127,10 @@ public:
     TLabPrint labPrint;
     // The micro report worker: microbiology reports and invoices per address.
     TForm_MicroReport microReport;
+    // Payments (Alt+P): their rules, the split dialog and the window.
+    TPaymentRules paymentRules;
+    TForm_PaySplit paySplit;
+    TForm_Payments payments;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

@@ -63,6 +63,7 @@ private slots:
                 {QR_ChemOSHD, &app.chemOshdReport},  {QR_ChemHD3, &app.chemHd3Report},
                 {qrxChemWks, &app.chemWorksheet},     {Form_HDEDIx, &app.ediWindow},
                 {Form_ReviewInv, &app.reviewInvoices}, {frmCustomer, &app.customerWindow},
+                {Form_Payments, &app.payments},      {Form_PaySplit, &app.paySplit},
             };
             QVERIFY(app.mainWindow.workingDatePrompt);
             for (int i = 0; i < pairs.size(); ++i) QVERIFY2(pairs[i].first == pairs[i].second, qPrintable(QString::number(i)));
@@ -121,6 +122,13 @@ private slots:
         app.mainWindow.action(QStringLiteral("actLabHistory"))->trigger();
         QVERIFY(app.custHist.isVisible());
         app.custHist.hide();
+        // Alt+P: the payments window, modal.
+        seam->onModal([&opened](QDialog &d) {
+            opened << &d;
+            return int(QDialog::Rejected);
+        });
+        QTest::keyClick(&app.mainWindow, Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(opened, (QList<QDialog *>{&app.reports, &app.payments}));
 
         // The exit closes the parts' tables, then the connection.
         app.applModule.tblAppl_->open();

@@ -503,6 +503,7 @@ int TdmXAppl::takeWithRetries(const QString &name, const std::function<std::opti
 {
     std::optional<int> number;
     bool locked = false;
+    lastTakeFailed_ = true;  // until a number comes back
     {
         ui::BusyCursor busy;
         for (int attempt = 1;; ++attempt) {
@@ -529,6 +530,7 @@ int TdmXAppl::takeWithRetries(const QString &name, const std::function<std::opti
         ui::seam().message(QStringLiteral("Could not find key :") + name + QStringLiteral(" (APP0901)"));
         return 0;
     }
+    lastTakeFailed_ = false;
     flushLog(true);
     return *number;
 }
@@ -555,6 +557,13 @@ int TdmXAppl::NextControlNo()
             return n.toInt();
         });
     });
+}
+
+std::optional<int> TdmXAppl::TakeControlNo()
+{
+    const int number = NextControlNo();
+    if (lastTakeFailed_) return std::nullopt;
+    return number;
 }
 
 int TdmXAppl::NextKeyWithDefault(const QString &name, const QString &start)

@@ -98,6 +98,9 @@ public:
     // value and leaves it one higher; 0 when there is no sysctrl row or it
     // stays locked.
     int NextControlNo();
+    // As NextControlNo, but nullopt where NextControlNo answers 0 after its
+    // message (no sysctrl row, or it stays locked): a batch 0 is a real one.
+    std::optional<int> TakeControlNo();
     // Appends a row to errlog: code, message, time stamp and user cut to 8,
     // 255, 20 and 12 characters; an empty time stamp is the program file's
     // date and time, an empty user the operator's name. While the database is
@@ -149,6 +152,7 @@ private:
     int takeGeneration_ = 0;                // ... and that connection's generation
     QString stampUser_;                // database user for KeyZUserString
     QString spoolPath_;                // error-log rows waiting for the database
+    bool lastTakeFailed_ = false;      // the last number taken came back as 0 after a message
 
     data::Db &database() const;
     data::Db &counterConnection();

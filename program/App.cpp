@@ -28,6 +28,9 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       labPrint(labModule, custModule, accountsModule, applModule, labWindow.Entry().Results),
       microReport(accountsModule, custModule, labModule, applModule),
       custInv(accountsModule, &mainWindow),
+      paymentRules(db, applModule),
+      paySplit(paymentRules),
+      payments(paymentRules, accountsModule, paySplit),
       acctRecReport(accountsModule),
       eomBillableReport(accountsModule, combinedReportsModule),
       invoiceReport(accountsModule),
@@ -79,6 +82,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     Form_Lab1 = &labWindow;
     frmCustHist = &custHist;
     Form_MicroReport = &microReport;
+    Form_PaySplit = &paySplit;
+    Form_Payments = &payments;
     microReport.LabWindowShowing = [this] { return labWindow.isVisible(); };
     frmVoidMess = &voidMess;
     Form_CustInv = &custInv;
@@ -195,6 +200,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                                                               : QString();
         customerWindow.ShowCustInfo(&labWindow, code);
     });
+    mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(payments); });
     labWindow.CustomerWindowModal = [this](const QString &code) { customerWindow.ShowModalFor(&labWindow, code); };
 
     if (db) {
@@ -218,4 +224,5 @@ void App::setConnection(data::Db *db)
     testsModule.setConnection(db);
     printCtrl.setConnection(db);
     utilEmail.setConnection(db);
+    paymentRules.setConnection(db);
 }

@@ -24,6 +24,8 @@
 #include "reporting/FormMicroReportProcess.h"
 #include "reporting/HDEDIx.h"
 #include "reporting/LabPrint.h"
+#include "reporting/PaymentRules.h"
+#include "reporting/Payments.h"
 #include "reporting/Reports.h"
 #include "reporting/ReviewInv.h"
 #include "reporting/VoidMess.h"
@@ -132,6 +134,10 @@ public:
     // window's and the history's Invoices show it for their customer.
     TfrmVoidMess voidMess;
     TForm_CustInv custInv;
+    // Payments (Alt+P): their rules, the split dialog and the window.
+    TPaymentRules paymentRules;
+    TForm_PaySplit paySplit;
+    TForm_Payments payments;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

@@ -671,6 +671,9 @@ CREATE TABLE PayNew2s (
   PayNew2sRowID @AUTOKEY@
 );
 CREATE INDEX paynew2s_transno ON PayNew2s (TransNo);
+-- One pending payment per invoice: a payment or split part is looked up by invoice number.
+CREATE INDEX paynew2_invoice ON PayNew2 (Invoice_no);
+CREATE INDEX paynew2s_invoice ON PayNew2s (Invoice_no);
 
 -- ---------------------------------------------------------------- customer codes in any letter case
 

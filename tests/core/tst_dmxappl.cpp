@@ -733,9 +733,13 @@ private slots:
         QCOMPARE(appl->NextControlNo(), 1);
         QVERIFY(user->texts().isEmpty());
         QCOMPARE(user->busyDepth(), 0);
+        db().exec(QStringLiteral("UPDATE sysctrl SET ControlNo = 0"));
+        QCOMPARE(appl->TakeControlNo(), std::optional<int>(0));  // batch 0 is a real one
+        QVERIFY(user->texts().isEmpty());
         db().exec(QStringLiteral("DELETE FROM sysctrl"));
         QCOMPARE(appl->NextControlNo(), 0);
         QCOMPARE(user->texts(), QStringList({"Could not find key :ControlNo (APP0901)"}));
+        QCOMPARE(appl->TakeControlNo(), std::nullopt);
     }
 
     void processesTakeDistinctConsecutiveControlNumbers()

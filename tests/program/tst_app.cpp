@@ -64,6 +64,7 @@ private slots:
                 {qrxChemWks, &app.chemWorksheet},     {Form_HDEDIx, &app.ediWindow},
                 {Form_ReviewInv, &app.reviewInvoices}, {frmCustomer, &app.customerWindow},
                 {Form_CustInv, &app.custInv},        {frmVoidMess, &app.voidMess},
+                {Form_Payments, &app.payments},      {Form_PaySplit, &app.paySplit},
             };
             QVERIFY(app.mainWindow.workingDatePrompt);
             for (int i = 0; i < pairs.size(); ++i) QVERIFY2(pairs[i].first == pairs[i].second, qPrintable(QString::number(i)));
@@ -123,6 +124,13 @@ private slots:
         app.mainWindow.action(QStringLiteral("actLabHistory"))->trigger();
         QVERIFY(app.custHist.isVisible());
         app.custHist.hide();
+        // Alt+P: the payments window, modal.
+        seam->onModal([&opened](QDialog &d) {
+            opened << &d;
+            return int(QDialog::Rejected);
+        });
+        QTest::keyClick(&app.mainWindow, Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(opened, (QList<QDialog *>{&app.reports, &app.payments}));
 
         // The exit closes the parts' tables, then the connection.
         app.applModule.tblAppl_->open();

@@ -17,6 +17,9 @@ const QString TdmCust::SettingDefaults = QStringLiteral("DefaultValuesAddCustome
 
 namespace {
 
+// The lookup's addresses are read a page at a time: a screen and more.
+constexpr int kAddressPageRows = 60;
+
 QString quoted(const QString &ident)
 {
     return QLatin1Char('"') + QString(ident).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
@@ -46,6 +49,7 @@ TdmCust::TdmCust(data::Db *db, QObject *parent) : QObject(parent), db_(db)
 
     tblAddress = new data::TableDataset(db, QStringLiteral("tblAddress"), QStringLiteral("CustAdd"), this);
     tblAddress->setIndexFieldNames(QStringLiteral("Customer_code;Atype"));
+    tblAddress->setPageRows(kAddressPageRows);
     addCityStZip(*tblAddress);
     DataSource_Address = new data::DataSource(tblAddress, QStringLiteral("DataSource_Address"), this);
 

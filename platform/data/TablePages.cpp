@@ -38,6 +38,41 @@ QString highestCase(const QString &text)
     return s;
 }
 
+bool isSpelling(QChar c, QChar of)
+{
+    return c == of || c == of.toUpper() || c == of.toLower();
+}
+
+// The bytewise next text after row value s that can start with text in some
+// letter case, given that s does not: s kept up to a position, a greater
+// spelling of text's character there, the lowest spellings after it. False
+// when no spelling comes after s.
+bool nextSpelling(const QString &s, const QString &text, QString &next)
+{
+    const int n = int(text.size());
+    int j = 0;
+    while (j < n && j < s.size() && isSpelling(s[j], text[j])) ++j;
+    if (j == n) return false;
+    if (j >= s.size()) {  // s is a shorter text: the spellings of the rest come after it
+        next = s.left(j) + lowestCase(text.mid(j));
+        return true;
+    }
+    for (int i = j; i >= 0; --i) {
+        bool found = false;
+        QChar best;
+        for (QChar v : {text[i], text[i].toUpper(), text[i].toLower()})
+            if (v > s[i] && (!found || v < best)) {
+                best = v;
+                found = true;
+            }
+        if (found) {
+            next = s.left(i) + best + lowestCase(text.mid(i + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void TableDataset::setRowFilter(const RowFilter &filter)
@@ -296,6 +331,44 @@ int TableDataset::doSeek(const QStringList &fields, const QVariantList &values, 
     const QString real = realTable();
     const QStringList order = orderColumns();
     if (order.isEmpty()) return -1;
+    // The first row whose first order field starts with text in any letter
+    // case: index seeks that skip from one spelling to the next, so the rows
+    // between spellings are never read. -1 when the spellings do not settle
+    // (the database then compares each row of the range).
+    auto seekAnyCase = [&](const QString &text) -> int {
+        const QString col = quoted(order.first());
+        const QString folded = foldCase(text);
+        const QString high = highestCase(text) + QChar(0xFFFF);
+        QString low = lowestCase(text);
+        for (int step = 0; step < 4 * int(text.size()) + 16; ++step) {
+            Params p{{QStringLiteral("slo"), low}, {QStringLiteral("shi"), high}};
+            const QString sql = selectSql(col + QLatin1String(" >= :slo AND ") + col + QLatin1String(" <= :shi"), false, 1, p);
+            QSqlQuery q = db.exec(sql, p);
+            if (!q.next()) return 0;
+            const QSqlRecord rec = q.record();
+            const QString value = q.value(rec.indexOf(order.first())).toString();
+            QVariantList key;
+            for (const QString &c : order) key << q.value(rec.indexOf(c));
+            q.finish();
+            if (foldCase(value).startsWith(folded)) {
+                readFrom(key);
+                return 1;
+            }
+            QString next;
+            if (!nextSpelling(value, text, next)) return foldCase(value.left(text.size())) == folded ? -1 : 0;
+            if (next <= low) return -1;
+            low = next;
+        }
+        return -1;
+    };
+    // The lookup's typed search: the order's first field, any case, partial.
+    if (fields.size() == 1 && opts.caseInsensitive && opts.partialKey && values.value(0).isValid()
+        && !values.value(0).toString().isEmpty() && db.table(real).column(fields[0])
+        && db.checkColumn(real, fields[0]).compare(order.first(), Qt::CaseInsensitive) == 0) {
+        const Field *f = findField(fields[0]);
+        if (f && f->isData() && (f->type() == ColType::Text || f->type() == ColType::Memo))
+            if (const int found = seekAnyCase(values[0].toString()); found >= 0) return found;
+    }
     QStringList match;
     Params p;
     for (int i = 0; i < fields.size(); ++i) {

@@ -38,6 +38,16 @@ QString highestCase(const QString &text)
     return s;
 }
 
+bool sameKey(const QVariantList &a, const QVariantList &b)
+{
+    if (a.size() != b.size()) return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const bool an = !a[i].isValid() || a[i].isNull(), bn = !b[i].isValid() || b[i].isNull();
+        if (an != bn || (!an && a[i].toString() != b[i].toString())) return false;
+    }
+    return true;
+}
+
 bool isSpelling(QChar c, QChar of)
 {
     return c == of || c == of.toUpper() || c == of.toLower();
@@ -309,6 +319,21 @@ void TableDataset::doEnd(Side side)
 // before it, a page from it on; it becomes the current row.
 void TableDataset::readFrom(const QVariantList &key)
 {
+    // A row held already (typing on in the search): the window stays and is
+    // not read again.
+    if (!filtered()) {
+        for (int i = 0; i < int(rows().size()); ++i) {
+            if (!sameKey(keyOf(i), key)) continue;
+            std::vector<QVector<QVariant>> held;
+            held.reserve(rows().size());
+            for (const Row &r : rows()) held.push_back(r.orig);
+            replaceRows([&] {
+                for (const auto &values : held) addRow(values);
+                return i;
+            });
+            return;
+        }
+    }
     replaceRows([&] {
         moreBefore_ = moreAfter_ = false;
         Params pb;

@@ -344,11 +344,15 @@ QString TdmCust::DisplayAddress(const data::Dataset &address)
 bool TdmCust::CodeInUse(const QString &code)
 {
     data::Db &db = database();
-    const data::Params p{{QStringLiteral("code"), code}};
-    const QString match = db.lowerExpr(QStringLiteral("Customer_code")) + QLatin1String(" = ")
-                          + db.lowerExpr(QStringLiteral(":code"));
-    return db.rowCount(QStringLiteral("SELECT Customer_code FROM CustAdd WHERE ") + match + db.limitClause(1), p) > 0
-           || db.rowCount(QStringLiteral("SELECT Customer_code FROM Customer WHERE ") + match + db.limitClause(1), p) > 0;
+    const data::Params p{{QStringLiteral("code"), code}, {QStringLiteral("code2"), code}};
+    auto match = [&db](const char *param) {
+        return db.lowerExpr(QStringLiteral("Customer_code")) + QLatin1String(" = ") + db.lowerExpr(QLatin1String(param));
+    };
+    // One statement (one round trip), each table by its folded index.
+    return db.rowCount(QStringLiteral("SELECT Customer_code FROM CustAdd WHERE ") + match(":code")
+                           + QStringLiteral(" UNION ALL SELECT Customer_code FROM Customer WHERE ") + match(":code2")
+                           + db.limitClause(1),
+                       p) > 0;
 }
 
 QStringList TdmCust::defaultLines()

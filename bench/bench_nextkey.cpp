@@ -168,6 +168,9 @@ void manyProcesses(benchmark::State &state, BenchDb &b, bool bare)
 
 int main(int argc, char **argv)
 {
+    // As the program does (main.cpp): the local time zone named once, so that
+    // converting a time stamp does not read /etc/localtime again each time.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     if (argc == 5 && std::string(argv[1]) == "--worker") {
         QCoreApplication app(argc, argv);
         return worker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
@@ -191,11 +194,13 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("nextkey_8_processes", [&b](benchmark::State &s) { manyProcesses(s, b, false); })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(3);
+            ->Iterations(3)
+            ->Repetitions(5);
         benchmark::RegisterBenchmark("bare_8_processes", [&b](benchmark::State &s) { manyProcesses(s, b, true); })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(3);
+            ->Iterations(3)
+            ->Repetitions(5);
 
         benchgen::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,83 +1,109 @@
-// Start-up to the main window enabled, the program's parts made as the
-// program makes them (App), against a database of 100,000 labs, beside a bare
-// Qt window shown and closed in the same run.
+// Start-up as a whole process: this program started again as a worker that
+// makes the program's parts as the program does (App), shows the main window
+// and ends when the start-up has enabled it (its 10 ms start-up timer
+// included), against 100,000 labs; beside a worker that shows a bare Qt
+// window and ends after a 10 ms timer. Both are timed from the start of the
+// process to its end. Runs on a temporary SQLite file, or, when
+// VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
+// database.
+//
+// The workers are this program started as
+//   bench_startup --worker program|bare <settings file>
 #include "bench/Generator.h"
 #include "bench/RatioReporter.h"
-#include "platform/data/SchemaScript.h"
+#include "bench/ScratchDb.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "program/App.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <string>
 
 namespace {
 
-QString gDir, gIni, gProgram;
+QString gIni;
 
-void startup(benchmark::State &state)
+int worker(const QString &mode, const QString &ini)
 {
-    ui::ScriptedSeam seam;
-    for (auto _ : state) {
-        App program(TfrmMain::Options{{QStringLiteral("DEV")}, gProgram, gIni, gDir + QStringLiteral("/velmora.USR")});
-        TfrmMain &w = program.mainWindow;
-        QSignalSpy done(&w, &TfrmMain::startupFinished);
-        w.show();
-        if (!done.wait(60000) || !w.databaseReady()) {
-            state.SkipWithError("start-up did not finish");
-            break;
-        }
-        w.close();
-    }
-}
-
-void bareWindow(benchmark::State &state)
-{
-    for (auto _ : state) {
+    if (mode == QLatin1String("bare")) {
         QWidget w;
         w.resize(480, 160);
         w.show();
-        QCoreApplication::processEvents();
-        w.close();
+        QTimer::singleShot(10, qApp, &QCoreApplication::quit);
+        return QCoreApplication::exec();
     }
+    ui::ScriptedSeam seam;
+    const QString dir = QFileInfo(ini).absolutePath();
+    App program(TfrmMain::Options{{QStringLiteral("DEV")}, QCoreApplication::applicationFilePath(), ini,
+                                  dir + QStringLiteral("/velmora.USR")});
+    TfrmMain &w = program.mainWindow;
+    bool ready = false;
+    QObject::connect(&w, &TfrmMain::startupFinished, qApp, [&] {
+        ready = w.databaseReady();
+        QCoreApplication::quit();
+    });
+    QTimer::singleShot(60000, qApp, &QCoreApplication::quit);
+    w.show();
+    QCoreApplication::exec();
+    if (!ready) std::fprintf(stderr, "start-up did not finish%s\n", seam.shown().isEmpty() ? "" : qPrintable(": " + seam.lastText()));
+    return ready ? 0 : 1;
 }
 
-
+void run(benchmark::State &state, const char *mode)
+{
+    for (auto _ : state) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--worker"), QString::fromLatin1(mode), gIni});
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            state.SkipWithError("the worker failed");
+            break;
+        }
+    }
+}
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    // As the program does (main.cpp); the workers inherit it.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && std::string(argv[1]) == "--worker") {
+        QApplication app(argc, argv);
+        return worker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    const int labs = benchgen::labsOption(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    gDir = dir.path();
     gIni = dir.filePath(QStringLiteral("velmora.INI"));
-    gProgram = QCoreApplication::applicationFilePath();
-    const QString file = dir.filePath(QStringLiteral("velmora.sqlite"));
-    try {
-        auto db = data::Db::open(file, QString(), data::Db::OpenMode::Create);
-        const QString schema = qEnvironmentVariableIsEmpty("VELMORA_SCHEMA_DIR") ? QStringLiteral(VELMORA_BENCH_SCHEMA_DIR)
-                                                                                 : qEnvironmentVariable("VELMORA_SCHEMA_DIR");
-        data::createSchema(*db, schema);
-        const auto n = benchgen::generate(*db, benchgen::Options{});
-        std::printf("Generated %lld labs, %lld customers\n", n.labs, n.customers);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_startup: %s\n", e.what());
-        return 1;
-    }
-    QSettings(gIni, QSettings::IniFormat).setValue(QStringLiteral("System/Data"), file);
+    return benchgen::reportFailures("bench_startup", [&] {
+        benchgen::ScratchDb scratch(QStringLiteral("bench_startup"));
+        benchgen::Options options;
+        options.labs = labs;
+        options.customers = std::max(100, labs / 10);
+        const auto n = benchgen::generate(scratch.db(), options);
+        if (scratch.db().isPostgres()) scratch.db().exec(QStringLiteral("ANALYZE")).finish();
+        std::printf("Engine: %s; %lld labs, %lld customers\n", scratch.db().isPostgres() ? "PostgreSQL" : "SQLite", n.labs,
+                    n.customers);
+        QSettings(gIni, QSettings::IniFormat).setValue(QStringLiteral("System/Data"), scratch.setting());
 
-    benchmark::RegisterBenchmark("startup_to_enabled", startup)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("bare_window", bareWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchgen::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("start-up/bare window", "startup_to_enabled", "bare_window");
-    benchmark::Shutdown();
-    return 0;
+        benchmark::RegisterBenchmark("startup_process", [](benchmark::State &s) { run(s, "program"); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("bare_window_process", [](benchmark::State &s) { run(s, "bare"); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchgen::RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.printRatio("start-up/bare window process", "startup_process", "bare_window_process");
+        benchmark::Shutdown();
+    });
 }

@@ -53,24 +53,21 @@ QVariant columnValue(const data::ColumnInfo &column, const QString &text)
     return f.normalize(text);
 }
 
-// SQLite: the connection's busy timeout for a scope, restored afterwards.
-// PostgreSQL needs none (the counter connection has its lock timeout).
+// SQLite: the connection's busy timeout for a scope, restored afterwards (set
+// on the connection's handle: no statement). PostgreSQL needs none (the
+// counter connection has its lock timeout).
 class BusyTimeout {
 public:
     BusyTimeout(data::Db &db, int ms) : db_(db)
     {
         if (db_.engine() != data::Engine::SQLite) return;
-        previous_ = db_.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt();
-        db_.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)).finish();
+        previous_ = db_.lockTimeout();
+        db_.setLockTimeout(ms);
         active_ = true;
     }
     ~BusyTimeout()
     {
-        if (!active_) return;
-        try {
-            db_.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(previous_)).finish();
-        } catch (...) {
-        }
+        if (active_) db_.setLockTimeout(previous_);
     }
     BusyTimeout(const BusyTimeout &) = delete;
     BusyTimeout &operator=(const BusyTimeout &) = delete;
@@ -491,12 +488,9 @@ std::optional<int> TdmXAppl::onCounterConnection(const std::function<std::option
         }
     }
     BusyTimeout wait(db, kLockWaitMs);
-    // Inside the caller's transaction the number is taken there: it holds or takes the write lock.
-    if (db.transactionDepth() > 0) return take(db);
-    data::Transaction tx(db, data::Transaction::Mode::Immediate);
-    const std::optional<int> number = take(db);
-    tx.commit();
-    return number;
+    // One statement: on its own it is its own transaction, and one inside
+    // the caller's transaction takes the number there.
+    return take(db);
 }
 
 int TdmXAppl::takeWithRetries(const QString &name, const std::function<std::optional<int>()> &take)

@@ -244,12 +244,12 @@ void TForm_CustomerLookup::FormShow()
 {
     PageControl1->setCurrentWidget(tsLookup);
     module_->DataSource_Address->setDataset(module_->tblAddress);
-    ktuCheckActive(*module_->tblAddress);
     {
         const QSignalBlocker quiet(ComboBox_DisplayAddress);
         ComboBox_DisplayAddress->setCurrentIndex(1);
     }
-    ComboBox_DisplayAddressChange();
+    ComboBox_DisplayAddressChange();  // the rows' filter first: the open reads the first filtered page
+    ktuCheckActive(*module_->tblAddress);
     Button_Select->setProperty("tag", 0);
     Button_Select->setDefault(true);
     showTitleColour();
@@ -264,13 +264,9 @@ void TForm_CustomerLookup::ComboBox_DisplayAddressChange()
     data::TableDataset *t = module_->tblAddress;
     const SourceOff off(module_->DataSource_Address);
     const int index = ComboBox_DisplayAddress->currentIndex();
-    if (index <= 0) {
-        t->setFiltered(false);
-    } else {
-        const QString type = QString::number(index);
-        t->setFilter([type](data::Dataset &ds) { return ds.fieldByName(QStringLiteral("Atype")).asString() == type; });
-        t->setFiltered(true);
-    }
+    data::TableDataset::RowFilter filter;
+    if (index > 0) filter.equal = {{QStringLiteral("Atype"), QString::number(index)}};
+    t->setRowFilter(filter);
 }
 
 void TForm_CustomerLookup::TabControl_RolodexChange()
@@ -278,20 +274,16 @@ void TForm_CustomerLookup::TabControl_RolodexChange()
     const ui::BusyCursor busy;
     data::TableDataset *t = module_->tblAddress;
     const int index = tabIndex();
-    if (index <= 0) {
-        t->setFiltered(false);
-    } else {
-        // Bytewise, whatever the database's collation: the letter itself
-        // followed by anything from a blank up to "~".
-        const QString field = sortField();
-        const LetterRange range(LetterTabs::letter(index));
-        t->setFilter([field, range](data::Dataset &ds) {
-            const data::Field *f = ds.findField(field);
-            if (!f || f->isNull()) return false;
-            return range.contains(f->asString()) && ds.fieldByName(QStringLiteral("Atype")).asString() == QLatin1String("1");
-        });
-        t->setFiltered(true);
+    data::TableDataset::RowFilter filter;
+    if (index > 0) {
+        // Site addresses whose sort field (the order's first field) is the
+        // letter followed by anything from a blank up to "~", bytewise.
+        const QChar letter = LetterTabs::letter(index);
+        filter.equal = {{QStringLiteral("Atype"), QStringLiteral("1")}};
+        filter.low = QString(letter) + QLatin1Char(' ');
+        filter.high = QString(letter) + QLatin1Char('~');
     }
+    t->setRowFilter(filter);
     DBGrid_CustLookup->setFocus();
 }
 

@@ -17,6 +17,9 @@ const QString TdmCust::SettingDefaults = QStringLiteral("DefaultValuesAddCustome
 
 namespace {
 
+// The lookup's addresses are read a page at a time: a screen and more.
+constexpr int kAddressPageRows = 60;
+
 QString quoted(const QString &ident)
 {
     return QLatin1Char('"') + QString(ident).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
@@ -46,6 +49,7 @@ TdmCust::TdmCust(data::Db *db, QObject *parent) : QObject(parent), db_(db)
 
     tblAddress = new data::TableDataset(db, QStringLiteral("tblAddress"), QStringLiteral("CustAdd"), this);
     tblAddress->setIndexFieldNames(QStringLiteral("Customer_code;Atype"));
+    tblAddress->setPageRows(kAddressPageRows);
     addCityStZip(*tblAddress);
     DataSource_Address = new data::DataSource(tblAddress, QStringLiteral("DataSource_Address"), this);
 
@@ -340,11 +344,15 @@ QString TdmCust::DisplayAddress(const data::Dataset &address)
 bool TdmCust::CodeInUse(const QString &code)
 {
     data::Db &db = database();
-    const data::Params p{{QStringLiteral("code"), code}};
-    const QString match = db.lowerExpr(QStringLiteral("Customer_code")) + QLatin1String(" = ")
-                          + db.lowerExpr(QStringLiteral(":code"));
-    return db.rowCount(QStringLiteral("SELECT Customer_code FROM CustAdd WHERE ") + match + db.limitClause(1), p) > 0
-           || db.rowCount(QStringLiteral("SELECT Customer_code FROM Customer WHERE ") + match + db.limitClause(1), p) > 0;
+    const data::Params p{{QStringLiteral("code"), code}, {QStringLiteral("code2"), code}};
+    auto match = [&db](const char *param) {
+        return db.lowerExpr(QStringLiteral("Customer_code")) + QLatin1String(" = ") + db.lowerExpr(QLatin1String(param));
+    };
+    // One statement (one round trip), each table by its folded index.
+    return db.rowCount(QStringLiteral("SELECT Customer_code FROM CustAdd WHERE ") + match(":code")
+                           + QStringLiteral(" UNION ALL SELECT Customer_code FROM Customer WHERE ") + match(":code2")
+                           + db.limitClause(1),
+                       p) > 0;
 }
 
 QStringList TdmCust::defaultLines()

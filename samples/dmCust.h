@@ -109,7 +109,7 @@ public:
     data::QueryDataset *Query_Customer;       // Customer by :getCust (live)
     data::DataSource *DataSource_Customer;
     data::QueryDataset *Query_Address;        // CustAdd by :Customer_code, by Atype (live)
-    data::TableDataset *tblAddress;           // CustAdd, by code and type
+    data::TableDataset *tblAddress;           // CustAdd, by code and type, read in pages
     data::DataSource *DataSource_Address;     // tblAddress or Query_Address
     data::TableDataset *Table_Customer;       // Customer, by code
     data::QueryDataset *Query_Source;         // CustSrc by :customer_code, by WSFSTATECODE (live)

@@ -255,7 +255,8 @@ CREATE TABLE CustAdd (
   CustAddzUserString VARCHAR(12),
   PRIMARY KEY (Customer_code, Atype)
 );
-CREATE INDEX custadd_name ON CustAdd (Name);
+-- The customer lookup pages through the addresses by name (and by the key).
+CREATE INDEX custadd_name ON CustAdd (Name, Customer_code, Atype);
 
 -- Water sources of a customer.
 CREATE TABLE CustSrc (
@@ -556,6 +557,8 @@ CREATE TABLE reqtest (
   ReqTestRowID @AUTOKEY@
 );
 CREATE INDEX reqtest_customer ON reqtest (Customer_Code, Source, Test);
+-- A customer's required tests in the order they were entered.
+CREATE INDEX reqtest_customer_row ON reqtest (Customer_Code, ReqTestRowID);
 
 -- Work table of candidate labs, shared by the required-test update and reports.
 CREATE TABLE rtempReqTest (

@@ -1,5 +1,7 @@
 #include "platform/data/Dataset.h"
 
+#include <algorithm>
+
 namespace data {
 
 namespace {
@@ -547,6 +549,62 @@ void Dataset::setFiltered(bool on)
     call(afterScroll);
 }
 
+// ---- windowed reading ----------------------------------------------------------------
+
+void Dataset::fixRowSizes(size_t from)
+{
+    for (size_t i = from; i < rows_.size(); ++i) {
+        if (rows_[i].values.size() != fieldCount()) rows_[i].values.resize(fieldCount());
+        if (rows_[i].orig.size() != fieldCount()) rows_[i].orig.resize(fieldCount());
+    }
+}
+
+bool Dataset::canFetchMore() const
+{
+    return state_ == DsState::Browse && hasMore(Side::After);
+}
+
+void Dataset::fetchMore()
+{
+    if (canFetchMore()) fetchSide(Side::After);
+}
+
+bool Dataset::fetchSide(Side side)
+{
+    if (state_ != DsState::Browse || !hasMore(side)) return false;
+    const Bookmark keep = bookmark();
+    const size_t before = rows_.size();
+    doFetch(side);
+    if (rows_.size() == before) return false;
+    fixRowSizes(before);
+    if (side == Side::Before) std::rotate(rows_.begin(), rows_.begin() + std::ptrdiff_t(before), rows_.end());
+    rebuildView(keep);
+    if (cur_ < 0 && !view_.empty()) cur_ = 0;
+    notifyData();
+    notifyCurrent();
+    return true;
+}
+
+void Dataset::announceRow()
+{
+    notifyCurrent();
+    call(afterScroll);
+}
+
+void Dataset::replaceRows(const std::function<int()> &load)
+{
+    rows_.clear();
+    view_.clear();
+    cur_ = -1;
+    const int current = load();
+    fixRowSizes(0);
+    rebuildView();
+    cur_ = view_.empty() ? -1 : std::clamp(current, 0, int(view_.size()) - 1);
+    bof_ = cur_ <= 0 && !hasMore(Side::Before);
+    eof_ = view_.empty();
+    notifyData();
+}
+
 // ---- navigation ---------------------------------------------------------------------
 
 void Dataset::moveTo(int viewIndex)
@@ -567,6 +625,10 @@ void Dataset::first()
 {
     checkBrowseMode();
     catchUp();
+    if (hasMore(Side::Before)) {
+        doEnd(Side::Before);
+        cur_ = -1;  // moveTo below announces the row
+    }
     moveTo(0);
     bof_ = true;
     eof_ = view_.empty();
@@ -576,6 +638,10 @@ void Dataset::last()
 {
     checkBrowseMode();
     catchUp();
+    if (hasMore(Side::After)) {
+        doEnd(Side::After);
+        cur_ = -1;
+    }
     moveTo(int(view_.size()) - 1);
     eof_ = true;
     bof_ = view_.empty();
@@ -585,7 +651,7 @@ void Dataset::next()
 {
     checkBrowseMode();
     catchUp(true);
-    if (view_.empty() || cur_ >= int(view_.size()) - 1) {
+    if ((view_.empty() || cur_ >= int(view_.size()) - 1) && (!fetchSide(Side::After) || cur_ >= int(view_.size()) - 1)) {
         eof_ = true;
         return;
     }
@@ -597,7 +663,7 @@ void Dataset::prior()
 {
     checkBrowseMode();
     catchUp(true);
-    if (view_.empty() || cur_ <= 0) {
+    if ((view_.empty() || cur_ <= 0) && (!fetchSide(Side::Before) || cur_ <= 0)) {
         bof_ = true;
         return;
     }
@@ -651,6 +717,15 @@ bool Dataset::locate(const QStringList &fieldNames, const QVariantList &values, 
                 return false;  // a value of the wrong kind matches no row
             }
         }
+    }
+    // A dataset that holds a window of its rows asks the database.
+    if (const int seek = doSeek(fieldNames, want, opts); seek >= 0) {
+        if (seek == 0) return false;
+        bof_ = cur_ == 0 && !hasMore(Side::Before);
+        eof_ = false;
+        notifyCurrent();
+        call(afterScroll);
+        return true;
     }
     for (size_t v = 0; v < view_.size(); ++v) {
         const Row *prev = calcRow_;

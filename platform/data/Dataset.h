@@ -119,6 +119,12 @@ public:
     void enableControls();
     bool controlsDisabled() const { return disableCount_ > 0; }
 
+    // Datasets that hold a window of their rows (TableDataset::setPageRows)
+    // read the next page here; grids call them when scrolled to the end.
+    // next, prior, first, last and locate read the pages they need themselves.
+    bool canFetchMore() const;
+    void fetchMore();
+
     // Access to any visible row without moving (grids).
     QVariant valueAt(int row, int fieldIndex) const;
     QString displayTextAt(int row, int fieldIndex) const;
@@ -180,6 +186,25 @@ protected:
         QVector<bool> have;
     };
     virtual StoredRow doReadRow(const Row &) { return {}; }
+    // Windowed reading. A dataset that holds a window of its rows tells
+    // whether rows lie before or after it, and reads them: doFetch adds them
+    // with addColumnRow in the rows' order (Before: the rows just before the
+    // first one held, which Dataset then puts in front). doEnd replaces the
+    // rows held by the first or last page through replaceRows. doSeek finds
+    // the first row that locate asks for with the database: -1 when it
+    // cannot (locate then searches the rows held), 0 when no row matches,
+    // 1 when it replaced the rows held with the found row current.
+    enum class Side { Before, After };
+    virtual bool hasMore(Side) const { return false; }
+    virtual void doFetch(Side) {}
+    virtual void doEnd(Side) {}
+    virtual int doSeek(const QStringList & /*fields*/, const QVariantList & /*values*/, LocateOptions) { return -1; }
+    // Drops the rows held and takes those load() adds; the row at the index
+    // load returns (clamped) becomes the current row. Calls no scroll events
+    // (announceRow does, after).
+    void replaceRows(const std::function<int()> &load);
+    void announceRow();
+
     // A notice for the dataset's tables arrived (subclasses call it).
     void noticed();
     // The key of a row as text, from keyFields().
@@ -238,6 +263,8 @@ private:
     void notifyData();
     void notifyCurrent();
     bool catchUp(bool scan = false);
+    bool fetchSide(Side side);
+    void fixRowSizes(size_t from);
     [[noreturn]] void updateRefused(const DbError &error);
     QVariant findValue(const QStringList &keyFields, const QVariantList &keyValues, const QString &resultField) const;
     void call(const Handler &h) { if (h) h(*this); }

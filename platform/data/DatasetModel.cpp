@@ -107,12 +107,37 @@ void DatasetModel::datasetRefreshed()
         if (rows_ > 0 && !cols_.isEmpty()) emit dataChanged(index(0, 0), index(rows_ - 1, int(cols_.size()) - 1));
         return;
     }
+    if (sameColumns && fetching_ && rows > rows_) {  // a page added at the end: the rows shown stay
+        beginInsertRows(QModelIndex(), rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+        return;
+    }
     beginResetModel();
     cols_ = cols;
     fieldIdx_ = idx;
     rows_ = rows;
     endResetModel();
     if (!sameColumns) emit columnsChanged();
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex &parent) const
+{
+    const Dataset *ds = dataset();
+    return !parent.isValid() && ds && source_->enabled() && ds->canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent)) return;
+    // Called by the view from its events: a failed read is shown, not thrown.
+    fetching_ = true;
+    try {
+        dataset()->fetchMore();
+    } catch (const DbError &e) {
+        ui::seam().message(e.message(), ui::Seam::Icon::Error);
+    }
+    fetching_ = false;
 }
 
 void DatasetModel::currentFieldChanged()

@@ -71,6 +71,9 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A dataset read in pages: the view reads the next page when scrolled to the end.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
 signals:
     // Any change of the column collection (after the reset when columns came or went).
@@ -86,6 +89,7 @@ private:
     QList<ColumnSpec> cols_;     // the columns in use
     std::vector<int> fieldIdx_;  // field index per column, -1 when none
     int rows_ = 0;
+    bool fetching_ = false;      // rows are being added at the end
 
     void sourceChanged();
     void followDataset();

@@ -351,6 +351,7 @@ void Db::setUpSession()
                                            nullptr, sqliteFold, nullptr, nullptr, nullptr);
         exec(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
         exec(QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
+        if (lockTimeoutMs_ != kLockTimeoutMs) setLockTimeout(lockTimeoutMs_);
         return;
     }
     if (!schema_.isEmpty()) exec(QStringLiteral("SET search_path TO ") + schema_).finish();
@@ -364,7 +365,14 @@ void Db::setUpSession()
 void Db::setLockTimeout(int ms)
 {
     lockTimeoutMs_ = ms;
-    if (engine_ == Engine::PostgreSQL && isOpen()) exec(QStringLiteral("SET lock_timeout = %1").arg(ms)).finish();
+    if (!isOpen()) return;
+    if (engine_ == Engine::PostgreSQL) {
+        exec(QStringLiteral("SET lock_timeout = %1").arg(ms)).finish();
+        return;
+    }
+    const QVariant h = db_.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        if (sqlite3 *handle = *static_cast<sqlite3 *const *>(h.data())) sqlite3_busy_timeout(handle, ms);
 }
 
 void Db::reconnect()
@@ -587,14 +595,73 @@ void Db::execScript(const QString &script)
     for (const QString &stmt : splitScript(script)) exec(stmt).finish();
 }
 
+// The whole catalogue in one statement: every table with its columns, their
+// types, widths, nulls, key and generated key.
 void Db::loadTableNames()
 {
     tableNames_.clear();
+    catalogue_.clear();
     QSqlQuery q = engine_ == Engine::SQLite
-        ? exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"))
-        : exec(QStringLiteral("SELECT table_name FROM information_schema.tables "
-                              "WHERE table_schema = current_schema() ORDER BY table_name"));
-    while (q.next()) tableNames_ << q.value(0).toString();
+        ? exec(QStringLiteral(
+              "SELECT m.name, p.name, p.type, NULL, p.\"notnull\", p.pk, NULL, NULL FROM sqlite_master m "
+              "JOIN pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+              "ORDER BY m.name, p.cid"))
+        : exec(QStringLiteral(
+              "SELECT c.relname, a.attname, format_type(COALESCE(NULLIF(t.typbasetype, 0), a.atttypid), NULL), "
+              " CASE WHEN COALESCE(NULLIF(t.typbasetype, 0), a.atttypid) IN ('varchar'::regtype, 'bpchar'::regtype) "
+              "  AND COALESCE(NULLIF(t.typtypmod, -1), a.atttypmod) > 0 THEN COALESCE(NULLIF(t.typtypmod, -1), a.atttypmod) - 4 END, "
+              " a.attnotnull OR (t.typtype = 'd' AND t.typnotnull), "
+              " EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY (i.indkey)), "
+              " CASE WHEN t.typtype = 'd' THEN t.typname END, a.attidentity <> '' "
+              "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+              "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+              "JOIN pg_type t ON t.oid = a.atttypid "
+              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p') "
+              "ORDER BY c.relname, a.attnum"));
+    TableInfo *info = nullptr;
+    auto finish = [&] {
+        if (!info) return;
+        if (engine_ == Engine::SQLite) {
+            // Only a lone INTEGER key is the row id.
+            int keys = 0;
+            for (const auto &c : info->columns) keys += c.primaryKey ? 1 : 0;
+            if (keys != 1)
+                for (auto &c : info->columns) c.autoKey = false;
+        }
+        for (size_t i = 0; i < info->columns.size(); ++i) info->byLowerName.insert(info->columns[i].name.toLower(), int(i));
+    };
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        if (!info || info->name != table) {
+            finish();
+            tableNames_ << table;
+            info = &catalogue_[table.toLower()];
+            info->name = table;
+        }
+        ColumnInfo c;
+        c.name = q.value(1).toString();
+        const QString decl = q.value(2).toString();
+        c.primaryKey = q.value(5).toBool();
+        if (engine_ == Engine::SQLite) {
+            c.type = colTypeFromDecl(decl, &c.width);
+            c.notNull = q.value(4).toInt() != 0;
+            c.autoKey = c.primaryKey && decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        } else {
+            c.type = colTypeFromDecl(decl);
+            if (c.type == ColType::Text || c.type == ColType::Memo) {
+                c.width = q.value(3).isNull() ? 0 : q.value(3).toInt();
+                c.type = c.width > 0 ? ColType::Text : (decl.contains(QLatin1String("char")) ? ColType::Text : ColType::Memo);
+            }
+            const QString domain = q.value(6).toString();
+            if (domain.compare(QLatin1String("money4"), Qt::CaseInsensitive) == 0) c.type = ColType::Money;
+            if (domain.compare(QLatin1String("hundredths"), Qt::CaseInsensitive) == 0) c.type = ColType::Hundredths;
+            c.notNull = q.value(4).toBool();
+            c.autoKey = q.value(7).toBool();
+        }
+        info->columns.push_back(c);
+    }
+    finish();
+    q.finish();
     catalogueLoaded_ = true;
 }
 
@@ -624,74 +691,14 @@ QString Db::checkTable(const QString &name)
     throw DbError(ErrorKind::UnknownName, QStringLiteral("Unknown table: %1").arg(name));
 }
 
-TableInfo Db::readTable(const QString &name)
-{
-    TableInfo info;
-    info.name = name;
-    if (engine_ == Engine::SQLite) {
-        // name comes from the catalogue itself; quote it for the pragma.
-        QString quoted = name;
-        quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        QSqlQuery q = exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
-        int pkCount = 0;
-        while (q.next()) {
-            ColumnInfo c;
-            c.name = q.value(1).toString();
-            c.type = colTypeFromDecl(q.value(2).toString(), &c.width);
-            c.notNull = q.value(3).toInt() != 0;
-            c.primaryKey = q.value(5).toInt() > 0;
-            if (c.primaryKey) {
-                ++pkCount;
-                c.autoKey = q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-            }
-            info.columns.push_back(c);
-        }
-        if (pkCount != 1)
-            for (auto &c : info.columns) c.autoKey = false;
-    } else {
-        QSqlQuery q = exec(QStringLiteral(
-            "SELECT column_name, data_type, character_maximum_length, is_nullable, domain_name, is_identity "
-            "FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = :t "
-            "ORDER BY ordinal_position"), {{QStringLiteral("t"), name}});
-        while (q.next()) {
-            ColumnInfo c;
-            c.name = q.value(0).toString();
-            c.type = colTypeFromDecl(q.value(1).toString());
-            if (c.type == ColType::Text || c.type == ColType::Memo) {
-                c.width = q.value(2).isNull() ? 0 : q.value(2).toInt();
-                c.type = c.width > 0 ? ColType::Text : (q.value(1).toString().contains(QLatin1String("char")) ? ColType::Text : ColType::Memo);
-            }
-            if (q.value(4).toString().compare(QLatin1String("money4"), Qt::CaseInsensitive) == 0) c.type = ColType::Money;
-            if (q.value(4).toString().compare(QLatin1String("hundredths"), Qt::CaseInsensitive) == 0)
-                c.type = ColType::Hundredths;
-            c.notNull = q.value(3).toString() == QLatin1String("NO");
-            c.autoKey = q.value(5).toString() == QLatin1String("YES");
-            info.columns.push_back(c);
-        }
-        q.finish();
-        QSqlQuery k = exec(QStringLiteral(
-            "SELECT kcu.column_name FROM information_schema.table_constraints tc "
-            "JOIN information_schema.key_column_usage kcu ON kcu.constraint_name = tc.constraint_name "
-            " AND kcu.table_schema = tc.table_schema AND kcu.table_name = tc.table_name "
-            "WHERE tc.table_schema = current_schema() AND tc.table_name = :t AND tc.constraint_type = 'PRIMARY KEY' "
-            "ORDER BY kcu.ordinal_position"), {{QStringLiteral("t"), name}});
-        while (k.next()) {
-            const QString col = k.value(0).toString();
-            for (auto &c : info.columns)
-                if (c.name == col) c.primaryKey = true;
-        }
-    }
-    for (size_t i = 0; i < info.columns.size(); ++i) info.byLowerName.insert(info.columns[i].name.toLower(), int(i));
-    return info;
-}
-
 const TableInfo &Db::table(const QString &name)
 {
     const QString key = name.toLower();
+    if (!catalogueLoaded_) loadTableNames();
     auto it = catalogue_.find(key);
     if (it != catalogue_.end()) return it.value();
-    const QString real = checkTable(name);
-    return catalogue_.insert(key, readTable(real)).value();
+    checkTable(name);  // throws: no such table
+    throw DbError(ErrorKind::UnknownName, QStringLiteral("Unknown table: %1").arg(name));
 }
 
 bool Db::hasColumn(const QString &tableName, const QString &column)

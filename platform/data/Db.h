@@ -179,9 +179,11 @@ public:
     QString dataSetting() const { return setting_; }
 
     int transactionDepth() const { return txDepth_; }
-    // PostgreSQL: the lock_timeout of this connection (default kLockTimeoutMs),
-    // kept when the connection is made again.
+    // The lock wait of this connection (default kLockTimeoutMs), kept when the
+    // connection is made again: PostgreSQL lock_timeout (a statement);
+    // SQLite busy timeout, set on the connection's handle (no statement).
     void setLockTimeout(int ms);
+    int lockTimeout() const { return lockTimeoutMs_; }
     // Counts the connections made: raised each time a lost one is made again,
     // so a statement prepared on the old one is known stale.
     int generation() const { return generation_; }
@@ -228,7 +230,6 @@ private:
     bool noticesOn_ = true;
     void loadTableNames();
     void noteStatement(const QString &sql, const QSqlQuery &q);
-    TableInfo readTable(const QString &name);
 };
 
 // RAII transaction: commits on commit(), rolls back when destroyed uncommitted.

@@ -694,20 +694,14 @@ void TableDataset::setIndexFieldNames(const QString &fields)
     if (active()) refresh();
 }
 
+// Reads the table whole, or its first page (TablePages.cpp).
 void TableDataset::doOpen()
 {
-    Db &db = database();
-    const QString real = db.checkTable(table_);
-    QString sql = QStringLiteral("SELECT * FROM ") + quoted(real);
-    const QStringList order = index_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (!order.isEmpty()) {
-        QStringList cols;
-        for (const QString &c : order) cols << quoted(db.checkColumn(real, c.trimmed()));
-        sql += QLatin1String(" ORDER BY ") + cols.join(QLatin1String(", "));
-    }
-    setSqlText(sql);
-    setUpdateTable(real);
-    QueryDataset::doOpen();
+    moreBefore_ = moreAfter_ = false;
+    firstKey_.clear();
+    lastKey_.clear();
+    readRows({QString()}, false, index_.isEmpty() ? 0 : pageRows_, {}, true);
+    takeKeys(0, false);
 }
 
 }  // namespace data

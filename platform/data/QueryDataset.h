@@ -96,12 +96,50 @@ public:
     void setIndexFieldNames(const QString &fields);
     QString indexFieldNames() const { return index_; }
 
+    // Rows the database selects: each field equal to its value (a null value:
+    // the field is null), and the first field of the order from low
+    // (inclusive) up to high (exclusive), bytewise; an invalid bound is open.
+    struct RowFilter {
+        QList<QPair<QString, QVariant>> equal;
+        QVariant low, high;
+    };
+    // An open dataset reads its first rows again.
+    void setRowFilter(const RowFilter &filter);
+    const RowFilter &rowFilter() const { return rowFilter_; }
+
+    // Tables that grow: the dataset holds pages of this many rows, read in
+    // the order as they are needed (keyset pages on the order's index), never
+    // the whole table; 0 (the default) reads the table whole. The order must
+    // end in the table's key, and only its first field may be null. locate
+    // asks the database: indexed when its one field leads the order, or when
+    // its fields have an index of their own (the key, a folded index).
+    void setPageRows(int rows);
+    int pageRows() const { return pageRows_; }
+
 protected:
     void doOpen() override;
+    void doRefresh() override;
+    bool hasMore(Side side) const override;
+    void doFetch(Side side) override;
+    void doEnd(Side side) override;
+    int doSeek(const QStringList &fields, const QVariantList &values, LocateOptions opts) override;
 
 private:
     QString table_;
     QString index_;
+    RowFilter rowFilter_;
+    int pageRows_ = 0;
+    bool moreBefore_ = false, moreAfter_ = false;
+    QVariantList firstKey_, lastKey_;  // order values of the first and last row held
+
+    QString realTable() const;
+    QStringList orderColumns() const;
+    QString selectSql(const QString &segment, bool backward, int limit, Params &p) const;
+    QStringList segments(const QVariantList &key, bool backward, bool inclusive, Params &p) const;
+    int readRows(const QStringList &segs, bool backward, int limit, const Params &p, bool viaOpen);
+    QVariantList keyOf(int rowIndex) const;
+    void takeKeys(int from, bool before);
+    void readFrom(const QVariantList &key);
 };
 
 }  // namespace data

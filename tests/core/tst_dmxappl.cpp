@@ -16,9 +16,11 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <sqlite3.h>
 #include <functional>
 
 using namespace data;
@@ -481,6 +483,34 @@ private slots:
         QCOMPARE(user->busyDepth(), 0);
         QVERIFY(appl->tblKey_->active());
         if (!db().isPostgres()) QCOMPARE(db().scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 5000);
+    }
+
+    // On SQLite a number is one statement on the program's connection: the
+    // busy timeout is set on the connection's handle, the statement is its own
+    // transaction. The connection's own wait is back afterwards.
+    void nextKeyIsOneStatement()
+    {
+        if (db().isPostgres()) QSKIP("PostgreSQL takes numbers on a connection of their own");
+        const int first = appl->NextKey(QStringLiteral("InvoiceNo"));  // the statement prepared
+        QStringList statements;
+        const QVariant h = db().qdb().driver()->handle();
+        QVERIFY(qstrcmp(h.typeName(), "sqlite3*") == 0);
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(h.data());
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT,
+                         [](unsigned, void *log, void *, void *sql) {
+                             // Triggers show as comments: the statement's own, not statements of the program.
+                             const QString text = QString::fromUtf8(static_cast<const char *>(sql));
+                             if (!text.startsWith(QLatin1String("--"))) static_cast<QStringList *>(log)->append(text);
+                             return 0;
+                         },
+                         &statements);
+        const int number = appl->NextKey(QStringLiteral("InvoiceNo"));
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        QCOMPARE(number, first + 1);
+        QCOMPARE(statements.size(), 1);
+        QVERIFY2(statements.first().startsWith("UPDATE Key SET KeyNextNumber"), qPrintable(statements.first()));
+        QCOMPARE(db().lockTimeout(), kLockTimeoutMs);
+        QCOMPARE(db().scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), kLockTimeoutMs);
     }
 
     void nextKeyMissingCounter()

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -78,6 +81,20 @@ class TestCustomerLookup : public QObject {
         return out;
     }
     QString current() { return list().fieldByName("Customer_code").asString(); }
+    // 300 more site addresses (Q000..Q299, "Quarry Water 000"...), a billing address each, and two Z customers.
+    void addManyCustomers()
+    {
+        data::Transaction tx(db());
+        for (int i = 0; i < 300; ++i) {
+            const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+            for (const char *type : {"1", "2"})
+                db().exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES (:c, :t, :n)"),
+                          {{"c", "Q" + n}, {"t", type}, {"n", "Quarry Water " + n}});
+        }
+        db().exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('ZEPH', '1', 'Zephyr Springs')"));
+        db().exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('ZZTOP', '1', 'zz top ranch')"));
+        tx.commit();
+    }
     QString currentName() { return list().fieldByName("Name").asString(); }
 
     void showLookup()
@@ -127,6 +144,11 @@ private slots:
     void controlCharactersRefused();
 
     void anotherDesksCustomersShow();
+    void longListReadsPages_data();
+    void longListReadsPages();
+    void anotherDesksCustomerFoundPastThePage();
+    void lookupQueriesUseTheirIndexes_data();
+    void lookupQueriesUseTheirIndexes();
 
     void sourceLookupSteps_data();
     void sourceLookupSteps();
@@ -576,6 +598,119 @@ void TestCustomerLookup::anotherDesksCustomersShow()
     QCOMPARE(listed().size(), 14);
     QTest::keyClicks(lookup->Edit_CustName, QStringLiteral("deer"));
     QCOMPARE(currentName(), QStringLiteral("Deer Park Water District"));
+}
+
+// A long list is read a page at a time: letter tabs, typed search and the
+// end of the alphabet go to the database, and the list holds a few pages.
+void TestCustomerLookup::longListReadsPages_data()
+{
+    QTest::addColumn<int>("sort");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("typed past the first page") << int(ByCode) << 0 << "q250" << "Q250";
+    QTest::newRow("typed name past the first page") << int(ByName) << 0 << "quarry water 29" << "Q290";
+    QTest::newRow("Z tab by code") << int(ByCode) << 26 << "" << "ZEPH";
+    QTest::newRow("Z tab by name: capitals only") << int(ByName) << 26 << "" << "ZEPH";
+    QTest::newRow("Q tab, typed") << int(ByCode) << 17 << "Q19" << "Q190";
+    QTest::newRow("lower-case name at the end") << int(ByName) << 0 << "ZZ T" << "ZZTOP";
+}
+
+void TestCustomerLookup::longListReadsPages()
+{
+    QFETCH(int, sort);
+    QFETCH(int, tab);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    addManyCustomers();
+    showLookup();
+    lookup->setLookupType(sort);
+    if (tab > 0) lookup->setTabIndex(tab);
+    QTest::keyClicks(lookup->Edit_CustName, typed);
+    QCOMPARE(current(), expected);
+    QVERIFY2(list().recordCount() < 150, qPrintable(QString::number(list().recordCount())));
+    // The rows after it are the database's, site addresses only.
+    list().next();
+    if (!list().eof()) QCOMPARE(list().fieldByName("Atype").asString(), QStringLiteral("1"));
+    if (expected == "Q190") QCOMPARE(current(), QStringLiteral("Q191"));
+    if (tab == 26 && sort == ByName) QVERIFY(list().eof());  // "zz top ranch" is no Z
+}
+
+// A customer another desk adds past the first page is found by typing.
+void TestCustomerLookup::anotherDesksCustomerFoundPastThePage()
+{
+    addManyCustomers();
+    showLookup();
+    lookup->setLookupType(ByName);
+    auto other = app->testDb().openAnother();
+    other->exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES ('R1', '1', 'Quarry Water 2995')"));
+    QTest::keyClicks(lookup->Edit_CustName, QStringLiteral("quarry water 2995"));
+    QCOMPARE(current(), QStringLiteral("R1"));
+    list().prior();
+    QCOMPARE(current(), QStringLiteral("Q299"));
+}
+
+// The lookup's and the new customer's statements take their indexes.
+void TestCustomerLookup::lookupQueriesUseTheirIndexes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("page by name") << "SELECT * FROM CustAdd WHERE Atype = :t AND (Name, Customer_code, Atype) > (:a, :b, :c) "
+                                     "ORDER BY Name, Customer_code, Atype LIMIT 61"
+                                  << "custadd_name" << "custadd";
+    QTest::newRow("letter tab by name") << "SELECT * FROM CustAdd WHERE Atype = :t AND Name >= :a AND Name < :b "
+                                           "ORDER BY Name, Customer_code, Atype LIMIT 61"
+                                        << "custadd_name" << "custadd";
+    QTest::newRow("code in use, addresses") << "SELECT Customer_code FROM CustAdd WHERE @FOLD@(Customer_code) = @FOLD@(:a) LIMIT 1"
+                                            << "custadd_code_ci" << "custadd";
+    QTest::newRow("code in use, customers") << "SELECT Customer_code FROM Customer WHERE @FOLD@(Customer_code) = @FOLD@(:a) LIMIT 1"
+                                            << "customer_code_ci" << "customer";
+    QTest::newRow("required tests") << "SELECT * FROM reqtest WHERE Customer_Code = :a ORDER BY ReqTestRowID"
+                                    << "reqtest_customer_row" << "reqtest";
+}
+
+void TestCustomerLookup::lookupQueriesUseTheirIndexes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    QFETCH(QString, table);
+    data::Db &d = db();
+    sql.replace("@FOLD@(Customer_code)", d.lowerExpr("Customer_code"));
+    const QVariantMap values{{"t", "'1'"}, {"a", "'Q'"}, {"b", "'R'"}, {"c", "'1'"}};
+    data::Params p;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString folded = "@FOLD@(:" + it.key() + ")";
+        // PostgreSQL prepares no EXPLAIN: the test's own texts are written in.
+        if (d.isPostgres()) {
+            sql.replace(folded, d.lowerExpr(it.value().toString()));
+            sql.replace(QRegularExpression(":" + it.key() + "\\b"), it.value().toString());
+        } else {
+            sql.replace(folded, d.lowerExpr(":" + it.key()));
+            if (sql.contains(":" + it.key())) p.insert(it.key(), it.value().toString().remove('\''));
+        }
+    }
+    // The test tables are tiny: the plan is the one an index makes possible
+    // (a sort remains only where no index gives the order).
+    if (d.isPostgres()) {
+        d.exec("SET enable_seqscan = off");
+        d.exec("SET enable_sort = off");
+    }
+    QSqlQuery q = d.exec((d.isPostgres() ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + sql, p);
+    QStringList plan;
+    while (q.next()) plan << q.value(d.isPostgres() ? 0 : q.record().count() - 1).toString();
+    q.finish();
+    if (d.isPostgres()) {
+        d.exec("SET enable_seqscan = on");
+        d.exec("SET enable_sort = on");
+    }
+    const QString text = plan.join('\n');
+    QVERIFY2(text.contains(index, Qt::CaseInsensitive), qPrintable(text));
+    // No sort of the rows in a temporary tree, no scan of the whole table.
+    QVERIFY2(!text.contains("TEMP B-TREE", Qt::CaseInsensitive) && !text.contains("Sort", Qt::CaseSensitive), qPrintable(text));
+    QVERIFY2(!text.contains(QRegularExpression("(^|\\n)(--)?SCAN " + table + "( |$)|Seq Scan on " + table,
+                                               QRegularExpression::CaseInsensitiveOption)),
+             qPrintable(text));
 }
 
 VELMORA_DB_TEST_MAIN(TestCustomerLookup)

@@ -369,6 +369,7 @@ void Db::setLockTimeout(int ms)
 
 void Db::reconnect()
 {
+    dropPrepared();
     db_.close();
     lost_ = true;  // until it is made again
     if (!db_.open())
@@ -389,6 +390,7 @@ Db::~Db()
 void Db::close()
 {
     notices_.reset();
+    dropPrepared();
     if (!db_.isValid()) return;
     const QString name = db_.connectionName();
     db_.close();
@@ -521,6 +523,45 @@ QSqlQuery Db::exec(const QString &sql, const Params &params)
     }
 }
 
+QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
+{
+    // A lost connection, or one to be made again, takes exec's way.
+    if (lost_ || !isOpen()) return exec(sql, params);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (it.value().metaType().id() == QMetaType::QString && it.value().toString().contains(QChar(0)))
+            throw DbError(ErrorKind::Conversion, QStringLiteral("A text with a NUL character cannot be stored or searched for."));
+    auto found = prepared_.find(sql);
+    if (found == prepared_.end()) {
+        constexpr qsizetype kMaxPrepared = 256;
+        if (prepared_.size() >= kMaxPrepared) dropPrepared();
+        QSqlQuery q(db_);
+        q.setForwardOnly(engine_ == Engine::SQLite);  // as exec: PostgreSQL results taken whole
+        if (!q.prepare(sql)) {
+            const DbError error = translate(q.lastError(), sql.left(200));
+            if (error.kind() == ErrorKind::Connection) return exec(sql, params);  // exec makes it again
+            throw error;
+        }
+        found = prepared_.insert(sql, q);
+    }
+    QSqlQuery &q = found.value();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
+    if (q.exec()) {
+        if (notices_) noteStatement(sql, q);
+        return q;
+    }
+    const DbError error = translate(q.lastError(), sql.left(200));
+    prepared_.erase(found);
+    // A connection lost under the kept statement: exec finds it so and acts as always.
+    if (error.kind() == ErrorKind::Connection) return exec(sql, params);
+    throw error;
+}
+
+void Db::dropPrepared()
+{
+    prepared_.clear();
+}
+
 void Db::exclusively(const QString &key, const std::function<void()> &body)
 {
     Transaction tx(*this, Transaction::Mode::Immediate);
@@ -600,6 +641,8 @@ void Db::loadTableNames()
 
 void Db::refreshCatalogue()
 {
+    dropPrepared();
+    ++catalogueEpoch_;
     catalogue_.clear();
     catalogueLoaded_ = false;
 }

@@ -554,6 +554,10 @@ QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
     prepared_.erase(found);
     // A connection lost under the kept statement: exec finds it so and acts as always.
     if (error.kind() == ErrorKind::Connection) return exec(sql, params);
+    // PostgreSQL refuses a kept statement whose result changed shape (a table
+    // altered by another program): outside a transaction it is run afresh.
+    if (engine_ == Engine::PostgreSQL && error.nativeCode() == QLatin1String("0A000") && txDepth_ == 0)
+        return exec(sql, params);
     throw error;
 }
 

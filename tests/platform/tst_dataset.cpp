@@ -673,6 +673,11 @@ private slots:
         QCOMPARE(db.scalar("SELECT extra FROM cust WHERE code = 'A1'").toString(), QStringLiteral("x"));
 
         if (!db.isPostgres()) return;
+        // Another program alters the table: the kept statement's result changes shape.
+        t->openAnother()->exec(QStringLiteral("ALTER TABLE cust ADD COLUMN later VARCHAR(5)")).finish();
+        q->close();
+        q->open();
+        QVERIFY(q->findField(QStringLiteral("later")));
         const qint64 pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
         auto admin = t->openAnother(QStringLiteral("admin"));
         admin->exec(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{"p", pid}});

@@ -525,6 +525,24 @@ QSqlQuery Db::exec(const QString &sql, const Params &params)
 
 QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
 {
+    // A connection lost under a kept statement is dealt with as exec does:
+    // made again, and a statement that changes nothing run again.
+    const auto execAfterLoss = [this](const QString &sql, const Params &params, const DbError &error) -> QSqlQuery {
+        if (engine_ != Engine::PostgreSQL) throw error;
+        if (txDepth_ > 0) {
+            lost_ = true;
+            throw DbError(ErrorKind::Connection,
+                          QStringLiteral("The connection to the database was lost; the unfinished work was not saved."),
+                          error.nativeCode());
+        }
+        reconnect();
+        if (!repeatable(sql))
+            throw DbError(ErrorKind::Connection,
+                          QStringLiteral("The connection to the database was lost and has been made again; "
+                                         "the last change was not saved. Please save it again."),
+                          error.nativeCode());
+        return exec(sql, params);
+    };
     // A lost connection, or one to be made again, takes exec's way.
     if (lost_ || !isOpen()) return exec(sql, params);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -538,7 +556,7 @@ QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
         q.setForwardOnly(engine_ == Engine::SQLite);  // as exec: PostgreSQL results taken whole
         if (!q.prepare(sql)) {
             const DbError error = translate(q.lastError(), sql.left(200));
-            if (error.kind() == ErrorKind::Connection) return exec(sql, params);  // exec makes it again
+            if (error.kind() == ErrorKind::Connection) return execAfterLoss(sql, params, error);
             throw error;
         }
         found = prepared_.insert(sql, q);
@@ -552,8 +570,7 @@ QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
     }
     const DbError error = translate(q.lastError(), sql.left(200));
     prepared_.erase(found);
-    // A connection lost under the kept statement: exec finds it so and acts as always.
-    if (error.kind() == ErrorKind::Connection) return exec(sql, params);
+    if (error.kind() == ErrorKind::Connection) return execAfterLoss(sql, params, error);
     // PostgreSQL refuses a kept statement whose result changed shape (a table
     // altered by another program): outside a transaction it is run afresh.
     if (engine_ == Engine::PostgreSQL && error.nativeCode() == QLatin1String("0A000") && txDepth_ == 0)

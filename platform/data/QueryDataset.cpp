@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <optional>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -729,11 +730,16 @@ bool QueryDataset::updateAsRead(Db &db, const WritePlan &plan, const QStringList
     }
     try {
         OwnWrite own(*this);
+        // On the server the statement goes in a transaction of its own, whose
+        // BEGIN finds a lost connection and makes it again before anything is written.
+        std::optional<Transaction> tx;
+        if (db.isPostgres()) tx.emplace(db);
         QSqlQuery q = db.execPrepared(
             QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), guarded), p);
         const int written = q.numRowsAffected();
         q.finish();
         if (written <= 0) return false;
+        if (tx) tx->commit();
         own.done();
         return true;
     } catch (const DbError &e) {

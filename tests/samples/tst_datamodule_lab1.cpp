@@ -369,8 +369,8 @@ void TestDataModuleLab1::labWindowStatementsSeekByIndex()
         w->cust->Query_Customer->sql(),
         w->cust->Query_Address->sql(),
         w->cust->Query_Source->sql(),
-        // The stray rows the window removes before each Locate.
-        QStringLiteral("DELETE FROM Labs WHERE LabNo IS NULL"),
+        // The stray rows the window removes before each Locate (those of Labs
+        // by its key, which is never null: SQLite answers that one unread).
         QStringLiteral("DELETE FROM LabsH2o WHERE Customer_code IS NULL AND LabNo IS NULL"),
         QStringLiteral("DELETE FROM LabsChem WHERE Customer_code IS NULL AND LabNo IS NULL"),
     };

@@ -1,9 +1,12 @@
 // bench_dataset: what the dataset layer costs over bare QSqlQuery.
-//   open + scroll: a 10,000-row QueryDataset opened and scrolled first to eof,
-//                  against the same rows read with a forward-only QSqlQuery;
+//   open + scroll: 10,000 labs read by a QueryDataset opened and scrolled
+//                  first to eof, against the same rows and columns (every
+//                  column of every row) read with a forward-only QSqlQuery;
 //   posted edits:  1,000 edit/set/post through a live dataset, against 1,000
 //                  executions of one prepared, bound UPDATE; once with every
 //                  statement committed on its own, once inside one transaction.
+// Size option: --labs=N (default 10000) generated labs, a tenth as many
+// customers; open + scroll always reads 10,000 of them (the first by LabNo).
 // Runs on a temporary SQLite file filled by the generator, or, when
 // VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
 // database (dropped at the end). Prints the ratios dataset/bare at the end.
@@ -37,22 +40,21 @@
 
 namespace {
 
-constexpr int kLabs = 10000;
-constexpr int kCustomers = 1000;
+constexpr int kScrolled = 10000;
 constexpr int kEdits = 1000;
 
-const QString kScrollSql = QStringLiteral("SELECT * FROM Labs ORDER BY LabNo");
+const QString kScrollSql = QStringLiteral("SELECT * FROM Labs ORDER BY LabNo LIMIT %1").arg(kScrolled);
 
 // The database under test: made and filled at start, removed at the end.
 class BenchDb {
 public:
-    BenchDb() : scratch_(QStringLiteral("bench_dataset"))
+    explicit BenchDb(int labs) : scratch_(QStringLiteral("bench_dataset"))
     {
         QElapsedTimer timer;
         timer.start();
         benchgen::Options options;
-        options.customers = kCustomers;
-        options.labs = kLabs;
+        options.customers = std::max(100, labs / 10);
+        options.labs = labs;
         counts_ = benchgen::generate(db(), options);
         generateSeconds_ = double(timer.nsecsElapsed()) / 1e9;
         QSqlQuery q = db().exec(kScrollSql);
@@ -112,7 +114,10 @@ void bareQueryScroll(benchmark::State &state, BenchDb &b)
             const QSqlRecord rec = q.record();
             const int iLab = rec.indexOf(QStringLiteral("LabNo")), iCustomer = rec.indexOf(QStringLiteral("Customer_code"));
             const int iReceived = rec.indexOf(QStringLiteral("Date_received")), iDue = rec.indexOf(QStringLiteral("Total_due"));
+            const int columns = rec.count();
             while (q.next()) {
+                // Every column read, as the dataset reads them.
+                for (int c = 0; c < columns; ++c) checksum += q.value(c).isNull() ? 0 : 1;
                 const QString labNo = q.value(iLab).toString();
                 const QString customer = q.value(iCustomer).toString();
                 const QVariant r = q.value(iReceived);  // ISO text on SQLite
@@ -182,12 +187,13 @@ void bareUpdates(benchmark::State &state, BenchDb &b, bool oneTransaction)
 
 int main(int argc, char **argv)
 {
+    const int labs = std::max(2 * kEdits, benchgen::labsOption(argc, argv, 10000));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     QCoreApplication app(argc, argv);
 
     return benchgen::reportFailures("bench_dataset", [&] {
-        BenchDb b;
+        BenchDb b(labs);
         const benchgen::Counts &n = b.counts();
         std::printf("Engine: %s; generated %lld labs (%lld LabsChem, %lld LabsH2o), %lld customers, "
                     "%lld rows in %.2f s\n",

@@ -57,6 +57,8 @@ TdmXUtilDG::TdmXUtilDG(data::Db *db, QObject *parent) : QObject(parent)
 
     tblApplDG_ = new data::TableDataset(db, QStringLiteral("tblApplDG_"), kTable, this);
     tblApplDG_->setIndexFieldNames(QStringLiteral("DGGrid;DGColumn"));
+    connect(tblApplDG_, &data::Dataset::dataChanged, this, [this] { ++storeVersion_; });
+    connect(tblApplDG_, &data::Dataset::stateChanged, this, [this] { ++storeVersion_; });
     auto field = [this](const char *name, ColType type, int size = 0) {
         return &tblApplDG_->addField({QString::fromLatin1(name), type, size});
     };
@@ -175,6 +177,46 @@ void TdmXUtilDG::ShowDG(data::DbGrid &grid, std::vector<int> &widths, const QLis
         const data::ColumnSpec c = grid.columns().at(i);
         if (!c.fieldName.isEmpty() && sameName(c.title, c.fieldName)) grid.columns().setTitle(i, QString());
     }
+}
+
+namespace {
+
+QList<data::ColumnSpec> columnsOf(const data::DbGrid &grid)
+{
+    QList<data::ColumnSpec> cols;
+    for (int i = 0; i < grid.columns().count(); ++i) cols << grid.columns().at(i);
+    return cols;
+}
+
+bool sameColumns(const QList<data::ColumnSpec> &a, const QList<data::ColumnSpec> &b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].fieldName != b[i].fieldName || a[i].title != b[i].title || a[i].width != b[i].width
+            || a[i].visible != b[i].visible || a[i].alignment != b[i].alignment)
+            return false;
+    return true;
+}
+
+std::vector<int> widthsOf(const data::DbGrid &grid)
+{
+    std::vector<int> w(size_t(grid.columns().count()));
+    for (size_t i = 0; i < w.size(); ++i) w[i] = shownWidth(grid, int(i));
+    return w;
+}
+
+}  // namespace
+
+void TdmXUtilDG::ReShowDG(data::DbGrid &grid, std::vector<int> &widths, const QList<data::ColumnSpec> &own)
+{
+    reload();  // what another desk stored meanwhile raises the version
+    const QString user = operatorKey();
+    const auto it = shown_.constFind(&grid);
+    if (it != shown_.cend() && it->version == storeVersion_ && it->user == user && it->widths == widths
+        && sameColumns(it->columns, columnsOf(grid)) && it->widths == widthsOf(grid))
+        return;
+    ShowDG(grid, widths, own);
+    shown_.insert(&grid, Shown{storeVersion_, user, columnsOf(grid), widths});
 }
 
 void TdmXUtilDG::DisplayColumns(data::DbGrid &grid)

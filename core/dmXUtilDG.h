@@ -19,6 +19,7 @@
 #include "platform/data/Db.h"
 #include "platform/data/QueryDataset.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <vector>
@@ -48,6 +49,10 @@ public:
     // master layout. A stored title that is the bare field name shows the
     // field's label.
     void ShowDG(data::DbGrid &grid, std::vector<int> &widths, const QList<data::ColumnSpec> &own);
+    // As that ShowDG, for a window that shows its grid again and again (each
+    // lab it shows): nothing is done again while the store, the operator and
+    // the grid's columns and widths are as that ShowDG left them.
+    void ReShowDG(data::DbGrid &grid, std::vector<int> &widths, const QList<data::ColumnSpec> &own);
     // Builds the grid's columns from the layout that applies to the operator:
     // their copy when one exists for the grid's window and grid, else the
     // master layout of that window and grid; only rows with DGShow 1. When
@@ -106,6 +111,15 @@ public:
     data::Field *tblApplDG_ApplDGRowID;  // the row's key
 
 private:
+    // What ReShowDG left in a grid, and the store's version it read.
+    struct Shown {
+        quint64 version = 0;
+        QString user;
+        QList<data::ColumnSpec> columns;
+        std::vector<int> widths;
+    };
+    QHash<const data::DbGrid *, Shown> shown_;
+    quint64 storeVersion_ = 1;  // raised whenever tblApplDG_'s rows change
     // Rows of tblApplDG_ (0-based positions) of one layout.
     std::vector<int> layoutRows(const QString &formName, const QString &gridName, const QString &userKey,
                                 bool shownOnly) const;

@@ -796,7 +796,7 @@ bool TForm_Lab1::OpenLabModal(const QString &labNo)
 
 void TForm_Lab1::applyChemColumns()
 {
-    if (dmXUtilDG) guarded([this] { dmXUtilDG->ShowDG(*dbgLabChem, CWChem, chemColumns()); });
+    if (dmXUtilDG) guarded([this] { dmXUtilDG->ReShowDG(*dbgLabChem, CWChem, chemColumns()); });
 }
 
 void TForm_Lab1::ShowLab(const QString &labNo, const QString &)
@@ -831,7 +831,7 @@ void TForm_Lab1::LocateDisplay(const QString &labNo)
     if (entry_.CheckAnalyteCount(labNo)) RefreshChemGrid();
     const QString customer = hasRow(*lab_.Query_Lab) ? (*lab_.Query_Lab)[QStringLiteral("Customer_code")].asString()
                                                      : QString();
-    cust_.Sync_Address(customer);
+    cust_.ReSync_Address(customer);  // showing the lab put the addresses on its customer
     cust_.DataSource_Address->setDataset(cust_.Query_Address);
     cust_.DataSource_Address->setEnabled(true);
     if (hasRow(*lab_.Query_Lab)) cust_.Sync_SourceID(customer, (*lab_.Query_Lab)[QStringLiteral("SourceID")].asString());
@@ -849,10 +849,10 @@ void TForm_Lab1::BitBtn_LocateClick()
         const QString customer = hasRow(*lab_.Query_Lab)
                                      ? (*lab_.Query_Lab)[QStringLiteral("Customer_code")].asString()
                                      : QString();
-        cust_.Sync_Address(customer);
+        cust_.ReSync_Address(customer);  // read a moment ago by LocateDisplay
         cust_.DataSource_Address->setDataset(cust_.Query_Address);
         cust_.DataSource_Address->setEnabled(true);
-        cust_.Sync_SourceID(customer, QStringLiteral("*"));
+        cust_.ReSync_AllSources(customer);
         entry_.Results.CloseCopyBuffer();
         if (isVisible()) EditPo->setFocus();
     });

@@ -197,7 +197,14 @@ bool TLabNew::LabReadytoPost()
 
 void TLabNew::LabSyncCustomer(const QString &code)
 {
-    cust_.Sync_Customer(code);
+    data::QueryDataset &customer = *cust_.Query_Customer;
+    // The customer on show already is read again only when it changed meanwhile.
+    if (customer.active() && !customer.inWriteState() && customer.param(TdmCust::ParamCustomer).toString() == code) {
+        customer.refreshIfStale();
+        customer.first();
+    } else {
+        cust_.Sync_Customer(code);
+    }
     const data::Dataset &c = *cust_.Query_Customer;
     const QString cat = hasRow(c) ? c[QStringLiteral("Cust_Cat")].asString().trimmed() : QString();
     lab_.Tests().PriceCat = cat.isEmpty() ? QStringLiteral("1") : cat;

@@ -174,6 +174,25 @@ void TdmCust::Sync_SourceID(const QString &code, const QString &source)
     DataSource_Source->setEnabled(true);
 }
 
+void TdmCust::ReSync_Address(const QString &code)
+{
+    data::Dataset &a = *Query_Address;
+    if (!a.active() || a.inWriteState() || Query_Address->param(ParamAddress).toString() != code) return Sync_Address(code);
+    a.refreshIfStale();
+    a.first();
+}
+
+void TdmCust::ReSync_AllSources(const QString &code)
+{
+    data::Dataset &s = *Query_Source;
+    if (!s.active() || s.inWriteState() || Query_Source->param(ParamSource).toString() != code)
+        return Sync_SourceID(code, QStringLiteral("*"));
+    s.setFiltered(false);
+    s.refreshIfStale();
+    s.first();
+    DataSource_Source->setEnabled(true);
+}
+
 void TdmCust::Sync_ReqTests(const QString &code)
 {
     for (data::QueryDataset *q : {qReqTest_, qReqTest2_}) {

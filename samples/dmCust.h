@@ -42,6 +42,11 @@ public:
     // customer's sources, unfiltered; a source other than "*" that sorts above
     // a single blank then filters it to that WSFSTATECODE. Enables DataSource_Source.
     void Sync_SourceID(const QString &code, const QString &source);
+    // As Sync_Address and Sync_SourceID(code, "*"), for a dataset that may
+    // hold the code's rows already: then only what changed meanwhile is read
+    // again (a filter dropped), and the first row is current.
+    void ReSync_Address(const QString &code);
+    void ReSync_AllSources(const QString &code);
     // Re-opens qReqTest_ and qReqTest2_ on the customer's required tests.
     void Sync_ReqTests(const QString &code);
 

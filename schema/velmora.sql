@@ -274,7 +274,7 @@ CREATE TABLE CustSrc (
   Next_Volatile_Organic DATE,
   CustSrcRowID @AUTOKEY@
 );
-CREATE INDEX custsrc_customer ON CustSrc (Customer_code, WSFSTATECODE);
+CREATE INDEX custsrc_customer ON CustSrc (Customer_code, WSFSTATECODE, CustSrcRowID);
 
 -- ---------------------------------------------------------------- catalogue
 
@@ -483,7 +483,8 @@ CREATE TABLE LabsChem (
   DTTM2 TIMESTAMP,
   LabsChemRowID @AUTOKEY@
 );
-CREATE INDEX labschem_lab ON LabsChem (LabNo, Test_Order);
+-- The lab window's result rows of a lab, in their order (no sort).
+CREATE INDEX labschem_lab ON LabsChem (LabNo, Test_Order @NULLSFIRST@, LabsChemRowID);
 CREATE INDEX labschem_testcode ON LabsChem (Test_code);
 -- The customer-code change rewrites a customer's rows of every table.
 CREATE INDEX labschem_customer ON LabsChem (Customer_code);

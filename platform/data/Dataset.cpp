@@ -26,9 +26,21 @@ Dataset::~Dataset() = default;
 
 Field *Dataset::findField(const QString &name) const
 {
-    for (const auto &f : fields_)
-        if (f->name().compare(name, Qt::CaseInsensitive) == 0) return f.get();
-    return nullptr;
+    auto it = fieldIndex_.constFind(name);
+    if (it == fieldIndex_.cend()) it = fieldIndex_.constFind(name.toCaseFolded());
+    return it == fieldIndex_.cend() ? nullptr : fields_[size_t(it.value())].get();
+}
+
+void Dataset::indexFields()
+{
+    fieldIndex_.clear();
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const QString folded = fields_[i]->name_.toCaseFolded();
+        if (!fieldIndex_.contains(folded)) fieldIndex_.insert(folded, int(i));
+    }
+    // The exact spelling of each name that stands first, found without folding.
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fieldIndex_.value(fields_[i]->name_.toCaseFolded()) == int(i)) fieldIndex_.insert(fields_[i]->name_, int(i));
 }
 
 Field &Dataset::fieldByName(const QString &name) const
@@ -55,6 +67,7 @@ Field &Dataset::addField(const FieldDef &def)
     if (def.kind == FieldKind::Data) declared_ = true;
     fields_.push_back(std::move(f));
     autoField_.push_back(false);
+    indexFields();
     return *fields_.back();
 }
 
@@ -77,6 +90,7 @@ Field &Dataset::addLookupField(const QString &name, ColType type, const QString 
 void Dataset::renumberFields()
 {
     for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = int(i);
+    indexFields();
 }
 
 void Dataset::removeAutoFields()

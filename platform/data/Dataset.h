@@ -4,6 +4,7 @@
 // Moving off a changed row posts it. Subclasses load and persist rows.
 #include "platform/data/Field.h"
 
+#include <QHash>
 #include <QObject>
 #include <QVector>
 #include <functional>
@@ -227,6 +228,8 @@ protected:
 
 private:
     std::vector<std::unique_ptr<Field>> fields_;
+    QHash<QString, int> fieldIndex_;  // by name as declared and case-folded; the first field wins
+    void indexFields();
     bool declared_ = false;
     std::vector<int> colToField_;
     std::vector<bool> autoField_;

@@ -377,6 +377,7 @@ void Db::setLockTimeout(int ms)
 
 void Db::reconnect()
 {
+    dropPrepared();
     db_.close();
     lost_ = true;  // until it is made again
     if (!db_.open())
@@ -397,6 +398,7 @@ Db::~Db()
 void Db::close()
 {
     notices_.reset();
+    dropPrepared();
     if (!db_.isValid()) return;
     const QString name = db_.connectionName();
     db_.close();
@@ -527,6 +529,66 @@ QSqlQuery Db::exec(const QString &sql, const Params &params)
                                          "the last change was not saved. Please save it again."),
                           error.nativeCode());
     }
+}
+
+QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
+{
+    // A connection lost under a kept statement is dealt with as exec does:
+    // made again, and a statement that changes nothing run again.
+    const auto execAfterLoss = [this](const QString &sql, const Params &params, const DbError &error) -> QSqlQuery {
+        if (engine_ != Engine::PostgreSQL) throw error;
+        if (txDepth_ > 0) {
+            lost_ = true;
+            throw DbError(ErrorKind::Connection,
+                          QStringLiteral("The connection to the database was lost; the unfinished work was not saved."),
+                          error.nativeCode());
+        }
+        reconnect();
+        if (!repeatable(sql))
+            throw DbError(ErrorKind::Connection,
+                          QStringLiteral("The connection to the database was lost and has been made again; "
+                                         "the last change was not saved. Please save it again."),
+                          error.nativeCode());
+        return exec(sql, params);
+    };
+    // A lost connection, or one to be made again, takes exec's way.
+    if (lost_ || !isOpen()) return exec(sql, params);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (it.value().metaType().id() == QMetaType::QString && it.value().toString().contains(QChar(0)))
+            throw DbError(ErrorKind::Conversion, QStringLiteral("A text with a NUL character cannot be stored or searched for."));
+    auto found = prepared_.find(sql);
+    if (found == prepared_.end()) {
+        constexpr qsizetype kMaxPrepared = 256;
+        if (prepared_.size() >= kMaxPrepared) dropPrepared();
+        QSqlQuery q(db_);
+        q.setForwardOnly(engine_ == Engine::SQLite);  // as exec: PostgreSQL results taken whole
+        if (!q.prepare(sql)) {
+            const DbError error = translate(q.lastError(), sql.left(200));
+            if (error.kind() == ErrorKind::Connection) return execAfterLoss(sql, params, error);
+            throw error;
+        }
+        found = prepared_.insert(sql, q);
+    }
+    QSqlQuery &q = found.value();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
+    if (q.exec()) {
+        if (notices_) noteStatement(sql, q);
+        return q;
+    }
+    const DbError error = translate(q.lastError(), sql.left(200));
+    prepared_.erase(found);
+    if (error.kind() == ErrorKind::Connection) return execAfterLoss(sql, params, error);
+    // PostgreSQL refuses a kept statement whose result changed shape (a table
+    // altered by another program): outside a transaction it is run afresh.
+    if (engine_ == Engine::PostgreSQL && error.nativeCode() == QLatin1String("0A000") && txDepth_ == 0)
+        return exec(sql, params);
+    throw error;
+}
+
+void Db::dropPrepared()
+{
+    prepared_.clear();
 }
 
 void Db::exclusively(const QString &key, const std::function<void()> &body)
@@ -667,6 +729,8 @@ void Db::loadTableNames()
 
 void Db::refreshCatalogue()
 {
+    dropPrepared();
+    ++catalogueEpoch_;
     catalogue_.clear();
     catalogueLoaded_ = false;
 }

@@ -140,6 +140,11 @@ public:
 
     // Statements. Every value is bound; the text holds only placeholders.
     QSqlQuery exec(const QString &sql, const Params &params = {});
+    // As exec, through a statement prepared once per text and kept for this
+    // connection: for the statements a program runs again and again (a
+    // dataset's posts). Kept statements are dropped when the connection is
+    // made again or closed and when the catalogue is read again.
+    QSqlQuery execPrepared(const QString &sql, const Params &params);
     QVariant scalar(const QString &sql, const Params &params = {});
     int rowCount(const QString &sql, const Params &params = {});
     // Statements made of several ';'-separated parts (schema scripts); no parameters.
@@ -154,6 +159,8 @@ public:
     QString checkTable(const QString &table);
     QString checkColumn(const QString &table, const QString &column);
     void refreshCatalogue();
+    // Raised by refreshCatalogue: what was learnt of the catalogue before is old.
+    int catalogueEpoch() const { return catalogueEpoch_; }
 
     // Dialect.
     QString nowExpr() const;                               // current time stamp
@@ -228,6 +235,9 @@ private:
     void reconnect();
     std::unique_ptr<ChangeNotices> notices_;
     bool noticesOn_ = true;
+    QHash<QString, QSqlQuery> prepared_;  // execPrepared's statements by text
+    int catalogueEpoch_ = 0;
+    void dropPrepared();
     void loadTableNames();
     void noteStatement(const QString &sql, const QSqlQuery &q);
 };

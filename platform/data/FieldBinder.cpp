@@ -348,13 +348,13 @@ void FieldBinder::show(Binding &b)
     switch (b.kind) {
     case Kind::LineEdit: {
         auto *le = static_cast<QLineEdit *>(w);
-        le->setReadOnly(ro);
+        if (le->isReadOnly() != ro) le->setReadOnly(ro);
         if (le->text() != text) le->setText(text);
         break;
     }
     case Kind::Memo: {
         auto *memo = static_cast<QPlainTextEdit *>(w);
-        memo->setReadOnly(ro);
+        if (memo->isReadOnly() != ro) memo->setReadOnly(ro);
         if (memo->toPlainText() != text) memo->setPlainText(text);
         break;
     }
@@ -366,7 +366,7 @@ void FieldBinder::show(Binding &b)
     case Kind::ComboBox: {
         auto *combo = static_cast<QComboBox *>(w);
         if (combo->isEditable()) {
-            if (combo->lineEdit()) combo->lineEdit()->setReadOnly(ro);
+            if (combo->lineEdit() && combo->lineEdit()->isReadOnly() != ro) combo->lineEdit()->setReadOnly(ro);
             if (combo->currentText() != text) combo->setEditText(text);
         } else {
             const int i = combo->findText(text);

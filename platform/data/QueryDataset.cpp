@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <optional>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -291,6 +292,7 @@ QString QueryDataset::liveTable() const
 void QueryDataset::setUpdateTable(const QString &table)
 {
     updateTable_ = table.isEmpty() ? QString() : database().checkTable(table);
+    plan_ = {};
 }
 
 QStringList QueryDataset::readTables() const
@@ -317,7 +319,7 @@ void QueryDataset::watch()
     if (!n) return;
     if (!notices_) {
         notices_ = n;
-        watched_ = readTables();
+        watched_ = shape().readTables;
         noticeLink_ = connect(n, &ChangeNotices::tableChanged, this, [this](const QString &table) {
             if (!writing_ && watched_.contains(table)) noticed();
         });
@@ -371,48 +373,101 @@ private:
 QSqlQuery QueryDataset::write(const QString &sql, const Params &params)
 {
     OwnWrite own(*this);
-    QSqlQuery q = database().exec(sql, params);
+    QSqlQuery q = database().execPrepared(sql, params);
     own.done();
     return q;
 }
 
 QList<int> QueryDataset::keyFields() const
 {
-    if (keyTable_.isEmpty() || !db_ || !db_->tableExists(keyTable_)) return {};
-    QList<int> keys;
-    for (const QString &k : db_->table(keyTable_).keyColumns()) {
-        const Field *f = findField(k);
-        if (!f || !f->isData()) return {};
-        keys << f->index();
+    if (keyTable_.isEmpty() || !db_) return {};
+    return const_cast<QueryDataset *>(this)->writePlan().rowKeys;
+}
+
+const QueryDataset::Shape &QueryDataset::shape()
+{
+    Db &db = database();
+    if (shape_.db == &db && shape_.epoch == db.catalogueEpoch() && shape_.sql == sql_ && shape_.updateTable == updateTable_
+        && shape_.requestLive == requestLive_ && shape_.connection == db.connectionName())
+        return shape_;
+    Shape s;
+    s.db = &db;
+    s.connection = db.connectionName();
+    s.epoch = db.catalogueEpoch();
+    s.sql = sql_;
+    s.updateTable = updateTable_;
+    s.requestLive = requestLive_;
+    s.live = liveTable();
+    s.keyTable = s.live.isEmpty() ? detectTable() : s.live;
+    s.readTables = readTables();
+    shape_ = std::move(s);
+    return shape_;
+}
+
+const QueryDataset::WritePlan &QueryDataset::writePlan()
+{
+    if (plan_.built) return plan_;
+    Db &db = database();
+    WritePlan w;
+    w.built = true;
+    w.columns.resize(fieldCount());
+    const QString live = shape().live;
+    if (!live.isEmpty()) {
+        const TableInfo &t = db.table(live);
+        w.table = t.name;
+        w.quotedTable = quoted(t.name);
+        for (Field *f : fields())
+            if (f->isData())
+                if (const ColumnInfo *c = t.column(f->name())) w.columns[f->index()] = quoted(c->name);
+        const QStringList keys = t.keyColumns();
+        if (keys.isEmpty()) w.keyProblem = QStringLiteral("Table %1 has no key; its rows cannot be changed").arg(t.name);
+        for (const QString &k : keys) {
+            const Field *f = findField(k);
+            if (!f || !f->isData()) {
+                w.keyProblem = QStringLiteral("%1: the key column %2 of table %3 is not in the query").arg(objectName(), k, t.name);
+                break;
+            }
+            w.keys << f->index();
+            w.quotedKeys << quoted(k);
+        }
+        if (const QString key = t.autoKeyColumn(); !key.isEmpty()) {
+            w.quotedAutoKey = quoted(key);
+            if (const Field *f = findField(key)) w.autoKeyField = f->index();
+        }
     }
-    return keys;
+    if (!keyTable_.isEmpty() && db.tableExists(keyTable_)) {
+        for (const QString &k : db.table(keyTable_).keyColumns()) {
+            const Field *f = findField(k);
+            if (!f || !f->isData()) {
+                w.rowKeys.clear();
+                break;
+            }
+            w.rowKeys << f->index();
+        }
+    }
+    plan_ = std::move(w);
+    return plan_;
 }
 
 Dataset::StoredRow QueryDataset::doReadRow(const Row &row)
 {
     StoredRow stored;
-    const QString table = liveTable();
-    if (table.isEmpty()) return stored;
+    const WritePlan &plan = writePlan();
+    if (plan.table.isEmpty()) return stored;
     Db &db = database();
-    const TableInfo &t = db.table(table);
     QString where;
     Params p;
-    try {
-        whereKey(row, where, p, t);
-    } catch (const DbError &) {
-        return stored;  // no key: the row cannot be found again
-    }
+    if (!plan.keyProblem.isEmpty()) return stored;  // no key: the row cannot be found again
+    whereKey(row, where, p, plan);
     QStringList cols;
     QList<int> at;
-    for (Field *f : fields()) {
-        if (!f->isData()) continue;
-        if (const ColumnInfo *c = t.column(f->name())) {
-            cols << quoted(c->name);
-            at << f->index();
-        }
+    for (int i = 0; i < plan.columns.size(); ++i) {
+        if (plan.columns[i].isEmpty()) continue;
+        cols << plan.columns[i];
+        at << i;
     }
     if (cols.isEmpty()) return stored;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QLatin1String(", ")), quoted(t.name), where), p);
+    QSqlQuery q = db.execPrepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QLatin1String(", ")), plan.quotedTable, where), p);
     stored.read = true;
     if (q.next()) {
         stored.exists = true;
@@ -431,12 +486,42 @@ void QueryDataset::doOpen()
 {
     Db &db = database();
     const Params p = boundParams();
-    const QString live = liveTable();
+    const QString live = shape().live;
     const TableInfo *info = live.isEmpty() ? nullptr : &db.table(live);
     // Rows are known again after a refresh by the key of the table they come from.
-    keyTable_ = live.isEmpty() ? detectTable() : live;
+    keyTable_ = shape().keyTable;
+    plan_ = {};
     watch();
-    QSqlQuery q = db.exec(sql_, p);
+    // Prepared once for the connection: a window opens the same statements again and again.
+    QSqlQuery q = db.execPrepared(sql_, p);
+    const QSqlRecord rec = q.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    if (!shape_.hasDefs || shape_.columnNames != names) {
+        shape_.defs = columnDefs(db, q, info);
+        shape_.columnNames = names;
+        shape_.hasDefs = true;
+    }
+    defineColumns(shape_.defs);
+    // A generated key is the database's to set.
+    if (info)
+        if (const QString key = info->autoKeyColumn(); !key.isEmpty())
+            if (Field *f = findField(key)) f->readOnly = true;
+    QVector<QVariant> vals(rec.count());
+    while (q.next()) {
+        for (int i = 0; i < rec.count(); ++i) vals[i] = q.value(i);
+        addColumnRow(vals);
+    }
+    q.finish();
+    if (master_) {
+        lastMasterValues_.clear();
+        for (auto it = p.cbegin(); it != p.cend(); ++it) lastMasterValues_.insert(it.key().toLower(), it.value());
+    }
+}
+
+// The fields' definitions for the columns of a result just executed.
+std::vector<FieldDef> QueryDataset::columnDefs(Db &db, QSqlQuery &q, const TableInfo *info)
+{
     const QSqlRecord rec = q.record();
     // Every column takes the type of the column it was read from, whatever the
     // statement's shape; an aggregate over one column takes that column's.
@@ -476,27 +561,16 @@ void QueryDataset::doOpen()
         }
         defs.push_back(d);
     }
-    defineColumns(defs);
-    // A generated key is the database's to set.
-    if (info)
-        if (const QString key = info->autoKeyColumn(); !key.isEmpty())
-            if (Field *f = findField(key)) f->readOnly = true;
-    QVector<QVariant> vals(rec.count());
-    while (q.next()) {
-        for (int i = 0; i < rec.count(); ++i) vals[i] = q.value(i);
-        addColumnRow(vals);
-    }
-    q.finish();
-    if (master_) {
-        lastMasterValues_.clear();
-        for (auto it = p.cbegin(); it != p.cend(); ++it) lastMasterValues_.insert(it.key().toLower(), it.value());
-    }
+    return defs;
 }
 
 int QueryDataset::execSql()
 {
     if (active()) close();
-    QSqlQuery q = database().exec(sql_, boundParams());
+    // A row statement is kept prepared: programs run the same ones again and again.
+    static const QRegularExpression row(QStringLiteral("^\\s*(insert|update|delete)\\b"), QRegularExpression::CaseInsensitiveOption);
+    Db &db = database();
+    QSqlQuery q = row.match(sql_).hasMatch() ? db.execPrepared(sql_, boundParams()) : db.exec(sql_, boundParams());
     const int n = q.numRowsAffected();
     q.finish();
     return n;
@@ -527,24 +601,18 @@ void QueryDataset::masterMoved()
     open();
 }
 
-void QueryDataset::whereKey(const Row &row, QString &where, Params &p, const TableInfo &t) const
+void QueryDataset::whereKey(const Row &row, QString &where, Params &p, const WritePlan &plan) const
 {
-    const QStringList keys = t.keyColumns();
-    if (keys.isEmpty())
-        throw DbError(ErrorKind::Other, QStringLiteral("Table %1 has no key; its rows cannot be changed").arg(t.name));
+    if (!plan.keyProblem.isEmpty()) throw DbError(ErrorKind::Other, plan.keyProblem);
     int n = 0;
-    for (const QString &k : keys) {
-        Field *f = findField(k);
-        if (!f || !f->isData())
-            throw DbError(ErrorKind::Other,
-                          QStringLiteral("%1: the key column %2 of table %3 is not in the query").arg(objectName(), k, t.name));
-        const QVariant v = row.orig.value(f->index());
+    for (int i = 0; i < plan.keys.size(); ++i) {
+        const QVariant v = row.orig.value(plan.keys[i]);
         if (!where.isEmpty()) where += QLatin1String(" AND ");
         if (v.isNull()) {
-            where += quoted(k) + QLatin1String(" IS NULL");
+            where += plan.quotedKeys[i] + QLatin1String(" IS NULL");
         } else {
             const QString pn = QStringLiteral("k%1").arg(n++);
-            where += quoted(k) + QLatin1String(" = :") + pn;
+            where += plan.quotedKeys[i] + QLatin1String(" = :") + pn;
             p.insert(pn, v);
         }
     }
@@ -552,72 +620,64 @@ void QueryDataset::whereKey(const Row &row, QString &where, Params &p, const Tab
 
 void QueryDataset::doInsert(Row &row)
 {
-    const QString table = liveTable();
-    if (table.isEmpty()) {
+    const WritePlan &plan = writePlan();
+    if (plan.table.isEmpty()) {
         refuseReadOnly();
         return;
     }
-    Db &db = database();
-    const TableInfo &t = db.table(table);
     QStringList cols, vals;
     Params p;
     int n = 0;
-    for (Field *f : fields()) {
-        if (!f->isData()) continue;
-        const ColumnInfo *c = t.column(f->name());
-        if (!c) continue;
-        const QVariant v = row.values.value(f->index());
+    for (int i = 0; i < plan.columns.size(); ++i) {
+        if (plan.columns[i].isEmpty()) continue;
+        const QVariant v = row.values.value(i);
         if (!v.isValid() || v.isNull()) continue;
         const QString pn = QStringLiteral("v%1").arg(n++);
-        cols << quoted(c->name);
+        cols << plan.columns[i];
         vals << QLatin1Char(':') + pn;
         p.insert(pn, v);
     }
-    const QString autoKey = t.autoKeyColumn();
-    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(t.name))
+    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(plan.quotedTable)
                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(quoted(t.name), cols.join(QLatin1String(", ")), vals.join(QLatin1String(", ")));
-    if (!autoKey.isEmpty()) sql += QLatin1String(" RETURNING ") + quoted(autoKey);
+                                       .arg(plan.quotedTable, cols.join(QLatin1String(", ")), vals.join(QLatin1String(", ")));
+    if (!plan.quotedAutoKey.isEmpty()) sql += QLatin1String(" RETURNING ") + plan.quotedAutoKey;
     QSqlQuery q;
     try {
         q = write(sql, p);
     } catch (const DbError &e) {
         throw refusal(e);
     }
-    if (!autoKey.isEmpty() && q.next()) {
-        if (Field *f = findField(autoKey)) row.values[f->index()] = f->fromDb(q.value(0));
-    }
+    if (!plan.quotedAutoKey.isEmpty() && q.next() && plan.autoKeyField >= 0)
+        row.values[plan.autoKeyField] = field(plan.autoKeyField).fromDb(q.value(0));
     q.finish();
 }
 
 void QueryDataset::doUpdate(Row &row)
 {
-    const QString table = liveTable();
-    if (table.isEmpty()) {
+    const WritePlan &plan = writePlan();
+    if (plan.table.isEmpty()) {
         refuseReadOnly();
         return;
     }
     Db &db = database();
-    const TableInfo &t = db.table(table);
     QStringList sets, checked;
     QList<Field *> checkedFields;
     QString where;
     Params p;
-    whereKey(row, where, p, t);
+    whereKey(row, where, p, plan);
     int n = 0;
-    for (Field *f : fields()) {
-        if (!f->isData()) continue;
-        const ColumnInfo *c = t.column(f->name());
-        if (!c) continue;
-        const QVariant now = row.values.value(f->index()), was = row.orig.value(f->index());
+    for (int i = 0; i < plan.columns.size(); ++i) {
+        if (plan.columns[i].isEmpty()) continue;
+        const QVariant now = row.values.value(i), was = row.orig.value(i);
         if (sameValue(now, was)) continue;
         const QString sn = QStringLiteral("s%1").arg(n++);
-        sets << quoted(c->name) + QLatin1String(" = :") + sn;
+        sets << plan.columns[i] + QLatin1String(" = :") + sn;
         p.insert(sn, now);
-        checked << quoted(c->name);
-        checkedFields << f;
+        checked << plan.columns[i];
+        checkedFields << &field(i);
     }
     if (sets.isEmpty()) return;
+    if (updateAsRead(db, plan, sets, checked, checkedFields, row, where, p)) return;
     // Optimistic check: each changed column still holds what this program
     // read. The row is locked and read again, and the values are compared as
     // they were read (the same conversion of the same stored form), so every
@@ -630,8 +690,8 @@ void QueryDataset::doUpdate(Row &row)
     try {
         OwnWrite own(*this);
         Transaction tx(db, Transaction::Mode::Immediate);
-        QSqlQuery cur = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
-                                    .arg(checked.join(QLatin1String(", ")), quoted(t.name), whereSql,
+        QSqlQuery cur = db.execPrepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                                    .arg(checked.join(QLatin1String(", ")), plan.quotedTable, whereSql,
                                          db.isPostgres() ? QStringLiteral(" FOR UPDATE") : QString()),
                                 keyParams);
         bool same = cur.next();
@@ -643,7 +703,7 @@ void QueryDataset::doUpdate(Row &row)
         if (!same)
             throw DbError(ErrorKind::Changed,
                           QStringLiteral("The record was changed or deleted by another user. Refresh it and make the change again."));
-        QSqlQuery q = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoted(t.name), sets.join(QLatin1String(", ")), whereSql), p);
+        QSqlQuery q = db.execPrepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), whereSql), p);
         q.finish();
         tx.commit();
         own.done();
@@ -652,21 +712,54 @@ void QueryDataset::doUpdate(Row &row)
     }
 }
 
+// The common post: one UPDATE of the row found by its key and by the values
+// read in the changed columns (null matching null). True when it wrote the
+// row; false when it found none (changed, deleted, or a value the database
+// does not see equal to the one bound), and then nothing was written and the
+// row is read again and compared as read.
+bool QueryDataset::updateAsRead(Db &db, const WritePlan &plan, const QStringList &sets, const QStringList &checked,
+                                const QList<Field *> &checkedFields, const Row &row, const QString &where,
+                                const Params &params)
+{
+    QString guarded = where;
+    Params p = params;
+    const QString same = db.isPostgres() ? QStringLiteral(" IS NOT DISTINCT FROM :o") : QStringLiteral(" IS :o");
+    for (int i = 0; i < checked.size(); ++i) {
+        guarded += QLatin1String(" AND ") + checked[i] + same + QString::number(i);
+        p.insert(QLatin1Char('o') + QString::number(i), row.orig.value(checkedFields[i]->index()));
+    }
+    try {
+        OwnWrite own(*this);
+        // On the server the statement goes in a transaction of its own, whose
+        // BEGIN finds a lost connection and makes it again before anything is written.
+        std::optional<Transaction> tx;
+        if (db.isPostgres()) tx.emplace(db);
+        QSqlQuery q = db.execPrepared(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), guarded), p);
+        const int written = q.numRowsAffected();
+        q.finish();
+        if (written <= 0) return false;
+        if (tx) tx->commit();
+        own.done();
+        return true;
+    } catch (const DbError &e) {
+        throw refusal(e);
+    }
+}
+
 void QueryDataset::doDelete(const Row &row)
 {
-    const QString table = liveTable();
-    if (table.isEmpty()) {
+    const WritePlan &plan = writePlan();
+    if (plan.table.isEmpty()) {
         refuseReadOnly();
         return;
     }
-    Db &db = database();
-    const TableInfo &t = db.table(table);
     QString where;
     Params p;
-    whereKey(row, where, p, t);
+    whereKey(row, where, p, plan);
     QSqlQuery q;
     try {
-        q = write(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(t.name), where), p);
+        q = write(QStringLiteral("DELETE FROM %1 WHERE %2").arg(plan.quotedTable, where), p);
     } catch (const DbError &e) {
         throw refusal(e);
     }

@@ -37,7 +37,11 @@ public:
     // table is taken from a query on one table ("SELECT ... FROM t ...").
     void setUpdateTable(const QString &table);
     QString updateTable() const { return updateTable_; }
-    void setRequestLive(bool on) { requestLive_ = on; }
+    void setRequestLive(bool on)
+    {
+        requestLive_ = on;
+        plan_ = {};
+    }
 
     void setMasterSource(DataSource *master);
     DataSource *masterSource() const { return master_; }
@@ -74,6 +78,42 @@ private:
     quint64 seen_ = 0;
     bool writing_ = false;  // the dataset's own statement: no notice for itself
     QString keyTable_;      // the table whose key identifies the rows
+    // What an open learns once for the statement text and catalogue it ran
+    // on: the live and key tables, the tables read, the fields' definitions.
+    struct Shape {
+        const Db *db = nullptr;
+        QString connection;
+        int epoch = -1;
+        QString sql, updateTable;
+        bool requestLive = false;
+        QString live, keyTable;
+        QStringList readTables;
+        QStringList columnNames;
+        std::vector<FieldDef> defs;
+        bool hasDefs = false;
+    };
+    Shape shape_;
+    const Shape &shape();
+    // Fields mapped to the live table's columns, made at open: posts look
+    // nothing up by name.
+    struct WritePlan {
+        bool built = false;
+        QString table;               // live table as the catalogue names it
+        QString quotedTable;
+        QVector<QString> columns;    // per field: the quoted column, empty for none
+        QList<int> keys;             // fields of the key columns
+        QStringList quotedKeys;
+        QString keyProblem;          // why rows cannot be found by key, when they cannot
+        int autoKeyField = -1;       // field of the generated key
+        QString quotedAutoKey;
+        QList<int> rowKeys;          // keyFields()
+    };
+    WritePlan plan_;
+    const WritePlan &writePlan();
+    bool updateAsRead(Db &db, const WritePlan &plan, const QStringList &sets, const QStringList &checked,
+                      const QList<Field *> &checkedFields, const Row &row, const QString &where, const Params &params);
+    std::vector<FieldDef> columnDefs(Db &db, QSqlQuery &q, const TableInfo *info);
+    void whereKey(const Row &row, QString &where, Params &p, const WritePlan &plan) const;
     class OwnWrite;
     void watch();
     void unwatch();
@@ -82,7 +122,6 @@ private:
     void masterMoved();
     QString detectTable() const;
     void refuseReadOnly() const;
-    void whereKey(const Row &row, QString &where, Params &p, const TableInfo &t) const;
 };
 
 class TableDataset : public QueryDataset {

@@ -14,6 +14,7 @@ const QString kSchemaFile = QStringLiteral("velmora.sql");
 const QString kDefaultsFile = QStringLiteral("defaults.sql");
 const QString kAutoKey = QStringLiteral("@AUTOKEY@");
 const QString kFold = QStringLiteral("@FOLD@(");
+const QString kNullsFirst = QStringLiteral("@NULLSFIRST@");
 
 bool isWordChar(QChar c)
 {
@@ -116,6 +117,12 @@ QString adaptSchemaScript(const QString &script, Engine engine)
             out += engine == Engine::PostgreSQL ? QStringLiteral("lower(%1 COLLATE \"und-x-icu\")").arg(column)
                                                 : QStringLiteral("ulower(%1)").arg(column);
             i = close + 1;
+            continue;
+        }
+        // @NULLSFIRST@ after an index column: its nulls first, as SQLite orders them anyway.
+        if (c == u'@' && QStringView(script).mid(i, kNullsFirst.size()) == kNullsFirst) {
+            if (engine == Engine::PostgreSQL) out += QStringLiteral(" NULLS FIRST");
+            i += kNullsFirst.size();
             continue;
         }
         if (c == u'@' && QStringView(script).mid(i, kAutoKey.size()) == kAutoKey) {

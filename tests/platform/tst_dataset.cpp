@@ -641,6 +641,51 @@ private slots:
         q->post();
         QCOMPARE(admin->scalar("SELECT name FROM cust WHERE code = 'A1'").toString(), QString("Later"));
     }
+
+    // Posts of one shape run one statement prepared once for the connection;
+    // a column added (catalogue read again) or a connection made again leaves
+    // every post right, as do a key and a column spelt in another case.
+    void postsReusePreparedStatementsAcrossChanges()
+    {
+        Db &db = t->db();
+        auto q = custQuery(db);
+        q->open();
+        const auto post = [&](const QString &code, const QString &name) {
+            QVERIFY(q->locate(QStringLiteral("CODE"), code));
+            q->edit();
+            q->fieldByName(QStringLiteral("NAME")).setAsString(name);
+            q->post();
+            QCOMPARE(db.scalar("SELECT name FROM cust WHERE code = :c", {{"c", code}}).toString(), name);
+        };
+        for (const char *code : {"A1", "B2", "C3"}) post(QString::fromLatin1(code), QStringLiteral("N-") + QLatin1String(code));
+        if (db.isPostgres())
+            QCOMPARE(db.scalar("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE '%UPDATE \"cust\" SET%'").toInt(), 1);
+
+        data::applySchemaScript(db, QStringLiteral("ALTER TABLE cust ADD COLUMN extra VARCHAR(5)"));
+        db.refreshCatalogue();
+        post(QStringLiteral("D4"), QStringLiteral("Dry"));  // open on the old columns
+        q->close();
+        q->open();
+        QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("A1")));
+        q->edit();
+        q->fieldByName(QStringLiteral("extra")).setAsString(QStringLiteral("x"));
+        q->post();
+        QCOMPARE(db.scalar("SELECT extra FROM cust WHERE code = 'A1'").toString(), QStringLiteral("x"));
+
+        if (!db.isPostgres()) return;
+        // Another program alters the table: the kept statement's result changes shape.
+        t->openAnother()->exec(QStringLiteral("ALTER TABLE cust ADD COLUMN later VARCHAR(5)")).finish();
+        q->close();
+        q->open();
+        QVERIFY(q->findField(QStringLiteral("later")));
+        const qint64 pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        auto admin = t->openAnother(QStringLiteral("admin"));
+        admin->exec(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{"p", pid}});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !admin->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = :p"), {{"p", pid}}).isValid(), 60000);
+        post(QStringLiteral("B2"), QStringLiteral("Again"));
+        post(QStringLiteral("C3"), QStringLiteral("Again"));
+    }
 };
 
 VELMORA_DB_TEST_MAIN(TestDataset)

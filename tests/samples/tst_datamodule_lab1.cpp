@@ -4,7 +4,9 @@
 // error, text widths, the test-code pick list and the system-control address.
 #include "tests/samples/LabFixture.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlRecord>
 #include <QSqlQuery>
 
 using data::DsState;
@@ -53,6 +55,7 @@ private slots:
     void testLookupIsThePickListOfCodes();
     void sysControlCityStZip();
     void mismatchedResultRows();
+    void labWindowStatementsSeekByIndex();
 };
 
 void TestDataModuleLab1::init()
@@ -353,6 +356,49 @@ void TestDataModuleLab1::mismatchedResultRows()
     QCOMPARE(w->lab->Query_ChemDelete->fieldByName("LabNo").asString(), QStringLiteral("M-1"));
 }
 
-VELMORA_DB_TEST_MAIN(TestDataModuleLab1)
+// The statements that show a lab in the lab window read by an index seek in
+// the order they need, on both engines (PostgreSQL with sequential scans and
+// sorts priced out, so that a plan without them proves an index serves it).
+void TestDataModuleLab1::labWindowStatementsSeekByIndex()
+{
+    data::Db &db = w->db();
+    const QStringList statements{
+        w->lab->Query_Lab->sql(),
+        w->lab->Query_LabChem->sql(),
+        w->lab->Query_LabsH2o->sql(),
+        w->cust->Query_Customer->sql(),
+        w->cust->Query_Address->sql(),
+        w->cust->Query_Source->sql(),
+        // The stray rows the window removes before each Locate (those of Labs
+        // by its key, which is never null: SQLite answers that one unread).
+        QStringLiteral("DELETE FROM LabsH2o WHERE Customer_code IS NULL AND LabNo IS NULL"),
+        QStringLiteral("DELETE FROM LabsChem WHERE Customer_code IS NULL AND LabNo IS NULL"),
+    };
+    const bool pg = db.isPostgres();
+    if (pg)
+        for (const char *off : {"SET enable_seqscan = off", "SET enable_sort = off"}) db.exec(QString::fromLatin1(off)).finish();
+    static const QRegularExpression param(QStringLiteral(":[A-Za-z_]+"));
+    for (QString sql : statements) {
+        sql.replace(param, QStringLiteral("'L-1'"));  // EXPLAIN takes no parameters on PostgreSQL
+        QSqlQuery q = db.exec((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
+        QStringList plan;
+        while (q.next()) plan << q.value(pg ? 0 : q.record().count() - 1).toString().trimmed();
+        q.finish();
+        const QString text = plan.join(QLatin1Char('\n'));
+        const QString why = sql + QLatin1Char('\n') + text;
+        if (pg) {
+            QVERIFY2(!text.contains(QLatin1String("Seq Scan")) && !text.contains(QLatin1String("Sort")), qPrintable(why));
+            QVERIFY2(text.contains(QLatin1String("Index Cond")), qPrintable(why));
+        } else {
+            QVERIFY2(!text.contains(QLatin1String("TEMP B-TREE")), qPrintable(why));
+            for (const QString &line : plan)
+                QVERIFY2(!line.startsWith(QLatin1String("SCAN ")), qPrintable(why));
+            QVERIFY2(text.contains(QLatin1String("SEARCH ")), qPrintable(why));
+        }
+    }
+    if (pg)
+        for (const char *on : {"RESET enable_seqscan", "RESET enable_sort"}) db.exec(QString::fromLatin1(on)).finish();
+}
 
+VELMORA_DB_TEST_MAIN(TestDataModuleLab1)
 #include "tst_datamodule_lab1.moc"

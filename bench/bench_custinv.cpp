@@ -28,7 +28,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -82,20 +81,6 @@ void generate(data::Db &db, int invoices, int history)
     for (int i = 0; i < history; ++i) add(1 + i, code(1 + i % customers), 1);
     for (int i = 0; i < invoices; ++i) add(kFirst + i, code(0), 3);
     tx.commit();
-}
-
-int option(int &argc, char **argv, const char *name, int fallback)
-{
-    const size_t length = std::strlen(name);
-    int value = fallback;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) != 0) continue;
-        value = std::atoi(argv[i] + length);
-        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-        --argc;
-        break;
-    }
-    return value;
 }
 
 struct World {
@@ -159,8 +144,8 @@ void oneDocument(benchmark::State &state, World &w, int invoices)
 
 int main(int argc, char **argv)
 {
-    const int invoices = std::max(1, option(argc, argv, "--invoices=", 1000));
-    const int history = std::max(0, option(argc, argv, "--history=", 100000));
+    const int invoices = std::max(1, benchgen::intOption(argc, argv, "--invoices=", 1000));
+    const int history = std::max(0, benchgen::intOption(argc, argv, "--history=", 100000));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

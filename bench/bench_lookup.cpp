@@ -30,24 +30,10 @@
 #include <QSqlRecord>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 constexpr int kPage = 61;  // the lookup's page and the row that tells whether more follow
-
-int customersOption(int &argc, char **argv, int fallback)
-{
-    int n = fallback;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--customers=", 12) != 0) continue;
-        n = std::atoi(argv[i] + 12);
-        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-        --argc;
-        --i;
-    }
-    return n;
-}
 
 struct World {
     data::Db &db;
@@ -213,20 +199,14 @@ void printPlans(data::Db &db)
         QStringLiteral("SELECT Customer_code FROM CustAdd WHERE %1 = 'c00001' LIMIT 1").arg(fold),
         QStringLiteral("SELECT Customer_code FROM Customer WHERE %1 = 'c00001' LIMIT 1").arg(fold),
     };
-    for (const QString &sql : statements) {
-        QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
-        QStringList plan;
-        while (q.next()) plan << q.value(db.isPostgres() ? 0 : q.record().count() - 1).toString().trimmed();
-        std::printf("plan: %s\n      %s\n", qPrintable(sql), qPrintable(plan.join(QStringLiteral("; "))));
-    }
-    std::fflush(stdout);
+    for (const QString &sql : statements) benchgen::printPlan(db, sql);
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    const int customers = customersOption(argc, argv, 100000);
+    const int customers = benchgen::intOption(argc, argv, "--customers=", 100000);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,8 +1,9 @@
 #include "core/dmXAppl.h"
-#include "core/ktuStringUtils.h"
 #include "core/ktUtil.h"
+#include "core/ktuStringUtils.h"
 
 #include "platform/data/Dates.h"
+#include "platform/data/SchemaScript.h"
 #include "platform/ui/Seam.h"
 
 #include <QComboBox>
@@ -29,13 +30,6 @@ namespace {
 
 constexpr int kLockWaitMs = 1000;  // busy/lock timeout of one attempt, and the pause after it
 constexpr int kLockAttempts = 3;
-
-QString quoted(const QString &ident)
-{
-    QString s = ident;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
 
 // A value of a one-row-layout column as program text, or converted back.
 QString columnText(const data::ColumnInfo &column, const QVariant &raw)
@@ -252,7 +246,7 @@ TdmXAppl::Setting TdmXAppl::readSetting(const QString &name, bool memo)
         const data::ColumnInfo *c = t.column(name);
         if (!c) return s;
         s.exists = true;
-        QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2").arg(quoted(c->name), quoted(t.name))
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2").arg(data::quotedName(c->name), data::quotedName(t.name))
                               + db.limitClause(1));
         if (q.next()) s.value = columnText(*c, q.value(0));
         q.finish();
@@ -367,7 +361,7 @@ void TdmXAppl::UpdateApplVar(const QString &name, const QString &value)
         const data::TableInfo &t = db.table(QStringLiteral("Appl"));
         const data::ColumnInfo *c = t.column(name);
         if (!c) return;
-        QSqlQuery q = db.exec(QStringLiteral("UPDATE %1 SET %2 = :value").arg(quoted(t.name), quoted(c->name)),
+        QSqlQuery q = db.exec(QStringLiteral("UPDATE %1 SET %2 = :value").arg(data::quotedName(t.name), data::quotedName(c->name)),
                               {{QStringLiteral("value"), columnValue(*c, value)}});
         changed = q.numRowsAffected();
         q.finish();

@@ -1,6 +1,7 @@
 #include "platform/data/QueryDataset.h"
 #include "platform/data/ChangeNotices.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/SchemaScript.h"
 
 #include <QRegularExpression>
 
@@ -12,13 +13,6 @@
 namespace data {
 
 namespace {
-
-QString quoted(const QString &ident)
-{
-    QString s = ident;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
 
 ColType typeFromMeta(const QMetaType &mt)
 {
@@ -415,10 +409,10 @@ const QueryDataset::WritePlan &QueryDataset::writePlan()
     if (!live.isEmpty()) {
         const TableInfo &t = db.table(live);
         w.table = t.name;
-        w.quotedTable = quoted(t.name);
+        w.quotedTable = quotedName(t.name);
         for (Field *f : fields())
             if (f->isData())
-                if (const ColumnInfo *c = t.column(f->name())) w.columns[f->index()] = quoted(c->name);
+                if (const ColumnInfo *c = t.column(f->name())) w.columns[f->index()] = quotedName(c->name);
         const QStringList keys = t.keyColumns();
         if (keys.isEmpty()) w.keyProblem = QStringLiteral("Table %1 has no key; its rows cannot be changed").arg(t.name);
         for (const QString &k : keys) {
@@ -428,10 +422,10 @@ const QueryDataset::WritePlan &QueryDataset::writePlan()
                 break;
             }
             w.keys << f->index();
-            w.quotedKeys << quoted(k);
+            w.quotedKeys << quotedName(k);
         }
         if (const QString key = t.autoKeyColumn(); !key.isEmpty()) {
-            w.quotedAutoKey = quoted(key);
+            w.quotedAutoKey = quotedName(key);
             if (const Field *f = findField(key)) w.autoKeyField = f->index();
         }
     }

@@ -8,6 +8,12 @@
 
 namespace data {
 
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+
 namespace {
 
 const QString kSchemaFile = QStringLiteral("velmora.sql");
@@ -195,11 +201,6 @@ const QStringList kSqliteEvents{QStringLiteral("INSERT"), QStringLiteral("UPDATE
 QString sqliteTrigger(const QString &table, const QString &event)
 {
     return table + QStringLiteral("_notice_") + event.left(3).toLower();
-}
-
-QString quotedName(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
 QString quotedText(const QString &text)

@@ -47,4 +47,7 @@ void removeChangeNotices(Db &db);
 // Empty when none of them holds velmora.sql.
 QString findSchemaDir();
 
+// A table or column name quoted for SQL ("a""b" for a"b).
+QString quotedName(const QString &name);
+
 }  // namespace data

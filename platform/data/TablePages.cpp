@@ -1,6 +1,7 @@
 // TableDataset's reading: the whole table, or keyset pages in the order's
 // index, with the row filter and locate done by the database.
 #include "platform/data/QueryDataset.h"
+#include "platform/data/SchemaScript.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -10,13 +11,6 @@
 namespace data {
 
 namespace {
-
-QString quoted(const QString &ident)
-{
-    QString s = ident;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
 
 QString rowValue(const QStringList &columns)
 {
@@ -127,7 +121,7 @@ QString TableDataset::selectSql(const QString &segment, bool backward, int limit
     QStringList where;
     int n = 0;
     for (const auto &[field, value] : rowFilter_.equal) {
-        const QString col = quoted(db.checkColumn(real, field));
+        const QString col = quotedName(db.checkColumn(real, field));
         if (!value.isValid() || value.isNull()) {
             where << col + QLatin1String(" IS NULL");
             continue;
@@ -138,20 +132,20 @@ QString TableDataset::selectSql(const QString &segment, bool backward, int limit
     }
     if (!order.isEmpty()) {
         if (rowFilter_.low.isValid()) {
-            where << quoted(order.first()) + QLatin1String(" >= :rflow");
+            where << quotedName(order.first()) + QLatin1String(" >= :rflow");
             p.insert(QStringLiteral("rflow"), rowFilter_.low);
         }
         if (rowFilter_.high.isValid()) {
-            where << quoted(order.first()) + QLatin1String(" < :rfhigh");
+            where << quotedName(order.first()) + QLatin1String(" < :rfhigh");
             p.insert(QStringLiteral("rfhigh"), rowFilter_.high);
         }
     }
     if (!segment.isEmpty()) where << segment;
-    QString sql = QStringLiteral("SELECT * FROM ") + quoted(real);
+    QString sql = QStringLiteral("SELECT * FROM ") + quotedName(real);
     if (!where.isEmpty()) sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
     if (!order.isEmpty()) {
         QStringList cols;
-        for (const QString &c : order) cols << quoted(c) + (backward ? QLatin1String(" DESC") : QLatin1String(""));
+        for (const QString &c : order) cols << quotedName(c) + (backward ? QLatin1String(" DESC") : QLatin1String(""));
         sql += QLatin1String(" ORDER BY ") + cols.join(QLatin1String(", "));
     }
     if (limit > 0) sql += db.limitClause(limit);
@@ -166,7 +160,7 @@ QStringList TableDataset::segments(const QVariantList &key, bool backward, bool 
 {
     const QStringList order = orderColumns();
     QStringList quotedCols;
-    for (const QString &c : order) quotedCols << quoted(c);
+    for (const QString &c : order) quotedCols << quotedName(c);
     const QString op = QLatin1String(backward ? "<" : ">") + QLatin1String(inclusive ? "=" : "");
     for (int i = 0; i < key.size(); ++i) p.insert(QStringLiteral("k%1").arg(i), key[i]);
     QStringList names;
@@ -361,7 +355,7 @@ int TableDataset::doSeek(const QStringList &fields, const QVariantList &values, 
     // between spellings are never read. -1 when the spellings do not settle
     // (the database then compares each row of the range).
     auto seekAnyCase = [&](const QString &text) -> int {
-        const QString col = quoted(order.first());
+        const QString col = quotedName(order.first());
         const QString folded = foldCase(text);
         const QString high = highestCase(text) + QChar(0xFFFF);
         QString low = lowestCase(text);
@@ -400,7 +394,7 @@ int TableDataset::doSeek(const QStringList &fields, const QVariantList &values, 
         const Field *f = findField(fields[i]);
         if (!f || !f->isData() || !db.table(real).column(fields[i])) return -1;  // not a column: the rows held
         const QString colName = db.checkColumn(real, fields[i]);
-        const QString col = quoted(colName);
+        const QString col = quotedName(colName);
         const QString name = QStringLiteral("m%1").arg(i);
         const QVariant v = values.value(i);
         const bool text = f->type() == ColType::Text || f->type() == ColType::Memo;

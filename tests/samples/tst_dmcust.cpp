@@ -521,12 +521,13 @@ void TestDmCust::desksAddingOneCodeAtOnce()
     for (int i = 0; i < 4; ++i) {
         auto p = std::make_unique<QProcess>();
         p->start(QStringLiteral(ADDCUSTOMER_PROBE), {app->testDb().dataSetting(), QStringLiteral("ÜBER7"), QStringLiteral("Desk %1").arg(i)});
-        QVERIFY(p->waitForStarted(60000));
+        QVERIFY(p->waitForStarted(180000));
         desks.push_back(std::move(p));
     }
+    // Generous: four sanitized processes start and connect on a busy machine.
     auto lineOf = [](QProcess &p) {
         while (!p.canReadLine())
-            if (!p.waitForReadyRead(60000)) return QString();
+            if (!p.waitForReadyRead(180000)) return QString();
         return QString::fromUtf8(p.readLine()).trimmed();
     };
     for (auto &p : desks) QCOMPARE(lineOf(*p), QString("ready"));
@@ -538,7 +539,7 @@ void TestDmCust::desksAddingOneCodeAtOnce()
         const QString waiting = QStringLiteral(
             "SELECT COUNT(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE NOT l.granted "
             "AND c.relname = 'custadd' AND c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())");
-        QTRY_VERIFY_WITH_TIMEOUT(holder->scalar(waiting).toInt() >= 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(holder->scalar(waiting).toInt() >= 2, 180000);
         holder->exec(QStringLiteral("ROLLBACK"));
     }
     QStringList answers;

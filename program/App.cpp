@@ -159,6 +159,17 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     customerWindow.setHandler(QStringLiteral("Invoices1"),
                               [this, invoicesOf] { invoicesOf(&customerWindow, customerWindow.CustomerCode()); });
     custHist.OnInvoices = [this, invoicesOf](const QString &code) { invoicesOf(&custHist, code); };
+    // Payments: a customer code typed shows that customer's invoices modally
+    // (Query_Invoice keeps them); Comment asks through the void's comment dialog.
+    payments.ShowCustomerInvoices = [this](const QString &code) {
+        custInv.Label_CustomerCode->setText(code);
+        custInv.Execute();
+    };
+    payments.AskComment = [this]() -> std::optional<QString> {
+        QString comment;
+        if (!voidMess.Execute(comment)) return std::nullopt;
+        return comment;
+    };
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
     // The lab window's Print, Footer and Button2: the lab's print.
     labPrint.Reporters = [this] {

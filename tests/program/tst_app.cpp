@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -223,6 +224,32 @@ private slots:
         app.customerWindow.hide();
         app.labWindow.ShowCustomer(QStringLiteral("C1"));
         QCOMPARE(shown, QStringList{"frmCustomer C1"});
+    }
+
+    // Payments reach the customer invoices window and the void's comment dialog.
+    void paymentsUseTheInvoicesWindowAndCommentDialog()
+    {
+        App app(window(), &t->db());
+        for (const auto &[number, code] : {std::pair{5001, "C1"}, std::pair{5002, "C2"}, std::pair{5003, "C1"}})
+            t->db().exec(QStringLiteral("INSERT INTO Invoices (Invoice_No, Customer_code) VALUES (:n, :c)"),
+                         {{"n", number}, {"c", QString::fromLatin1(code)}});
+        QVERIFY(app.payments.ShowCustomerInvoices && app.payments.AskComment);
+        QStringList shown;
+        seam->onModal([&](QDialog &d) {
+            shown << d.objectName() + QLatin1Char(' ') + app.custInv.Label_CustomerCode->text();
+            return int(QDialog::Accepted);
+        });
+        app.payments.ShowCustomerInvoices(QStringLiteral("C1"));
+        QCOMPARE(shown, QStringList{"Form_CustInv C1"});
+        QCOMPARE(app.accountsModule.Query_Invoice->recordCount(), 2);  // kept for the payments window
+
+        seam->onModal([&](QDialog &d) {
+            d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("Paid by phone"));
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(app.payments.AskComment(), std::optional<QString>(QStringLiteral("Paid by phone")));
+        seam->onModal([](QDialog &) { return int(QDialog::Rejected); });
+        QVERIFY(!app.payments.AskComment());
     }
 };
 

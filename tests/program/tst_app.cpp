@@ -231,8 +231,8 @@ private slots:
     {
         App app(window(), &t->db());
         for (const auto &[number, code] : {std::pair{5001, "C1"}, std::pair{5002, "C2"}, std::pair{5003, "C1"}})
-            t->db().exec(QStringLiteral("INSERT INTO Invoices (Invoice_No, Customer_code) VALUES (:n, :c)"),
-                         {{"n", number}, {"c", QString::fromLatin1(code)}});
+            t->db().exec(QStringLiteral("INSERT INTO Invoices (Invoice_No, Customer_code, Date_Run) VALUES (:n, :c, :d)"),
+                         {{"n", number}, {"c", QString::fromLatin1(code)}, {"d", QDate::currentDate()}});
         QVERIFY(app.payments.ShowCustomerInvoices && app.payments.AskComment);
         QStringList shown;
         seam->onModal([&](QDialog &d) {

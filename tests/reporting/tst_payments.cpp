@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSqlQuery>
 
@@ -605,10 +606,21 @@ private slots:
         QVERIFY(win.Edit_Invoice_no->text().isEmpty());
         QCOMPARE(win.Edit_Date->text(), kDate);
         // The customer's open invoices, then the split.
+        // A customer code shows the customer invoices window for it, modally;
+        // its selection (here without the cut-off) stays in Query_Invoice.
+        QString invoicesShown;
+        w->user->onModal([&](QDialog &d) {
+            invoicesShown = d.objectName() + QLatin1Char(' ') + d.findChild<QLabel *>(QStringLiteral("Label_CustomerCode"))->text();
+            d.findChild<QCheckBox *>(QStringLiteral("chkCutOffDate"))->setChecked(false);
+            d.findChild<QPushButton *>(QStringLiteral("BitBtnRefine"))->click();
+            return int(QDialog::Accepted);
+        });
         win.Edit_Invoice_no->setText(QStringLiteral("acme"));
         win.Edit_Invoice_noExit();
         QVERIFY(!win.Button_Save->isEnabled());
-        QCOMPARE(w->acct->Query_Invoice->recordCount(), 3);  // 1001 is pending, 2004 and 2005 are paid
+        QCOMPARE(invoicesShown, QStringLiteral("Form_CustInv ACME"));
+        QCOMPARE(w->acct->Query_Invoice->recordCount(),
+                 count(QStringLiteral("SELECT COUNT(*) FROM Invoices WHERE Customer_code = 'ACME'")));
         win.Edit_Invoice_no->setText(QStringLiteral("+"));
         win.Edit_Invoice_noExit();
         QCOMPARE(win.Edit_Invoice_no->text(), QStringLiteral("SPLIT"));
@@ -633,8 +645,11 @@ private slots:
         win.DBGrid_PayNewDblClick();
         QCOMPARE(w->user->lastText(), QStringLiteral("Double Click the row - this will let you edit later"));
         win.grab().save(QStringLiteral("/tmp/payments-window.png"));
-        // Comment on an invoice of the upper grid.
-        w->user->answerInput(QStringLiteral("Paid by phone"));
+        // Comment on an invoice of the upper grid, typed into the void's comment dialog.
+        w->user->onModal([](QDialog &d) {
+            d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("Paid by phone"));
+            return int(QDialog::Accepted);
+        });
         win.Edit_Invoice_no->setText(QStringLiteral("2003"));
         win.Edit_Invoice_noExit();
         win.Comment1Click();

@@ -533,24 +533,6 @@ QSqlQuery Db::exec(const QString &sql, const Params &params)
 
 QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
 {
-    // A connection lost under a kept statement is dealt with as exec does:
-    // made again, and a statement that changes nothing run again.
-    const auto execAfterLoss = [this](const QString &sql, const Params &params, const DbError &error) -> QSqlQuery {
-        if (engine_ != Engine::PostgreSQL) throw error;
-        if (txDepth_ > 0) {
-            lost_ = true;
-            throw DbError(ErrorKind::Connection,
-                          QStringLiteral("The connection to the database was lost; the unfinished work was not saved."),
-                          error.nativeCode());
-        }
-        reconnect();
-        if (!repeatable(sql))
-            throw DbError(ErrorKind::Connection,
-                          QStringLiteral("The connection to the database was lost and has been made again; "
-                                         "the last change was not saved. Please save it again."),
-                          error.nativeCode());
-        return exec(sql, params);
-    };
     // A lost connection, or one to be made again, takes exec's way.
     if (lost_ || !isOpen()) return exec(sql, params);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -564,7 +546,7 @@ QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
         q.setForwardOnly(engine_ == Engine::SQLite);  // as exec: PostgreSQL results taken whole
         if (!q.prepare(sql)) {
             const DbError error = translate(q.lastError(), sql.left(200));
-            if (error.kind() == ErrorKind::Connection) return execAfterLoss(sql, params, error);
+            if (error.kind() == ErrorKind::Connection) return exec(sql, params);
             throw error;
         }
         found = prepared_.insert(sql, q);
@@ -578,7 +560,9 @@ QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
     }
     const DbError error = translate(q.lastError(), sql.left(200));
     prepared_.erase(found);
-    if (error.kind() == ErrorKind::Connection) return execAfterLoss(sql, params, error);
+    // A lost connection takes exec's way: made again, and a statement that
+    // changes nothing run again, outside a transaction.
+    if (error.kind() == ErrorKind::Connection) return exec(sql, params);
     // PostgreSQL refuses a kept statement whose result changed shape (a table
     // altered by another program): outside a transaction it is run afresh.
     if (engine_ == Engine::PostgreSQL && error.nativeCode() == QLatin1String("0A000") && txDepth_ == 0)

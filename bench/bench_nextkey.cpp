@@ -56,6 +56,7 @@ public:
                   {{QStringLiteral("n"), kCounter}});
         db().exec(QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber) VALUES (:id, 'BareKey', 1)"),
                   {{QStringLiteral("id"), kBareKeyId}});
+        data::installChangeNotices(db(), TdmXAppl::tablesWithoutNotices());  // as the program connects
     }
 
     data::Db &db() { return scratch_.db(); }
@@ -97,6 +98,7 @@ int worker(const QString &mode, const QString &setting, int count)
     try {
         auto db = data::Db::open(setting, QStringLiteral("bench_nextkey worker"));
         Taker taker(*db, mode == QLatin1String("bare"));
+        taker.take();  // both sides connected and prepared before the common start
         std::printf("ready\n");
         std::fflush(stdout);
         std::string go;

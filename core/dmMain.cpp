@@ -74,7 +74,7 @@ void TdmxMain::connect(const QString &dataSetting, const QString &appName)
     own_ = std::move(db);
     // A database made before the change notices, or with tables added since, gets them now.
     try {
-        data::installChangeNotices(*own_);
+        data::installChangeNotices(*own_, TdmXAppl::tablesWithoutNotices());
     } catch (const data::DbError &e) {
         qCWarning(lcDmMain).noquote() << "Changes made at other desks will not show at once:" << e.message();
     }

@@ -87,6 +87,10 @@ public:
     // locked. (KEY5035)" and an error-log row when the row stays locked
     // through 3 attempts 1 s apart. Other database errors are thrown.
     int NextKey(const QString &name);
+    // The counters' table sends no change notices (data::installChangeNotices):
+    // every number taken would wake every desk, and no window shows counters as
+    // they move; a counter edited over a moved value is refused at its post.
+    static QStringList tablesWithoutNotices() { return {QStringLiteral("Key")}; }
     // Creates a missing counter holding start (text of a whole number; empty:
     // no value), then NextKey. The start value applies only on creation.
     // The counter is created race-free; a name longer than KeyFieldName is

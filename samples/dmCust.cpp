@@ -367,11 +367,14 @@ bool TdmCust::CodeInUse(const QString &code)
     auto match = [&db](const char *param) {
         return db.lowerExpr(QStringLiteral("Customer_code")) + QLatin1String(" = ") + db.lowerExpr(QLatin1String(param));
     };
-    // One statement (one round trip), each table by its folded index.
-    return db.rowCount(QStringLiteral("SELECT Customer_code FROM CustAdd WHERE ") + match(":code")
-                           + QStringLiteral(" UNION ALL SELECT Customer_code FROM Customer WHERE ") + match(":code2")
-                           + db.limitClause(1),
-                       p) > 0;
+    // One statement (one round trip), each table by its folded index, prepared once.
+    QSqlQuery q = db.execPrepared(QStringLiteral("SELECT Customer_code FROM CustAdd WHERE ") + match(":code")
+                                      + QStringLiteral(" UNION ALL SELECT Customer_code FROM Customer WHERE ")
+                                      + match(":code2") + db.limitClause(1),
+                                  p);
+    const bool used = q.next();
+    q.finish();
+    return used;
 }
 
 QStringList TdmCust::defaultLines()

@@ -209,33 +209,53 @@ QString quotedText(const QString &text)
 }
 
 // The tables (names from the catalogue) that lack their change notices.
-QStringList tablesWithoutNotices(Db &db)
+// Every table of the database with whether it has its change notices.
+QList<QPair<QString, bool>> noticeState(Db &db)
 {
-    QStringList out;
+    QList<QPair<QString, bool>> out;
     QSqlQuery q = db.isPostgres()
         ? db.exec(QStringLiteral(
-              "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') AND NOT EXISTS "
-              "(SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = c.relname || '_notice') "
-              "ORDER BY c.relname"))
+              "SELECT c.relname, EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid "
+              "AND g.tgname = c.relname || '_notice') FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') ORDER BY c.relname"))
         : db.exec(QStringLiteral(
-              "SELECT t.name FROM sqlite_master t WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-              "AND lower(t.name) <> lower(:stamp) AND NOT EXISTS (SELECT 1 FROM sqlite_master g "
-              "WHERE g.type = 'trigger' AND g.tbl_name = t.name AND g.name = t.name || '_notice_del') "
-              "ORDER BY t.name"),
+              "SELECT t.name, EXISTS (SELECT 1 FROM sqlite_master g WHERE g.type = 'trigger' AND g.tbl_name = t.name "
+              "AND g.name = t.name || '_notice_del') FROM sqlite_master t WHERE t.type = 'table' "
+              "AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND lower(t.name) <> lower(:stamp) ORDER BY t.name"),
                   {{QStringLiteral("stamp"), kStampTable}});
-    while (q.next()) out << q.value(0).toString();
+    while (q.next()) out.append({q.value(0).toString(), q.value(1).toBool()});
     q.finish();
     return out;
 }
 
+void dropNotices(Db &db, const QString &table)
+{
+    if (db.isPostgres()) {
+        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                    .arg(quotedName(table + QStringLiteral("_notice")), quotedName(table)));
+        return;
+    }
+    for (const QString &event : kSqliteEvents)
+        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quotedName(sqliteTrigger(table, event))));
+}
+
 }  // namespace
 
-int installChangeNotices(Db &db)
+int installChangeNotices(Db &db, const QStringList &without)
 {
-    const QStringList tables = tablesWithoutNotices(db);
-    if (tables.isEmpty()) return 0;
+    QStringList tables, quieted;
+    for (const auto &[table, has] : noticeState(db)) {
+        const bool quiet = without.contains(table, Qt::CaseInsensitive);
+        if (!has && !quiet) tables << table;
+        if (has && quiet) quieted << table;
+    }
+    if (tables.isEmpty() && quieted.isEmpty()) return 0;
     Transaction tx(db);
+    for (const QString &table : quieted) {
+        dropNotices(db, table);
+        if (!db.isPostgres())
+            db.exec(QStringLiteral("DELETE FROM ChangeStamp WHERE TableName = :t"), {{QStringLiteral("t"), table.toLower()}});
+    }
     if (!db.isPostgres() && !db.tableExists(kStampTable))
         db.exec(QStringLiteral("CREATE TABLE ChangeStamp (TableName VARCHAR(63) NOT NULL PRIMARY KEY, "
                                "Stamp INTEGER NOT NULL DEFAULT 0, Armed INTEGER NOT NULL DEFAULT 1) WITHOUT ROWID"));
@@ -273,13 +293,7 @@ void removeChangeNotices(Db &db)
     Transaction tx(db);
     for (const QString &table : db.tables()) {
         if (table.compare(kStampTable, Qt::CaseInsensitive) == 0) continue;
-        if (db.isPostgres()) {
-            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
-                        .arg(quotedName(table + QStringLiteral("_notice")), quotedName(table)));
-            continue;
-        }
-        for (const QString &event : kSqliteEvents)
-            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quotedName(sqliteTrigger(table, event))));
+        dropNotices(db, table);
     }
     if (db.isPostgres()) db.exec(QStringLiteral("DROP FUNCTION IF EXISTS velmora_notice()"));
     else db.exec(QStringLiteral("DROP TABLE IF EXISTS ChangeStamp"));

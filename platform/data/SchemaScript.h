@@ -10,6 +10,7 @@
 // dropped from the adapted text.
 #include "platform/data/Db.h"
 #include <QString>
+#include <QStringList>
 
 namespace data {
 
@@ -35,9 +36,13 @@ void createSchema(Db &db, const QString &schemaDir);
 //               per table, and per table the row triggers <table>_notice_ins,
 //               _upd and _del, which raise the stamp of an armed table and
 //               disarm it (readers arm it again; see ChangeNotices.h).
+// Tables named in without (any case) get none, and lose those an older
+// database gave them: tables whose rows change many times a second and that
+// no window shows as they change (counters), whose notices would wake every
+// listening desk for each change.
 // Returns the number of tables that got them; runs in the caller's
 // transaction or in one of its own. Throws DbError when a statement fails.
-int installChangeNotices(Db &db);
+int installChangeNotices(Db &db, const QStringList &without = {});
 // Removes them again (measurements of what they cost).
 void removeChangeNotices(Db &db);
 

@@ -176,6 +176,23 @@ void TestDmMain::connectAndDisconnect()
         QCOMPARE(module.AdsConnection1()->scalar("SELECT current_setting('application_name')").toString(),
                  QStringLiteral("alice"));
 
+    // The counters send no change notices once the program connected; other tables do.
+    auto notices = [&](const QString &table) {
+        data::Db &db = *module.AdsConnection1();
+        return db.isPostgres()
+            ? db.scalar(QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                                       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() "
+                                       "AND c.relname = lower(:t) AND g.tgname = lower(:t) || '_notice'"),
+                        {{QStringLiteral("t"), table}})
+                  .toInt()
+            : db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' "
+                                       "AND lower(tbl_name) = lower(:t) AND name LIKE tbl_name || '_notice_%'"),
+                        {{QStringLiteral("t"), table}})
+                  .toInt();
+    };
+    QCOMPARE(notices(QStringLiteral("Key")), 0);
+    QVERIFY(notices(QStringLiteral("sysctrl")) > 0);
+
     module.Table_SysControl->open();
     module.q1_->setSql(QStringLiteral("SELECT * FROM sysctrl"));
     module.q1_->open();

@@ -557,6 +557,18 @@ void TestSchema::everyTableGetsChangeNotices()
         QCOMPARE(stamp(), (QPair<int, int>(1, 1)));
     }
 
+    // A table named as without notices loses them (its stamp row too) and is
+    // not given them again; the others keep theirs.
+    const QString stampRows = QStringLiteral("SELECT count(*) FROM ChangeStamp WHERE TableName = 'latertable'");
+    QCOMPARE(data::installChangeNotices(db, {QStringLiteral("LATERTABLE")}), 0);
+    QCOMPARE(db.scalar(missing).toInt(), 1);
+    if (!pg) QCOMPARE(db.scalar(stampRows).toInt(), 0);
+    QCOMPARE(data::installChangeNotices(db, {QStringLiteral("latertable")}), 0);
+    QCOMPARE(db.scalar(missing).toInt(), 1);
+    QCOMPARE(data::installChangeNotices(db), 1);
+    QCOMPARE(db.scalar(missing).toInt(), 0);
+    if (!pg) QCOMPARE(db.scalar(stampRows).toInt(), 1);
+
     data::removeChangeNotices(db);
     QCOMPARE(db.scalar(pg ? QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
                                            "JOIN pg_namespace n ON n.oid = c.relnamespace "

@@ -481,7 +481,7 @@ DbError Db::translate(const QSqlError &error, const QString &context) const
     return DbError(kind, text, code);
 }
 
-QSqlQuery Db::exec(const QString &sql, const Params &params)
+QSqlQuery Db::exec(const QString &sql, const Params &params, Rerun rerun)
 {
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         if (it.value().metaType().id() == QMetaType::QString && it.value().toString().contains(QChar(0)))
@@ -516,25 +516,33 @@ QSqlQuery Db::exec(const QString &sql, const Params &params)
         const DbError error = translate(q.lastError(), sql.left(200));
         if (error.kind() != ErrorKind::Connection || engine_ != Engine::PostgreSQL || attempt > 0) throw error;
         q = QSqlQuery();
-        if (txDepth_ > 0) {
-            lost_ = true;  // made again once the transaction has ended
-            throw DbError(ErrorKind::Connection,
-                          QStringLiteral("The connection to the database was lost; the unfinished work was not saved."),
-                          error.nativeCode());
-        }
-        reconnect();
-        if (!repeatable(sql))
-            throw DbError(ErrorKind::Connection,
-                          QStringLiteral("The connection to the database was lost and has been made again; "
-                                         "the last change was not saved. Please save it again."),
-                          error.nativeCode());
+        afterLostConnection(error, sql, rerun);
     }
 }
 
-QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
+// The server's connection was lost under a statement: inside a transaction
+// the work is gone; outside, the connection is made again, and the statement
+// may run again only when its second run changes nothing more.
+void Db::afterLostConnection(const DbError &error, const QString &sql, Rerun rerun)
+{
+    if (txDepth_ > 0) {
+        lost_ = true;  // made again once the transaction has ended
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("The connection to the database was lost; the unfinished work was not saved."),
+                      error.nativeCode());
+    }
+    reconnect();
+    if (rerun != Rerun::Guarded && !repeatable(sql))
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("The connection to the database was lost and has been made again; "
+                                     "the last change was not saved. Please save it again."),
+                      error.nativeCode());
+}
+
+QSqlQuery Db::execPrepared(const QString &sql, const Params &params, Rerun rerun)
 {
     // A lost connection, or one to be made again, takes exec's way.
-    if (lost_ || !isOpen()) return exec(sql, params);
+    if (lost_ || !isOpen()) return exec(sql, params, rerun);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         if (it.value().metaType().id() == QMetaType::QString && it.value().toString().contains(QChar(0)))
             throw DbError(ErrorKind::Conversion, QStringLiteral("A text with a NUL character cannot be stored or searched for."));
@@ -546,8 +554,9 @@ QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
         q.setForwardOnly(engine_ == Engine::SQLite);  // as exec: PostgreSQL results taken whole
         if (!q.prepare(sql)) {
             const DbError error = translate(q.lastError(), sql.left(200));
-            if (error.kind() == ErrorKind::Connection) return exec(sql, params);
-            throw error;
+            if (error.kind() != ErrorKind::Connection || engine_ != Engine::PostgreSQL) throw error;
+            afterLostConnection(error, sql, Rerun::Guarded);  // not run: it may run now
+            return exec(sql, params, rerun);
         }
         found = prepared_.insert(sql, q);
     }
@@ -560,13 +569,14 @@ QSqlQuery Db::execPrepared(const QString &sql, const Params &params)
     }
     const DbError error = translate(q.lastError(), sql.left(200));
     prepared_.erase(found);
-    // A lost connection takes exec's way: made again, and a statement that
-    // changes nothing run again, outside a transaction.
-    if (error.kind() == ErrorKind::Connection) return exec(sql, params);
+    if (error.kind() == ErrorKind::Connection && engine_ == Engine::PostgreSQL) {
+        afterLostConnection(error, sql, rerun);
+        return exec(sql, params, rerun);
+    }
     // PostgreSQL refuses a kept statement whose result changed shape (a table
     // altered by another program): outside a transaction it is run afresh.
     if (engine_ == Engine::PostgreSQL && error.nativeCode() == QLatin1String("0A000") && txDepth_ == 0)
-        return exec(sql, params);
+        return exec(sql, params, rerun);
     throw error;
 }
 

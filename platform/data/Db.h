@@ -139,12 +139,18 @@ public:
     bool isOpen() const;
 
     // Statements. Every value is bound; the text holds only placeholders.
-    QSqlQuery exec(const QString &sql, const Params &params = {});
+    // A statement that finds the connection lost (PostgreSQL, outside a
+    // transaction) is run again on the connection made anew when it changes
+    // nothing, or when the caller says its second run changes nothing more
+    // (Rerun::Guarded: a write conditional on the values it replaces);
+    // any other write is refused with a message that it was not saved.
+    enum class Rerun { IfReadOnly, Guarded };
+    QSqlQuery exec(const QString &sql, const Params &params = {}, Rerun rerun = Rerun::IfReadOnly);
     // As exec, through a statement prepared once per text and kept for this
     // connection: for the statements a program runs again and again (a
     // dataset's posts). Kept statements are dropped when the connection is
     // made again or closed and when the catalogue is read again.
-    QSqlQuery execPrepared(const QString &sql, const Params &params);
+    QSqlQuery execPrepared(const QString &sql, const Params &params, Rerun rerun = Rerun::IfReadOnly);
     QVariant scalar(const QString &sql, const Params &params = {});
     int rowCount(const QString &sql, const Params &params = {});
     // Statements made of several ';'-separated parts (schema scripts); no parameters.
@@ -233,6 +239,7 @@ private:
     QHash<QPair<quint32, int>, QPair<QString, QString>> pgOrigins_;  // (table oid, attnum) -> (table, column)
     void setUpSession();
     void reconnect();
+    void afterLostConnection(const DbError &error, const QString &sql, Rerun rerun);
     std::unique_ptr<ChangeNotices> notices_;
     bool noticesOn_ = true;
     QHash<QString, QSqlQuery> prepared_;  // execPrepared's statements by text

@@ -688,12 +688,22 @@ void QueryDataset::doUpdate(Row &row)
                                     .arg(checked.join(QLatin1String(", ")), plan.quotedTable, whereSql,
                                          db.isPostgres() ? QStringLiteral(" FOR UPDATE") : QString()),
                                 keyParams);
-        bool same = cur.next();
-        for (int i = 0; same && i < checkedFields.size(); ++i) {
+        const bool found = cur.next();
+        bool same = found, holdsNew = found;
+        for (int i = 0; found && i < checkedFields.size(); ++i) {
             Field *f = checkedFields[i];
-            same = storedSame(f->fromDb(cur.value(i)), row.orig.value(f->index()));
+            const QVariant stored = f->fromDb(cur.value(i));
+            same = same && storedSame(stored, row.orig.value(f->index()));
+            holdsNew = holdsNew && storedSame(stored, row.values.value(f->index()));
         }
         cur.finish();
+        // The row holds what this post writes already (its first run, written
+        // before the connection was lost): done, nothing to write.
+        if (holdsNew) {
+            tx.commit();
+            own.done();
+            return;
+        }
         if (!same)
             throw DbError(ErrorKind::Changed,
                           QStringLiteral("The record was changed or deleted by another user. Refresh it and make the change again."));
@@ -724,16 +734,16 @@ bool QueryDataset::updateAsRead(Db &db, const WritePlan &plan, const QStringList
     }
     try {
         OwnWrite own(*this);
-        // On the server the statement goes in a transaction of its own, whose
-        // BEGIN finds a lost connection and makes it again before anything is written.
-        std::optional<Transaction> tx;
-        if (db.isPostgres()) tx.emplace(db);
+        // One statement, its own transaction outside the caller's. Guarded by
+        // the values it replaces, it is run again on a connection made anew:
+        // a second run after a first that was written finds nothing, and the
+        // row is then read again and compared below.
         QSqlQuery q = db.execPrepared(
-            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), guarded), p);
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), guarded), p,
+            Db::Rerun::Guarded);
         const int written = q.numRowsAffected();
         q.finish();
         if (written <= 0) return false;
-        if (tx) tx->commit();
         own.done();
         return true;
     } catch (const DbError &e) {

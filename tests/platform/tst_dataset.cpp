@@ -518,11 +518,15 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("mine");
         QTest::addColumn<QString>("theirs");  // empty: nobody else changed it
-        QTest::newRow("float changed elsewhere") << "rate" << "0.3" << "0.2";
-        QTest::newRow("float as read") << "rate" << "0.3" << "";
-        QTest::newRow("time stamp changed elsewhere") << "at" << "05/06/2024 7:08:09 AM" << "2024-05-06 07:08:10";
-        QTest::newRow("time stamp with microseconds as read") << "at" << "05/06/2024 7:08:09 AM" << "";
-        QTest::newRow("text changed elsewhere") << "name" << "Mine" << "Theirs";
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("float changed elsewhere") << "rate" << "0.3" << "0.2" << true;
+        QTest::newRow("float as read") << "rate" << "0.3" << "" << false;
+        QTest::newRow("time stamp changed elsewhere") << "at" << "05/06/2024 7:08:09 AM" << "2024-05-06 07:08:10" << true;
+        QTest::newRow("time stamp with microseconds as read") << "at" << "05/06/2024 7:08:09 AM" << "" << false;
+        QTest::newRow("text changed elsewhere") << "name" << "Mine" << "Theirs" << true;
+        // The row holds what the post writes already (as after a first run
+        // written just before the connection was lost): nothing is refused.
+        QTest::newRow("text changed elsewhere to the same") << "name" << "Same" << "Same" << false;
     }
 
     void changedMeanwhile()
@@ -530,6 +534,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, mine);
         QFETCH(QString, theirs);
+        QFETCH(bool, refused);
         Db &db = t->db();
         db.exec(QStringLiteral("CREATE TABLE m (id INTEGER PRIMARY KEY, rate DOUBLE PRECISION, at TIMESTAMP, name VARCHAR(20))"));
         db.exec(QStringLiteral("INSERT INTO m VALUES (1, 0.1, '2024-01-02 03:04:05.123456', 'First')"));
@@ -545,7 +550,7 @@ private slots:
         }
         q.edit();
         q.fieldByName(column).setAsString(mine);
-        if (theirs.isEmpty()) {
+        if (!refused) {
             q.post();
             QVERIFY(db.scalar(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM m").arg(column)).toString() != before);
             QCOMPARE(q.fieldByName(column).asString(), mine);

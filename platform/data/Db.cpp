@@ -510,7 +510,7 @@ QSqlQuery Db::exec(const QString &sql, const Params &params, Rerun rerun)
             }
         }
         if (ok) {
-            if (notices_) noteStatement(sql, q);
+            if (notices_) noteStatement(writtenTable(sql), q);
             return q;
         }
         const DbError error = translate(q.lastError(), sql.left(200));
@@ -558,13 +558,13 @@ QSqlQuery Db::execPrepared(const QString &sql, const Params &params, Rerun rerun
             afterLostConnection(error, sql, Rerun::Guarded);  // not run: it may run now
             return exec(sql, params, rerun);
         }
-        found = prepared_.insert(sql, q);
+        found = prepared_.insert(sql, Kept{q, writtenTable(sql)});
     }
-    QSqlQuery &q = found.value();
+    QSqlQuery &q = found.value().query;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
     if (q.exec()) {
-        if (notices_) noteStatement(sql, q);
+        if (notices_) noteStatement(found.value().table, q);
         return q;
     }
     const DbError error = translate(q.lastError(), sql.left(200));
@@ -611,21 +611,25 @@ void Db::noteWrite(const QString &table)
     if (notices_) notices_->noteWrite(table);
 }
 
-// The table an INSERT, UPDATE or DELETE wrote, for the change notices.
-void Db::noteStatement(const QString &sql, const QSqlQuery &q)
+// The table an INSERT, UPDATE or DELETE writes; empty for other statements.
+QString Db::writtenTable(const QString &sql)
 {
     qsizetype i = 0;
     while (i < sql.size() && sql.at(i).isSpace()) ++i;
-    if (i == sql.size()) return;
+    if (i == sql.size()) return {};
     const char16_t first = sql.at(i).toUpper().unicode();
-    if (first != u'I' && first != u'U' && first != u'D' && first != u'R') return;
+    if (first != u'I' && first != u'U' && first != u'D' && first != u'R') return {};
     static const QRegularExpression dml(
         QStringLiteral("^\\s*(?:INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO|REPLACE\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|DELETE\\s+FROM)"
                        "\\s+(?:ONLY\\s+)?\"?([A-Za-z_][A-Za-z0-9_]*)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = dml.match(sql);
-    if (!m.hasMatch() || q.numRowsAffected() == 0) return;
-    notices_->noteWrite(m.captured(1));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+void Db::noteStatement(const QString &table, const QSqlQuery &q)
+{
+    if (!table.isEmpty() && q.numRowsAffected() != 0) notices_->noteWrite(table);
 }
 
 QVariant Db::scalar(const QString &sql, const Params &params)

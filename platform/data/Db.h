@@ -242,11 +242,16 @@ private:
     void afterLostConnection(const DbError &error, const QString &sql, Rerun rerun);
     std::unique_ptr<ChangeNotices> notices_;
     bool noticesOn_ = true;
-    QHash<QString, QSqlQuery> prepared_;  // execPrepared's statements by text
+    struct Kept {
+        QSqlQuery query;
+        QString table;  // the table it writes, for the change notices
+    };
+    QHash<QString, Kept> prepared_;  // execPrepared's statements by text
     int catalogueEpoch_ = 0;
     void dropPrepared();
     void loadTableNames();
-    void noteStatement(const QString &sql, const QSqlQuery &q);
+    static QString writtenTable(const QString &sql);
+    void noteStatement(const QString &table, const QSqlQuery &q);
 };
 
 // RAII transaction: commits on commit(), rolls back when destroyed uncommitted.

@@ -14,6 +14,15 @@ namespace data {
 
 namespace {
 
+// The statements' parameter names (k0, s1, o2 ...), made once per thread.
+QString paramName(char16_t prefix, int n)
+{
+    thread_local QHash<int, QString> names;
+    QString &name = names[int(prefix) << 16 | n];
+    if (name.isEmpty()) name = QChar(prefix) + QString::number(n);
+    return name;
+}
+
 ColType typeFromMeta(const QMetaType &mt)
 {
     switch (mt.id()) {
@@ -605,7 +614,7 @@ void QueryDataset::whereKey(const Row &row, QString &where, Params &p, const Wri
         if (v.isNull()) {
             where += plan.quotedKeys[i] + QLatin1String(" IS NULL");
         } else {
-            const QString pn = QStringLiteral("k%1").arg(n++);
+            const QString pn = paramName(u'k', n++);
             where += plan.quotedKeys[i] + QLatin1String(" = :") + pn;
             p.insert(pn, v);
         }
@@ -654,47 +663,46 @@ void QueryDataset::doUpdate(Row &row)
         return;
     }
     Db &db = database();
-    QStringList sets, checked;
-    QList<Field *> checkedFields;
+    QList<int> changed;
+    for (int i = 0; i < plan.columns.size(); ++i)
+        if (!plan.columns[i].isEmpty() && !sameValue(row.values.value(i), row.orig.value(i))) changed << i;
+    if (changed.isEmpty()) return;
     QString where;
     Params p;
     whereKey(row, where, p, plan);
-    int n = 0;
-    for (int i = 0; i < plan.columns.size(); ++i) {
-        if (plan.columns[i].isEmpty()) continue;
-        const QVariant now = row.values.value(i), was = row.orig.value(i);
-        if (sameValue(now, was)) continue;
-        const QString sn = QStringLiteral("s%1").arg(n++);
-        sets << plan.columns[i] + QLatin1String(" = :") + sn;
-        p.insert(sn, now);
-        checked << plan.columns[i];
-        checkedFields << &field(i);
+    for (int n = 0; n < changed.size(); ++n) {
+        p.insert(paramName(u's', n), row.values.value(changed[n]));
+        p.insert(paramName(u'o', n), row.orig.value(changed[n]));
     }
-    if (sets.isEmpty()) return;
-    if (updateAsRead(db, plan, sets, checked, checkedFields, row, where, p)) return;
+    if (updateAsRead(db, plan, changed, row, where, p)) return;
     // Optimistic check: each changed column still holds what this program
     // read. The row is locked and read again, and the values are compared as
     // they were read (the same conversion of the same stored form), so every
     // type takes part, and a text stored in another encoding compares equal to
     // itself; an UPDATE that bound what was read would not find it.
-    const QString whereSql = where;
-    Params keyParams;
-    for (auto it = p.cbegin(); it != p.cend(); ++it)
+    QStringList sets, checked;
+    Params keyParams, setParams;
+    for (auto it = p.cbegin(); it != p.cend(); ++it) {
         if (it.key().startsWith(QLatin1Char('k'))) keyParams.insert(it.key(), it.value());
+        if (!it.key().startsWith(QLatin1Char('o'))) setParams.insert(it.key(), it.value());
+    }
+    for (int n = 0; n < changed.size(); ++n) {
+        checked << plan.columns[changed[n]];
+        sets << plan.columns[changed[n]] + QLatin1String(" = :") + paramName(u's', n);
+    }
     try {
         OwnWrite own(*this);
         Transaction tx(db, Transaction::Mode::Immediate);
         QSqlQuery cur = db.execPrepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
-                                    .arg(checked.join(QLatin1String(", ")), plan.quotedTable, whereSql,
+                                    .arg(checked.join(QLatin1String(", ")), plan.quotedTable, where,
                                          db.isPostgres() ? QStringLiteral(" FOR UPDATE") : QString()),
                                 keyParams);
         const bool found = cur.next();
         bool same = found, holdsNew = found;
-        for (int i = 0; found && i < checkedFields.size(); ++i) {
-            Field *f = checkedFields[i];
-            const QVariant stored = f->fromDb(cur.value(i));
-            same = same && storedSame(stored, row.orig.value(f->index()));
-            holdsNew = holdsNew && storedSame(stored, row.values.value(f->index()));
+        for (int n = 0; found && n < changed.size(); ++n) {
+            const QVariant stored = field(changed[n]).fromDb(cur.value(n));
+            same = same && storedSame(stored, row.orig.value(changed[n]));
+            holdsNew = holdsNew && storedSame(stored, row.values.value(changed[n]));
         }
         cur.finish();
         // The row holds what this post writes already (its first run, written
@@ -707,7 +715,8 @@ void QueryDataset::doUpdate(Row &row)
         if (!same)
             throw DbError(ErrorKind::Changed,
                           QStringLiteral("The record was changed or deleted by another user. Refresh it and make the change again."));
-        QSqlQuery q = db.execPrepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), whereSql), p);
+        QSqlQuery q = db.execPrepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), where),
+                                      setParams);
         q.finish();
         tx.commit();
         own.done();
@@ -720,27 +729,32 @@ void QueryDataset::doUpdate(Row &row)
 // read in the changed columns (null matching null). True when it wrote the
 // row; false when it found none (changed, deleted, or a value the database
 // does not see equal to the one bound), and then nothing was written and the
-// row is read again and compared as read.
-bool QueryDataset::updateAsRead(Db &db, const WritePlan &plan, const QStringList &sets, const QStringList &checked,
-                                const QList<Field *> &checkedFields, const Row &row, const QString &where,
-                                const Params &params)
+// row is read again and compared as read. The statement's text is made once
+// per shape (the changed columns, the keys that are null).
+bool QueryDataset::updateAsRead(Db &db, const WritePlan &plan, const QList<int> &changed, const Row &row,
+                                const QString &where, const Params &params)
 {
-    QString guarded = where;
-    Params p = params;
-    const QString same = db.isPostgres() ? QStringLiteral(" IS NOT DISTINCT FROM :o") : QStringLiteral(" IS :o");
-    for (int i = 0; i < checked.size(); ++i) {
-        guarded += QLatin1String(" AND ") + checked[i] + same + QString::number(i);
-        p.insert(QLatin1Char('o') + QString::number(i), row.orig.value(checkedFields[i]->index()));
+    QByteArray shape;
+    for (int k : plan.keys) shape += row.orig.value(k).isNull() ? 'n' : 'v';
+    for (int i : changed) shape += ',' + QByteArray::number(i);
+    QString &text = plan.updates[shape];
+    if (text.isEmpty()) {
+        QStringList sets;
+        QString guarded = where;
+        const QString same = db.isPostgres() ? QStringLiteral(" IS NOT DISTINCT FROM :") : QStringLiteral(" IS :");
+        for (int n = 0; n < changed.size(); ++n) {
+            sets << plan.columns[changed[n]] + QLatin1String(" = :") + paramName(u's', n);
+            guarded += QLatin1String(" AND ") + plan.columns[changed[n]] + same + paramName(u'o', n);
+        }
+        text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), guarded);
     }
     try {
         OwnWrite own(*this);
         // One statement, its own transaction outside the caller's. Guarded by
         // the values it replaces, it is run again on a connection made anew:
         // a second run after a first that was written finds nothing, and the
-        // row is then read again and compared below.
-        QSqlQuery q = db.execPrepared(
-            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), guarded), p,
-            Db::Rerun::Guarded);
+        // row is then read again and compared.
+        QSqlQuery q = db.execPrepared(text, params, Db::Rerun::Guarded);
         const int written = q.numRowsAffected();
         q.finish();
         if (written <= 0) return false;

@@ -5,6 +5,8 @@
 // name, and follows it.
 #include "platform/data/Dataset.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QPointer>
 
 namespace data {
@@ -107,11 +109,13 @@ private:
         int autoKeyField = -1;       // field of the generated key
         QString quotedAutoKey;
         QList<int> rowKeys;          // keyFields()
+        // The guarded UPDATE's text by shape (updateAsRead), made once.
+        mutable QHash<QByteArray, QString> updates;
     };
     WritePlan plan_;
     const WritePlan &writePlan();
-    bool updateAsRead(Db &db, const WritePlan &plan, const QStringList &sets, const QStringList &checked,
-                      const QList<Field *> &checkedFields, const Row &row, const QString &where, const Params &params);
+    bool updateAsRead(Db &db, const WritePlan &plan, const QList<int> &changed, const Row &row, const QString &where,
+                      const Params &params);
     std::vector<FieldDef> columnDefs(Db &db, QSqlQuery &q, const TableInfo *info);
     void whereKey(const Row &row, QString &where, Params &p, const WritePlan &plan) const;
     class OwnWrite;

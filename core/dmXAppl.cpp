@@ -79,15 +79,20 @@ QString programTimeStamp()
     return data::formatLegacy(QStringLiteral("ddddd tt"), exe.lastModified());
 }
 
-QString takeNumberSql(const data::Db &db)
+// Takes a counter's number and stamps its row. By name (case-free, its
+// index): the first time; by key and exact name: after, the statement of
+// the bare counter, falling back by name when the row is gone or renamed.
+QString takeNumberSql(const data::Db &db, bool byKey)
 {
     return QStringLiteral(
                "UPDATE Key SET KeyNextNumber = COALESCE(KeyNextNumber, 0) + 1, "
                "KeyZRowUpdate = :stamp, "
                "KeyZRowUpdateCnt = COALESCE(KeyZRowUpdateCnt, 0) + 1, "
                "KeyZUserString = CASE WHEN KeyZUserString IS NULL OR KeyZUserString = '' THEN :user ELSE KeyZUserString END "
-               "WHERE %1 = %2 RETURNING KeyNextNumber - 1")
-        .arg(db.lowerExpr(QStringLiteral("KeyFieldName")), db.lowerExpr(QStringLiteral(":name")));
+               "WHERE %1 RETURNING KeyNextNumber - 1, KeyID, KeyFieldName")
+        .arg(byKey ? QStringLiteral("KeyID = :id AND KeyFieldName = :stored")
+                   : db.lowerExpr(QStringLiteral("KeyFieldName")) + QStringLiteral(" = ") +
+                         db.lowerExpr(QStringLiteral(":name")));
 }
 
 // The payment transaction counter of the system-control row.
@@ -183,6 +188,8 @@ void TdmXAppl::setConnection(data::Db *db)
 void TdmXAppl::ReleaseKeyConnection()
 {
     takeQuery_.reset();
+    takeByKeyQuery_.reset();
+    counterRows_.clear();
     takeOn_ = nullptr;
     keyDb_.reset();
 }
@@ -442,30 +449,50 @@ bool TdmXAppl::counterExists(data::Db &db, const QString &name)
         .isValid();
 }
 
-std::optional<int> TdmXAppl::runTakeStatement(data::Db &on, const data::Params &params)
+std::optional<int> TdmXAppl::runTakeStatement(data::Db &on, const QString &name, const data::Params &params)
 {
-    if (!takeQuery_ || takeOn_ != &on || takeGeneration_ != on.generation()) {
+    if (takeOn_ != &on || takeGeneration_ != on.generation()) {
         takeQuery_.reset();
-        auto q = std::make_unique<QSqlQuery>(on.qdb());
-        q->setForwardOnly(false);  // PostgreSQL: the result whole, as Db::exec takes it
-        if (!q->prepare(takeNumberSql(on))) throw on.translate(q->lastError(), QStringLiteral("NextKey"));
-        takeQuery_ = std::move(q);
+        takeByKeyQuery_.reset();
+        counterRows_.clear();
         takeOn_ = &on;
         takeGeneration_ = on.generation();
     }
-    QSqlQuery &q = *takeQuery_;
+    const auto row = counterRows_.constFind(name);
+    const bool byKey = row != counterRows_.cend();
+    std::unique_ptr<QSqlQuery> &kept = byKey ? takeByKeyQuery_ : takeQuery_;
+    if (!kept) {
+        auto q = std::make_unique<QSqlQuery>(on.qdb());
+        q->setForwardOnly(false);  // PostgreSQL: the result whole, as Db::exec takes it
+        if (!q->prepare(takeNumberSql(on, byKey))) throw on.translate(q->lastError(), QStringLiteral("NextKey"));
+        kept = std::move(q);
+    }
+    QSqlQuery &q = *kept;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), on.bindable(it.value()));
+    if (byKey) {
+        q.bindValue(QStringLiteral(":id"), row->first);
+        q.bindValue(QStringLiteral(":stored"), row->second);
+    } else {
+        q.bindValue(QStringLiteral(":name"), name);
+    }
     if (!q.exec()) {
         const data::DbError error = on.translate(q.lastError(), QStringLiteral("NextKey"));
         q.finish();
-        if (error.kind() != data::ErrorKind::Locked) takeQuery_.reset();  // prepared afresh next time
+        if (error.kind() != data::ErrorKind::Locked) kept.reset();  // prepared afresh next time
         throw error;
     }
     on.noteWrite(QStringLiteral("Key"));  // the statement is the module's own, not Db::exec
     std::optional<int> number;
-    if (q.next()) number = q.value(0).toInt();
+    if (q.next()) {
+        number = q.value(0).toInt();
+        counterRows_.insert(name, {q.value(1).toInt(), q.value(2).toString()});
+    }
     q.finish();
+    if (!number && byKey) {  // the row is gone or renamed: by name once more
+        counterRows_.remove(name);
+        return runTakeStatement(on, name, params);
+    }
     return number;
 }
 
@@ -528,11 +555,10 @@ int TdmXAppl::NextKey(const QString &name)
     ktuCheckActive(*tblKey_);
     data::Db &db = database();
     if (stampUser_.isEmpty()) stampUser_ = fit(QStringLiteral("Key"), QStringLiteral("KeyZUserString"), db.userName());
-    const data::Params params{{QStringLiteral("name"), name},
-                              {QStringLiteral("stamp"), QDateTime::currentDateTime()},
+    const data::Params params{{QStringLiteral("stamp"), QDateTime::currentDateTime()},
                               {QStringLiteral("user"), stampUser_}};
     return takeWithRetries(name, [&] {
-        return onCounterConnection([&](data::Db &on) { return runTakeStatement(on, params); });
+        return onCounterConnection([&](data::Db &on) { return runTakeStatement(on, name, params); });
     });
 }
 

@@ -19,7 +19,9 @@
 #include "platform/data/Db.h"
 #include "platform/data/QueryDataset.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -151,9 +153,11 @@ private:
 
     data::Db *db_ = nullptr;
     std::unique_ptr<data::Db> keyDb_;  // PostgreSQL: the counters' own connection
-    std::unique_ptr<QSqlQuery> takeQuery_;  // the counter statement, prepared once
-    data::Db *takeOn_ = nullptr;            // the connection it is prepared on
-    int takeGeneration_ = 0;                // ... and that connection's generation
+    std::unique_ptr<QSqlQuery> takeQuery_;       // the counter statement by name, prepared once
+    std::unique_ptr<QSqlQuery> takeByKeyQuery_;  // ... by key and exact name
+    QHash<QString, QPair<int, QString>> counterRows_;  // name asked -> KeyID and stored name
+    data::Db *takeOn_ = nullptr;                 // the connection they are prepared on
+    int takeGeneration_ = 0;                     // ... and that connection's generation
     QString stampUser_;                // database user for KeyZUserString
     QString spoolPath_;                // error-log rows waiting for the database
     bool lastTakeFailed_ = false;      // the last number taken came back as 0 after a message
@@ -169,7 +173,7 @@ private:
                        const QString &type, const QString *asString);
     QString withDefault(const QString &name, const QString &defaultText, const QString &type);
     QString fit(const QString &table, const QString &column, const QString &text);
-    std::optional<int> runTakeStatement(data::Db &on, const data::Params &params);
+    std::optional<int> runTakeStatement(data::Db &on, const QString &name, const data::Params &params);
     std::optional<int> onCounterConnection(const std::function<std::optional<int>(data::Db &)> &take);
     int takeWithRetries(const QString &name, const std::function<std::optional<int>()> &take);
     std::vector<LogRow> spooledRows() const;

@@ -513,6 +513,39 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), kLockTimeoutMs);
     }
 
+    // After a first number the counter is taken by its key; a row another desk
+    // renamed, removed or made again is looked up by name once more, and a key
+    // taken over by another counter is never used for this one.
+    void counterRowChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expected");  // 0: "Could not find key"
+        QTest::newRow("untouched") << "" << 2;
+        QTest::newRow("renamed in another case") << "UPDATE Key SET KeyFieldName = 'INVOICENO' WHERE KeyFieldName = 'InvoiceNo'" << 2;
+        QTest::newRow("renamed") << "UPDATE Key SET KeyFieldName = 'Billing' WHERE KeyFieldName = 'InvoiceNo'" << 0;
+        QTest::newRow("made again") << "DELETE FROM Key WHERE KeyFieldName = 'InvoiceNo';"
+                                       "INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber) VALUES (90, 'InvoiceNo', 500)"
+                                    << 500;
+        QTest::newRow("key taken by another counter")
+            << "UPDATE Key SET KeyFieldName = 'Other', KeyNextNumber = 700 WHERE KeyFieldName = 'InvoiceNo'" << 0;
+    }
+
+    void counterRowChangedElsewhere()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, expected);
+        QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 1);
+        if (!change.isEmpty()) {
+            auto other = t->openAnother();
+            for (const QString &statement : change.split(QLatin1Char(';'))) other->exec(statement).finish();
+        }
+        QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), expected);
+        if (expected == 0) QCOMPARE(user->texts(), QStringList({"Could not find key :InvoiceNo (APP0901)"}));
+        else QVERIFY(user->texts().isEmpty());
+        if (change.contains(QLatin1String("'Other'")))
+            QCOMPARE(keyRow(QStringLiteral("Other")).value("keynextnumber").toInt(), 700);
+    }
+
     void nextKeyMissingCounter()
     {
         QCOMPARE(appl->NextKey(QStringLiteral("NoSuchKey")), 0);

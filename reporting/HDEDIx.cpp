@@ -68,11 +68,6 @@ TForm_HDEDIx::TForm_HDEDIx(TDMAcctAr &accounts, QWidget *parent) : QDialog(paren
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont courier(QStringLiteral("Courier"));
-    courier.setStyleHint(QFont::TypeWriter);
-    courier.setFixedPitch(true);
-    if (!QFontInfo(courier).fixedPitch()) courier = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    RichEdit1->setFont(courier);
 
     Label2 = new QLabel(QStringLiteral("&File Name:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -116,6 +111,16 @@ int TForm_HDEDIx::Execute(const QString &reportName)
 
 void TForm_HDEDIx::showEvent(QShowEvent *event)
 {
+    if (!fixedPitchSet_) {
+        // Resolved on first show, not when the window is made: it loads a
+        // font engine of its own, which start-up need not pay for.
+        QFont courier(QStringLiteral("Courier"));
+        courier.setStyleHint(QFont::TypeWriter);
+        courier.setFixedPitch(true);
+        if (!QFontInfo(courier).fixedPitch()) courier = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        RichEdit1->setFont(courier);
+        fixedPitchSet_ = true;
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous()) FormShow();
 }

@@ -63,6 +63,7 @@ protected:
 
 private:
     TDMAcctAr &acct_;
+    bool fixedPitchSet_ = false;
     void showLines(const QStringList &lines);
     THDEDIFile::Result runPass(const std::function<THDEDIFile::Result(THDEDIFile &)> &pass);
 };

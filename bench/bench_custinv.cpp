@@ -91,7 +91,7 @@ struct World {
         : program(TfrmMain::Options{{}, QCoreApplication::applicationFilePath(), dir.filePath(QStringLiteral("velmora.INI")),
                                     dir.filePath(QStringLiteral("velmora.USR"))},
                   &db),
-          window(program.custInv)
+          window(*program.custInv)
     {
     }
 };

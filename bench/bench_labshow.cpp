@@ -126,7 +126,7 @@ struct World {
           program(TfrmMain::Options{{}, QCoreApplication::applicationFilePath(), dir.filePath(QStringLiteral("velmora.INI")),
                                     dir.filePath(QStringLiteral("velmora.USR"))},
                   &d),
-          lab(program.labModule), window(program.labWindow)
+          lab(program.labModule), window(*program.labWindow)
     {
         window.FormShow();
     }

@@ -10,27 +10,11 @@
 
 App::App(const TfrmMain::Options &window, data::Db *db)
     : mainWindow(window),
-      customerLookup(&custModule),
       getDate(&mainModule),
       applCtrl(&applModule),
-      custSourceLookup(&custModule),
-      printCtrl(&applModule),
-      testLookup(&testsModule),
-      tests(&testsModule),
       h2oMethods(labModule.DataSource_Method),
       labNew(labModule, applModule, custModule),
-      reports(accountsModule, combinedReportsModule, labModule),
-      ediWindow(accountsModule),
-      reviewInvoices(accountsModule),
-      labWindow(labModule, applModule, custModule, labNew),
-      customerWindow(&custModule, &applModule),
-      custHist(accountsModule),
-      labPrint(labModule, custModule, accountsModule, applModule, labWindow.Entry().Results),
-      microReport(accountsModule, custModule, labModule, applModule),
-      custInv(accountsModule, &mainWindow),
       paymentRules(db, applModule),
-      paySplit(paymentRules),
-      payments(paymentRules, accountsModule, paySplit),
       acctRecReport(accountsModule),
       eomBillableReport(accountsModule, combinedReportsModule),
       invoiceReport(accountsModule),
@@ -56,19 +40,33 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     dmXUtilDG = &gridLayoutModule;
     dmTests2 = &testsModule;
 
-    Form_Add = &addDialog;
-    Form_CustomerLookup = &customerLookup;
+    addDialog.set([] { return std::make_unique<TForm_Add>(); }, {}, &Form_Add);
+    customerLookup.set([this] { return std::make_unique<TForm_CustomerLookup>(&custModule); }, {}, &Form_CustomerLookup);
     Form_GetDate = &getDate;
     frmUnitSys = &unitSys;
     frmApplCtrl = &applCtrl;
-    frmCustSourceLookup = &custSourceLookup;
+    custSourceLookup.set([this] { return std::make_unique<TfrmCustSourceLookup>(&custModule); }, {},
+                         &frmCustSourceLookup);
     frmktuUtilobj = &utilObj;
     frmInsertDialog = &insertDialog;
     frmUtilEmail = &utilEmail;
-    frmPrintCtrl = &printCtrl;
+    // Print control mails its PDFs through the e-mail module.
+    printCtrl.set([this] { return std::make_unique<TfrmPrintCtrl>(&applModule); },
+                  [this](TfrmPrintCtrl &made) {
+                      TPrintControl &printing = made.rules();
+                      printing.OpenPDF = [this](const QString &file, const QString &title) {
+                          utilEmail.OpenPDF(file, title, -10, -20);
+                      };
+                      printing.ClosePDF = [this] { utilEmail.ClosePDF(); };
+                      printing.SendMailWithAttachment = [this](const QString &recipients, const QString &subject,
+                                                               const QString &body, const QString &attachment) {
+                          return utilEmail.SendMailWithAttachment(recipients, subject, body, attachment);
+                      };
+                  },
+                  &frmPrintCtrl);
     frmUtilForm = &utilForm;
-    Form_TestLookup = &testLookup;
-    Form_Tests2 = &tests;
+    testLookup.set([this] { return std::make_unique<TForm_TestLookup>(&testsModule); }, {}, &Form_TestLookup);
+    tests.set([this] { return std::make_unique<TForm_Tests2>(&testsModule); }, {}, &Form_Tests2);
     FrmH2oMethods = &h2oMethods;
     Form_SetData = &setData;
 
@@ -76,20 +74,56 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     LabNumbering = &labNew.Numbering;
     // The main window's working-date prompt is the numbering's date dialog.
     mainWindow.workingDatePrompt = [this](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
-    frmReports = &reports;
-    Form_HDEDIx = &ediWindow;
-    Form_ReviewInv = &reviewInvoices;
-    Form_Lab1 = &labWindow;
-    frmCustHist = &custHist;
-    Form_MicroReport = &microReport;
-    Form_PaySplit = &paySplit;
-    Form_Payments = &payments;
-    microReport.LabWindowShowing = [this] { return labWindow.isVisible(); };
+    reports.set([this] { return std::make_unique<TfrmReports>(accountsModule, combinedReportsModule, labModule); }, {},
+                &frmReports);
+    ediWindow.set([this] { return std::make_unique<TForm_HDEDIx>(accountsModule); }, {}, &Form_HDEDIx);
+    reviewInvoices.set([this] { return std::make_unique<TForm_ReviewInv>(accountsModule); }, {}, &Form_ReviewInv);
+
+    // The lab window and its print: the print reads the window's results grid.
+    labWindow.set([this] { return std::make_unique<TForm_Lab1>(labModule, applModule, custModule, labNew); },
+                  [this](TForm_Lab1 &lab) { wireLabWindow(lab); }, &Form_Lab1);
+    labPrint.set(
+        [this] {
+            return std::make_unique<TLabPrint>(labModule, custModule, accountsModule, applModule,
+                                               labWindow->Entry().Results);
+        },
+        [this](TLabPrint &print) { wireLabPrint(print); });
+    customerWindow.set([this] { return std::make_unique<TfrmCustomer>(&custModule, &applModule); },
+                       [this](TfrmCustomer &customer) { wireCustomerWindow(customer); }, &frmCustomer);
+    // The lab history: "Information" shows the customer of its row, Invoices that customer's invoices.
+    custHist.set([this] { return std::make_unique<TfrmCustHist>(accountsModule); },
+                 [this](TfrmCustHist &history) {
+                     history.OnInformation = [this](const QString &code) {
+                         customerWindow->ShowCustInfo(custHist.get(), code);
+                     };
+                     history.OnInvoices = [this](const QString &code) { showInvoicesOf(custHist.get(), code); };
+                 },
+                 &frmCustHist);
+    microReport.set(
+        [this] { return std::make_unique<TForm_MicroReport>(accountsModule, custModule, labModule, applModule); },
+        [this](TForm_MicroReport &micro) {
+            micro.LabWindowShowing = [this] { return labWindow.made() && labWindow.made()->isVisible(); };
+        },
+        &Form_MicroReport);
     frmVoidMess = &voidMess;
-    Form_CustInv = &custInv;
-    labWindow.watchExit(&mainWindow);
-    frmCustomer = &customerWindow;
-    customerWindow.watchExit(&mainWindow);
+    // The customer invoices: modal to the main window (its parent).
+    custInv.set([this] { return std::make_unique<TForm_CustInv>(accountsModule, &mainWindow); }, {}, &Form_CustInv);
+    paySplit.set([this] { return std::make_unique<TForm_PaySplit>(paymentRules); }, {}, &Form_PaySplit);
+    // Payments: a customer code typed shows that customer's invoices modally
+    // (Query_Invoice keeps them); Comment asks through the void's comment dialog.
+    payments.set([this] { return std::make_unique<TForm_Payments>(paymentRules, accountsModule, *paySplit); },
+                 [this](TForm_Payments &made) {
+                     made.ShowCustomerInvoices = [this](const QString &code) {
+                         custInv->Label_CustomerCode->setText(code);
+                         custInv->Execute();
+                     };
+                     made.AskComment = [this]() -> std::optional<QString> {
+                         QString comment;
+                         if (!voidMess.Execute(comment)) return std::nullopt;
+                         return comment;
+                     };
+                 },
+                 &Form_Payments);
 
     QR_AcctRec1 = &acctRecReport;
     QR_EOMBillable2 = &eomBillableReport;
@@ -106,15 +140,6 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     QR_ChemHD3 = &chemHd3Report;
     qrxChemWks = &chemWorksheet;
 
-    // Print control mails its PDFs through the e-mail module.
-    TPrintControl &printing = printCtrl.rules();
-    printing.OpenPDF = [this](const QString &file, const QString &title) { utilEmail.OpenPDF(file, title, -10, -20); };
-    printing.ClosePDF = [this] { utilEmail.ClosePDF(); };
-    printing.SendMailWithAttachment = [this](const QString &recipients, const QString &subject, const QString &body,
-                                             const QString &attachment) {
-        return utilEmail.SendMailWithAttachment(recipients, subject, body, attachment);
-    };
-
     // Every part with datasets runs on the connection the start-up opens.
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &mainWindow,
                      [this](data::Db *connection) { setConnection(connection); });
@@ -127,61 +152,72 @@ App::App(const TfrmMain::Options &window, data::Db *db)
 
     mainWindow.setActionHandler(QStringLiteral("actTestEmail"), [this] { ui::seam().execModal(utilEmail); });
     mainWindow.setActionHandler(QStringLiteral("actSettings"), [this] { ui::seam().execModal(applCtrl); });
-    mainWindow.setActionHandler(QStringLiteral("actTests"), [this] {
-        tests.show();
-        tests.raise();
-        tests.activateWindow();
-    });
-    mainWindow.setActionHandler(QStringLiteral("actReports"), [this] { ui::seam().execModal(reports); });
-    mainWindow.setActionHandler(QStringLiteral("actLabs"), [this] {
-        labWindow.show();
-        labWindow.raise();
-        labWindow.activateWindow();
-    });
-    mainWindow.setActionHandler(QStringLiteral("actLabHistory"), [this] {
-        custHist.show();
-        custHist.raise();
-        custHist.activateWindow();
-    });
-    // The customer window's "Lab History" lists that customer's labs; the
-    // history's "Information" shows the customer of its row.
-    customerWindow.setHandler(QStringLiteral("LabHistory1"),
-                              [this] { ShowCustomerLabHistory(customerWindow.CustomerCode()); });
-    custHist.OnInformation = [this](const QString &code) { customerWindow.ShowCustInfo(&custHist, code); };
+    mainWindow.setActionHandler(QStringLiteral("actTests"), [this] { showModeless(*tests); });
+    mainWindow.setActionHandler(QStringLiteral("actReports"), [this] { ui::seam().execModal(*reports); });
+    mainWindow.setActionHandler(QStringLiteral("actLabs"), [this] { showModeless(*labWindow); });
+    mainWindow.setActionHandler(QStringLiteral("actLabHistory"), [this] { showModeless(*custHist); });
     // The customer invoices: the main window's Invoices (modal), the customer
     // window's and the history's Invoices for their customer.
-    mainWindow.setActionHandler(QStringLiteral("actCustInvoices"), [this] { custInv.Execute(); });
-    const auto invoicesOf = [this](QObject *sender, const QString &code) {
-        if (code.isEmpty()) return;
-        custInv.Label_CustomerCode->setText(code);
-        custInv.FormShow(sender);
-    };
-    customerWindow.setHandler(QStringLiteral("Invoices1"),
-                              [this, invoicesOf] { invoicesOf(&customerWindow, customerWindow.CustomerCode()); });
-    custHist.OnInvoices = [this, invoicesOf](const QString &code) { invoicesOf(&custHist, code); };
-    // Payments: a customer code typed shows that customer's invoices modally
-    // (Query_Invoice keeps them); Comment asks through the void's comment dialog.
-    payments.ShowCustomerInvoices = [this](const QString &code) {
-        custInv.Label_CustomerCode->setText(code);
-        custInv.Execute();
-    };
-    payments.AskComment = [this]() -> std::optional<QString> {
-        QString comment;
-        if (!voidMess.Execute(comment)) return std::nullopt;
-        return comment;
-    };
+    mainWindow.setActionHandler(QStringLiteral("actCustInvoices"), [this] { custInv->Execute(); });
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
+    mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] { showModeless(*customerWindow); });
+    mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(*payments); });
+
+    if (db) {
+        mainModule.setConnection(db);
+        setConnection(db);
+    }
+}
+
+void App::showModeless(QWidget &window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void App::showInvoicesOf(QObject *sender, const QString &code)
+{
+    if (code.isEmpty()) return;
+    custInv->Label_CustomerCode->setText(code);
+    custInv->FormShow(sender);
+}
+
+void App::wireLabWindow(TForm_Lab1 &lab)
+{
+    lab.watchExit(&mainWindow);
     // The lab window's Print, Footer and Button2: the lab's print.
-    labPrint.Reporters = [this] {
+    lab.setHandler(QStringLiteral("BitBtn_Report"), [this] { labPrint->BitBtn_ReportClick(); });
+    lab.setHandler(QStringLiteral("BitBtnFoot"), [this] { labPrint->BitBtnFootClick(); });
+    lab.setHandler(QStringLiteral("Button2"), [this] { labPrint->Button2Click(); });
+    lab.setHandler(QStringLiteral("btnPDF"), [this] { labPrint->btnPDFClick(); });
+    lab.setHandler(QStringLiteral("PrintWorksheet1"), [this] {
+        printCtrl->PrnRptUser(chemWorksheet, QStringLiteral("Chem Worksheet"), QString(), true);
+    });
+    // Information: the customer window on the lab's customer; a customer just
+    // added in the lookup is shown modally.
+    lab.setHandler(QStringLiteral("Information1"), [this] {
+        const data::Dataset *query = labModule.Query_Lab;
+        const QString code = query->active() && !query->isEmpty()
+                                 ? query->fieldByName(QStringLiteral("Customer_code")).asString()
+                                 : QString();
+        customerWindow->ShowCustInfo(labWindow.get(), code);
+    });
+    lab.CustomerWindowModal = [this](const QString &code) { customerWindow->ShowModalFor(labWindow.get(), code); };
+}
+
+void App::wireLabPrint(TLabPrint &print)
+{
+    print.Reporters = [this] {
         QStringList names;
-        for (int i = 0; i < labWindow.DBComboBoxTech->count(); ++i) names << labWindow.DBComboBoxTech->itemText(i);
+        for (int i = 0; i < labWindow->DBComboBoxTech->count(); ++i) names << labWindow->DBComboBoxTech->itemText(i);
         return names;
     };
-    labPrint.ShowLab = [this](const QString &labNo) { labWindow.ShowLab(labNo, QStringLiteral("Show")); };
-    labPrint.ShowFooter = [this] {
+    print.ShowLab = [this](const QString &labNo) { labWindow->ShowLab(labNo, QStringLiteral("Show")); };
+    print.ShowFooter = [this] {
         if (labModule.Query_Lab->active() && !labModule.Query_Lab->isEmpty()) TfrmRptFoot::Execute(labModule);
     };
-    labPrint.PrintReceipt = [this] {
+    print.PrintReceipt = [this] {
         custModule.Sync_Customer(labModule.Query_Lab->fieldByName(QStringLiteral("Customer_code")).asString());
         ktuCheckActive(*labModule.Table_SysControl);
         labModule.DataSource_SysControl->setEnabled(true);
@@ -192,32 +228,16 @@ App::App(const TfrmMain::Options &window, data::Db *db)
         const print::JobResult job = receipt.Print();
         if (!job) ui::seam().message(job.error, ui::Seam::Icon::Error);
     };
-    labWindow.setHandler(QStringLiteral("BitBtn_Report"), [this] { labPrint.BitBtn_ReportClick(); });
-    labWindow.setHandler(QStringLiteral("BitBtnFoot"), [this] { labPrint.BitBtnFootClick(); });
-    labWindow.setHandler(QStringLiteral("Button2"), [this] { labPrint.Button2Click(); });
-    labWindow.setHandler(QStringLiteral("btnPDF"), [this] { labPrint.btnPDFClick(); });
-    labWindow.setHandler(QStringLiteral("PrintWorksheet1"), [this] {
-        printCtrl.PrnRptUser(chemWorksheet, QStringLiteral("Chem Worksheet"), QString(), true);
-    });
+}
 
-    mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] {
-        customerWindow.show();
-        customerWindow.raise();
-        customerWindow.activateWindow();
-    });
-    labWindow.setHandler(QStringLiteral("Information1"), [this] {
-        const data::Dataset *lab = labModule.Query_Lab;
-        const QString code = lab->active() && !lab->isEmpty() ? lab->fieldByName(QStringLiteral("Customer_code")).asString()
-                                                              : QString();
-        customerWindow.ShowCustInfo(&labWindow, code);
-    });
-    mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(payments); });
-    labWindow.CustomerWindowModal = [this](const QString &code) { customerWindow.ShowModalFor(&labWindow, code); };
-
-    if (db) {
-        mainModule.setConnection(db);
-        setConnection(db);
-    }
+void App::wireCustomerWindow(TfrmCustomer &customer)
+{
+    customer.watchExit(&mainWindow);
+    // "Lab History" lists that customer's labs; Invoices shows its invoices.
+    customer.setHandler(QStringLiteral("LabHistory1"),
+                        [this] { ShowCustomerLabHistory(customerWindow->CustomerCode()); });
+    customer.setHandler(QStringLiteral("Invoices1"),
+                        [this] { showInvoicesOf(customerWindow.get(), customerWindow->CustomerCode()); });
 }
 
 App::~App() = default;
@@ -233,7 +253,7 @@ void App::setConnection(data::Db *db)
     lookupModule.setConnection(db);
     gridLayoutModule.setConnection(db);
     testsModule.setConnection(db);
-    printCtrl.setConnection(db);
+    if (TfrmPrintCtrl *made = printCtrl.made()) made->setConnection(db);
     utilEmail.setConnection(db);
     paymentRules.setConnection(db);
 }

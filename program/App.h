@@ -6,9 +6,15 @@
 // in the reverse order. main() and the tests' fixture (tests/support/TestApp.h)
 // both use it, so the program and its tests are wired alike.
 //
+// Windows that start-up need not show are made when first used (ui::Lazy):
+// the first access through the member or the global instance makes the
+// window, then runs its wiring below; until then the global stands for it.
+//
 // Adding a module or global window: a member below (after what it needs),
-// its global instance set in the constructor, setConnection() when it has
-// datasets, and its place in exitModules when the exit must close its tables.
+// its global instance set in the constructor (a window that start-up does
+// not need: a ui::Lazy member, its maker and wiring given in the
+// constructor), setConnection() when it has datasets, and its place in
+// exitModules when the exit must close its tables.
 #include "core/GetDate.h"
 #include "core/UnitSys.h"
 #include "core/dmMain.h"
@@ -61,6 +67,7 @@
 #include "samples/dmCombinedReports.h"
 #include "samples/dmCust.h"
 #include "samples/dmTests2.h"
+#include "platform/ui/Lazy.h"
 
 namespace data {
 class Db;
@@ -94,50 +101,50 @@ public:
     TdmXUtilDG gridLayoutModule;
     TdmTests2 testsModule;
 
-    TForm_Add addDialog;
-    TForm_CustomerLookup customerLookup;
+    ui::Lazy<TForm_Add> addDialog;
+    ui::Lazy<TForm_CustomerLookup> customerLookup;
     TForm_GetDate getDate;
     TfrmUnitSys unitSys;
     TfrmApplCtrl applCtrl;
-    TfrmCustSourceLookup custSourceLookup;
+    ui::Lazy<TfrmCustSourceLookup> custSourceLookup;
     TfrmktuUtilobj utilObj;
     TfrmInsertDialog insertDialog;
     TfrmUtilEmail utilEmail;
-    TfrmPrintCtrl printCtrl;
+    ui::Lazy<TfrmPrintCtrl> printCtrl;
     TfrmUtilForm utilForm;
-    TForm_TestLookup testLookup;
-    TForm_Tests2 tests;
+    ui::Lazy<TForm_TestLookup> testLookup;
+    ui::Lazy<TForm_Tests2> tests;
     TFrmH2oMethods h2oMethods;
     TForm_SetData setData;
 
     // The rules of New, sets and lab numbers, which the lab window calls.
     TLabNew labNew;
-    TfrmReports reports;
+    ui::Lazy<TfrmReports> reports;
     // The health department's EDI file, which the reports window shows.
-    TForm_HDEDIx ediWindow;
+    ui::Lazy<TForm_HDEDIx> ediWindow;
     // The review window of an invoice on demand.
-    TForm_ReviewInv reviewInvoices;
+    ui::Lazy<TForm_ReviewInv> reviewInvoices;
     // The lab window (modeless), which the main window's Labs action opens.
-    TForm_Lab1 labWindow;
+    ui::Lazy<TForm_Lab1> labWindow;
     // The customer window (modeless): the main window's Customers action and
     // the lab window's Information open it; New shows it modally on a
     // customer just added in the lookup.
-    TfrmCustomer customerWindow;
+    ui::Lazy<TfrmCustomer> customerWindow;
     // The lab history (modeless), which the main window's History action shows.
-    TfrmCustHist custHist;
+    ui::Lazy<TfrmCustHist> custHist;
     // The lab window's print of a lab (Print, Footer, Button2).
-    TLabPrint labPrint;
+    ui::Lazy<TLabPrint> labPrint;
     // The micro report worker: microbiology reports and invoices per address.
-    TForm_MicroReport microReport;
+    ui::Lazy<TForm_MicroReport> microReport;
     // The void's comment dialog, and the customer invoices window: modal to
     // the main window (its parent) from the Invoices action; the customer
     // window's and the history's Invoices show it for their customer.
     TfrmVoidMess voidMess;
-    TForm_CustInv custInv;
+    ui::Lazy<TForm_CustInv> custInv;
     // Payments (Alt+P): their rules, the split dialog and the window.
     TPaymentRules paymentRules;
-    TForm_PaySplit paySplit;
-    TForm_Payments payments;
+    ui::Lazy<TForm_PaySplit> paySplit;
+    ui::Lazy<TForm_Payments> payments;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;
@@ -153,4 +160,13 @@ public:
     TQR_ChemOSHD chemOshdReport;
     TQR_ChemHD3 chemHd3Report;
     TqrxChemWks chemWorksheet;
+
+private:
+    // The wiring of the windows made on first use.
+    void wireLabWindow(TForm_Lab1 &lab);
+    void wireLabPrint(TLabPrint &print);
+    void wireCustomerWindow(TfrmCustomer &customer);
+    static void showModeless(QWidget &window);
+    // The customer invoices window for a customer (the customer window's and the history's Invoices).
+    void showInvoicesOf(QObject *sender, const QString &code);
 };

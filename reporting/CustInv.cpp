@@ -31,7 +31,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-TForm_CustInv *Form_CustInv = nullptr;
+ui::Global<TForm_CustInv> Form_CustInv;
 std::function<QDate()> TForm_CustInv::Today = [] { return QDate::currentDate(); };
 
 const QString TForm_CustInv::Cinv001 = QStringLiteral("Invalid starting invoice number. (CINV001)");
@@ -74,7 +74,7 @@ TForm_CustInv::TForm_CustInv(TDMAcctAr &accounts, QWidget *parent)
 
 TForm_CustInv::~TForm_CustInv()
 {
-    if (Form_CustInv == this) Form_CustInv = nullptr;
+    if (Form_CustInv.made() == this) Form_CustInv = nullptr;
 }
 
 void TForm_CustInv::buildWindow()

@@ -21,6 +21,7 @@
 // Cancel ends the run) and selects the list again once, on the last one.
 // "Use TOTAL on Invoice" (ticked at start) makes every invoice printed during
 // the program's run show each lab's Total_due, unticked its Balance.
+#include "platform/ui/Lazy.h"
 #include <QDialog>
 
 #include <functional>
@@ -136,4 +137,4 @@ private:
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.
-extern TForm_CustInv *Form_CustInv;
+extern ui::Global<TForm_CustInv> Form_CustInv;

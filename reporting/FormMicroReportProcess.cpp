@@ -22,7 +22,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-TForm_MicroReport *Form_MicroReport = nullptr;
+ui::Global<TForm_MicroReport> Form_MicroReport;
 
 namespace {
 QString text(const data::Dataset &ds, const char *name)
@@ -58,7 +58,7 @@ TForm_MicroReport::TForm_MicroReport(TDMAcctAr &acct, TdmCust &cust, TDataModule
 
 TForm_MicroReport::~TForm_MicroReport()
 {
-    if (Form_MicroReport == this) Form_MicroReport = nullptr;
+    if (Form_MicroReport.made() == this) Form_MicroReport = nullptr;
 }
 
 void TForm_MicroReport::FormShow(QObject *)

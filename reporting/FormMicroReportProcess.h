@@ -23,6 +23,7 @@
 // After each block and at the end the memo is flushed: its text and the
 // printer reset ESC "E" go as a raw job to the queue of setting microprinter;
 // a failure is logged and shown once per run.
+#include "platform/ui/Lazy.h"
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -107,4 +108,4 @@ private:
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.
-extern TForm_MicroReport *Form_MicroReport;
+extern ui::Global<TForm_MicroReport> Form_MicroReport;

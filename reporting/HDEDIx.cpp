@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 QString RunErr;
-TForm_HDEDIx *Form_HDEDIx = nullptr;
+ui::Global<TForm_HDEDIx> Form_HDEDIx;
 
 namespace {
 
@@ -100,7 +100,7 @@ TForm_HDEDIx::TForm_HDEDIx(TDMAcctAr &accounts, QWidget *parent) : QDialog(paren
 
 TForm_HDEDIx::~TForm_HDEDIx()
 {
-    if (Form_HDEDIx == this) Form_HDEDIx = nullptr;
+    if (Form_HDEDIx.made() == this) Form_HDEDIx = nullptr;
 }
 
 int TForm_HDEDIx::Execute(const QString &reportName)

@@ -9,6 +9,7 @@
 // After a pass that stopped, the file-name box of the microbiology pass shows
 // the message instead of a file name and Save to Disk repeats the message
 // (RunErr) instead of saving; Print still prints the text.
+#include "platform/ui/Lazy.h"
 #include <QDate>
 #include "reporting/HDEDIFile.h"
 
@@ -69,4 +70,4 @@ private:
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.
-extern TForm_HDEDIx *Form_HDEDIx;
+extern ui::Global<TForm_HDEDIx> Form_HDEDIx;

@@ -29,7 +29,7 @@
 
 #include <memory>
 
-TfrmPrintCtrl *frmPrintCtrl = nullptr;
+ui::Global<TfrmPrintCtrl> frmPrintCtrl;
 
 namespace {
 
@@ -198,7 +198,7 @@ TfrmPrintCtrl::TfrmPrintCtrl(TdmXAppl *appl, QWidget *parent)
 
 TfrmPrintCtrl::~TfrmPrintCtrl()
 {
-    if (frmPrintCtrl == this) frmPrintCtrl = nullptr;
+    if (frmPrintCtrl.made() == this) frmPrintCtrl = nullptr;
 }
 
 void TfrmPrintCtrl::setConnection(data::Db *)

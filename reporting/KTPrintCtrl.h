@@ -12,6 +12,7 @@
 //
 // The grid's selection is the rules' selection: what the operator selects
 // here is what a later silent PrnRptUser prints on.
+#include "platform/ui/Lazy.h"
 #include "platform/print/Print.h"
 #include "reporting/PrintControl.h"
 
@@ -133,4 +134,4 @@ private:
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.
-extern TfrmPrintCtrl *frmPrintCtrl;
+extern ui::Global<TfrmPrintCtrl> frmPrintCtrl;

@@ -23,8 +23,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TForm_Payments *Form_Payments = nullptr;
-TForm_PaySplit *Form_PaySplit = nullptr;
+ui::Global<TForm_Payments> Form_Payments;
+ui::Global<TForm_PaySplit> Form_PaySplit;
 
 namespace {
 
@@ -142,7 +142,7 @@ TForm_PaySplit::TForm_PaySplit(TPaymentRules &rules, QWidget *parent) : QDialog(
 TForm_PaySplit::~TForm_PaySplit()
 {
     rules_.OnSplitChanged = nullptr;
-    if (Form_PaySplit == this) Form_PaySplit = nullptr;
+    if (Form_PaySplit.made() == this) Form_PaySplit = nullptr;
 }
 
 void TForm_PaySplit::DoTotal()
@@ -278,7 +278,7 @@ TForm_Payments::TForm_Payments(TPaymentRules &rules, TDMAcctAr &accounts, TForm_
 
 TForm_Payments::~TForm_Payments()
 {
-    if (Form_Payments == this) Form_Payments = nullptr;
+    if (Form_Payments.made() == this) Form_Payments = nullptr;
 }
 
 void TForm_Payments::showEvent(QShowEvent *event)

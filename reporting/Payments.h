@@ -5,6 +5,7 @@
 // Query_Invoice (the invoice or the customer's open invoices typed into the
 // invoice box), the middle grid the pending payments (Table_PayNew), the
 // "New Payment" group the entry.
+#include "platform/ui/Lazy.h"
 #include <QDialog>
 #include <functional>
 #include <optional>
@@ -104,5 +105,5 @@ private:
 };
 
 // The program's instances: set by the program (and by tests); cleared when they are destroyed.
-extern TForm_Payments *Form_Payments;
-extern TForm_PaySplit *Form_PaySplit;
+extern ui::Global<TForm_Payments> Form_Payments;
+extern ui::Global<TForm_PaySplit> Form_PaySplit;

@@ -143,7 +143,7 @@ void TReportProcess::memo(const QString &line) const
 int TReportProcess::print(TReportTemplate &report, const QString &name)
 {
     if (Print) return Print(report, name);
-    return global(frmPrintCtrl, "frmPrintCtrl").PrnRptUser(report, name, ARTestUser, true);
+    return global(frmPrintCtrl.get(), "frmPrintCtrl").PrnRptUser(report, name, ARTestUser, true);
 }
 
 void TReportProcess::showEdi(const QString &name)
@@ -151,7 +151,7 @@ void TReportProcess::showEdi(const QString &name)
     if (ShowEdi)
         ShowEdi(name);
     else
-        global(Form_HDEDIx, "Form_HDEDIx").Execute(name);
+        global(Form_HDEDIx.get(), "Form_HDEDIx").Execute(name);
 }
 
 void TReportProcess::Process(const QString &name, const TReportCriteria &c)

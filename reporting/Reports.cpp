@@ -29,7 +29,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TfrmReports *frmReports = nullptr;
+ui::Global<TfrmReports> frmReports;
 
 namespace {
 
@@ -190,7 +190,7 @@ TfrmReports::~TfrmReports()
 {
     // The controls go before the criteria row they show.
     delete binder_;
-    if (frmReports == this) frmReports = nullptr;
+    if (frmReports.made() == this) frmReports = nullptr;
 }
 
 void TfrmReports::showEvent(QShowEvent *event)

@@ -8,6 +8,7 @@
 // empty at every show and closed when the window closes, so criteria stay
 // while the window is open, whatever report is chosen. Date boxes take dates
 // as operators type them; an empty box is no date.
+#include "platform/ui/Lazy.h"
 #include "reporting/ReportProcess.h"
 
 #include <QDialog>
@@ -92,4 +93,4 @@ private:
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.
-extern TfrmReports *frmReports;
+extern ui::Global<TfrmReports> frmReports;

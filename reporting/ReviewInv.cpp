@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm_ReviewInv *Form_ReviewInv = nullptr;
+ui::Global<TForm_ReviewInv> Form_ReviewInv;
 
 TForm_ReviewInv::TForm_ReviewInv(TDMAcctAr &accounts, QWidget *parent) : QDialog(parent), acct_(accounts)
 {
@@ -71,7 +71,7 @@ TForm_ReviewInv::TForm_ReviewInv(TDMAcctAr &accounts, QWidget *parent) : QDialog
 
 TForm_ReviewInv::~TForm_ReviewInv()
 {
-    if (Form_ReviewInv == this) Form_ReviewInv = nullptr;
+    if (Form_ReviewInv.made() == this) Form_ReviewInv = nullptr;
 }
 
 void TForm_ReviewInv::Button1Click()

@@ -2,6 +2,7 @@
 // The review window of an invoice on demand: the labs about to be invoiced
 // (DMAcctAr's DataSource_BuildInv, read-only) and their total. OK confirms
 // the run, Cancel drops it.
+#include "platform/ui/Lazy.h"
 #include <QDialog>
 
 class QLabel;
@@ -31,4 +32,4 @@ private:
 };
 
 // The program's instance, made at start-up: set by the program (and by tests); cleared when it is destroyed.
-extern TForm_ReviewInv *Form_ReviewInv;
+extern ui::Global<TForm_ReviewInv> Form_ReviewInv;

@@ -8,7 +8,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TForm_Add *Form_Add = nullptr;
+ui::Global<TForm_Add> Form_Add;
 
 TForm_Add::TForm_Add(QWidget *parent) : QDialog(parent)
 {
@@ -58,7 +58,7 @@ TForm_Add &addDialog(std::unique_ptr<TForm_Add> &own)
 
 TForm_Add::~TForm_Add()
 {
-    if (Form_Add == this) Form_Add = nullptr;
+    if (Form_Add.made() == this) Form_Add = nullptr;
 }
 
 void TForm_Add::showEvent(QShowEvent *event)

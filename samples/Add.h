@@ -3,6 +3,7 @@
 // it; other windows relabel it for their own use (a code change, a new test)
 // and restore it afterwards. Shown through ui::seam().execModal: Accepted
 // after OK; callers read Edit_Code and Edit_Desc.
+#include "platform/ui/Lazy.h"
 #include <QDialog>
 #include <memory>
 
@@ -30,7 +31,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-extern TForm_Add *Form_Add;
+extern ui::Global<TForm_Add> Form_Add;
 
 // The program's Form_Add; where there is none (a window made on its own), one kept in own.
 TForm_Add &addDialog(std::unique_ptr<TForm_Add> &own);

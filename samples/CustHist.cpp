@@ -27,7 +27,7 @@
 #include <QVBoxLayout>
 
 int jFilterInvoice = 0;
-TfrmCustHist *frmCustHist = nullptr;
+ui::Global<TfrmCustHist> frmCustHist;
 std::function<QDate()> TfrmCustHist::Today = [] { return QDate::currentDate(); };
 
 namespace {
@@ -60,7 +60,7 @@ TfrmCustHist::TfrmCustHist(TDMAcctAr &accounts, QWidget *parent) : QWidget(paren
 
 TfrmCustHist::~TfrmCustHist()
 {
-    if (frmCustHist == this) frmCustHist = nullptr;
+    if (frmCustHist.made() == this) frmCustHist = nullptr;
 }
 
 void TfrmCustHist::buildWindow()

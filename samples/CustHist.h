@@ -12,6 +12,7 @@
 // when they apply, each value bound. A lab is invoiced when its Invoice_no is
 // above 0. The cut-off compares dates. "Reported Date" lists unreported labs
 // first, on both engines, each group by lab number.
+#include "platform/ui/Lazy.h"
 #include <QDate>
 #include <QWidget>
 #include <functional>
@@ -127,7 +128,7 @@ private:
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.
-extern TfrmCustHist *frmCustHist;
+extern ui::Global<TfrmCustHist> frmCustHist;
 
 // The customer window's "Lab &History": the history of that customer, all its
 // labs without cut-off (SetUseCutoffDate(false), SetLockCustomer(true),

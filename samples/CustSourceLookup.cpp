@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-TfrmCustSourceLookup *frmCustSourceLookup = nullptr;
+ui::Global<TfrmCustSourceLookup> frmCustSourceLookup;
 
 namespace {
 
@@ -106,7 +106,7 @@ TfrmCustSourceLookup::TfrmCustSourceLookup(TdmCust *module, QWidget *parent) : Q
 
 TfrmCustSourceLookup::~TfrmCustSourceLookup()
 {
-    if (frmCustSourceLookup == this) frmCustSourceLookup = nullptr;
+    if (frmCustSourceLookup.made() == this) frmCustSourceLookup = nullptr;
 }
 
 void TfrmCustSourceLookup::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 // DataSource_Source), through which the lab window picks one. Shown through
 // ui::seam().execModal after Sync_SourceID(code, "*"). Accepted: the current
 // row of DataSource_Source is the chosen source, its WSFSTATECODE also in Label1.
+#include "platform/ui/Lazy.h"
 #include <QDialog>
 
 class QLabel;
@@ -50,4 +51,4 @@ private:
     TdmCust *module_;
 };
 
-extern TfrmCustSourceLookup *frmCustSourceLookup;
+extern ui::Global<TfrmCustSourceLookup> frmCustSourceLookup;

@@ -35,7 +35,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TfrmCustomer *frmCustomer = nullptr;
+ui::Global<TfrmCustomer> frmCustomer;
 
 namespace {
 
@@ -118,8 +118,8 @@ TfrmCustomer::TfrmCustomer(TdmCust *cust, TdmXAppl *appl, QWidget *parent)
 
 TfrmCustomer::~TfrmCustomer()
 {
-    if (cust_ && cust_->OnSourceRowChanged && frmCustomer == this) cust_->OnSourceRowChanged = nullptr;
-    if (frmCustomer == this) frmCustomer = nullptr;
+    if (cust_ && cust_->OnSourceRowChanged && frmCustomer.made() == this) cust_->OnSourceRowChanged = nullptr;
+    if (frmCustomer.made() == this) frmCustomer = nullptr;
 }
 
 TdmCust &TfrmCustomer::cust() const

@@ -17,6 +17,7 @@
 //
 // Work of other windows (WS, Well, the required-test popup, the label button,
 // Lab History, Invoices) stays disabled until set with setHandler.
+#include "platform/ui/Lazy.h"
 #include <QDialog>
 #include <QHash>
 #include <QString>
@@ -215,4 +216,4 @@ private:
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.
-extern TfrmCustomer *frmCustomer;
+extern ui::Global<TfrmCustomer> frmCustomer;

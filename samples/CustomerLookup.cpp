@@ -24,7 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TForm_CustomerLookup *Form_CustomerLookup = nullptr;
+ui::Global<TForm_CustomerLookup> Form_CustomerLookup;
 
 namespace {
 
@@ -189,7 +189,7 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
 
 TForm_CustomerLookup::~TForm_CustomerLookup()
 {
-    if (Form_CustomerLookup == this) Form_CustomerLookup = nullptr;
+    if (Form_CustomerLookup.made() == this) Form_CustomerLookup = nullptr;
 }
 
 int TForm_CustomerLookup::tabIndex() const

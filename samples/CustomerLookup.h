@@ -9,6 +9,7 @@
 // its Customer_Code. A caller may put a code or name into Edit_CustName before
 // showing it; the lookup then positions on it. The "tag" property of
 // Button_Select is 0 after every show and 1 once a customer was added.
+#include "platform/ui/Lazy.h"
 #include <QDialog>
 #include <memory>
 
@@ -89,4 +90,4 @@ private:
     void showTitleColour();
 };
 
-extern TForm_CustomerLookup *Form_CustomerLookup;
+extern ui::Global<TForm_CustomerLookup> Form_CustomerLookup;

@@ -41,7 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TForm_Lab1 *Form_Lab1 = nullptr;
+ui::Global<TForm_Lab1> Form_Lab1;
 
 namespace {
 
@@ -132,7 +132,7 @@ TForm_Lab1::TForm_Lab1(TDataModule_Lab1 &lab, TdmXAppl &appl, TdmCust &cust, TLa
 TForm_Lab1::~TForm_Lab1()
 {
     if (labNew_.Screen == this) labNew_.Screen = nullptr;
-    if (Form_Lab1 == this) Form_Lab1 = nullptr;
+    if (Form_Lab1.made() == this) Form_Lab1 = nullptr;
 }
 
 // ---- layout -----------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 // Buttons and menu entries whose work belongs to other windows (print,
 // footer, state form, Find Labs, customer window, route collection) stay
 // disabled until that work is set with setHandler.
+#include "platform/ui/Lazy.h"
 #include "samples/LabEntry.h"
 #include "samples/LabNew.h"
 
@@ -300,4 +301,4 @@ private:
     void sourceLookupFor(bool fillSamplePoint);
 };
 
-extern TForm_Lab1 *Form_Lab1;
+extern ui::Global<TForm_Lab1> Form_Lab1;

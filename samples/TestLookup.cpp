@@ -21,7 +21,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-TForm_TestLookup *Form_TestLookup = nullptr;
+ui::Global<TForm_TestLookup> Form_TestLookup;
 
 namespace {
 
@@ -131,7 +131,7 @@ TForm_TestLookup::TForm_TestLookup(TdmTests2 *module, QWidget *parent)
 
 TForm_TestLookup::~TForm_TestLookup()
 {
-    if (Form_TestLookup == this) Form_TestLookup = nullptr;
+    if (Form_TestLookup.made() == this) Form_TestLookup = nullptr;
 }
 
 int TForm_TestLookup::tabIndex() const

@@ -9,6 +9,7 @@
 //
 // Shown through ui::seam().execModal. Accepted: the current row of
 // dmTests2->Table_Test is the chosen test.
+#include "platform/ui/Lazy.h"
 #include <QDialog>
 #include <memory>
 
@@ -71,4 +72,4 @@ private:
     void inUseFilter();
 };
 
-extern TForm_TestLookup *Form_TestLookup;
+extern ui::Global<TForm_TestLookup> Form_TestLookup;

@@ -22,7 +22,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TForm_Tests2 *Form_Tests2 = nullptr;
+ui::Global<TForm_Tests2> Form_Tests2;
 
 namespace {
 
@@ -311,7 +311,7 @@ TForm_Tests2::TForm_Tests2(TdmTests2 *module, QWidget *parent) : QDialog(parent)
 
 TForm_Tests2::~TForm_Tests2()
 {
-    if (Form_Tests2 == this) Form_Tests2 = nullptr;
+    if (Form_Tests2.made() == this) Form_Tests2 = nullptr;
     // Controls going away (focus leaving an edit box) reach no handler of a window being destroyed.
     for (QObject *child : findChildren<QObject *>()) disconnect(child, nullptr, this, nullptr);
 }

@@ -8,6 +8,7 @@
 // edit state. Saving a test copies it into its group memberships
 // (UpdateSubTests). The code of a test is never edited here: tests are added
 // in the analyte lookup. Closing the window drops unsaved changes.
+#include "platform/ui/Lazy.h"
 #include "platform/data/Money.h"
 
 #include <QDialog>
@@ -138,4 +139,4 @@ private:
     QList<QLineEdit *> boundEdits() const;
 };
 
-extern TForm_Tests2 *Form_Tests2;
+extern ui::Global<TForm_Tests2> Form_Tests2;

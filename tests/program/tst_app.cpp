@@ -24,6 +24,20 @@ class TestAppWiring : public QObject {
         return {{}, QCoreApplication::applicationFilePath(), t->filePath("velmora.INI"), t->filePath("velmora.USR")};
     }
 
+    // The main window's files, the settings naming the test database, so that start-up connects to it.
+    TfrmMain::Options startingWindow() const
+    {
+        QSettings(t->filePath("velmora.INI"), QSettings::IniFormat).setValue("System/Data", t->dataSetting());
+        return window();
+    }
+    // Shows the main window and waits until its start-up has connected.
+    static bool startUp(App &app)
+    {
+        QSignalSpy done(&app.mainWindow, &TfrmMain::startupFinished);
+        app.mainWindow.show();
+        return done.wait(120000) && app.mainWindow.databaseReady();
+    }
+
 private slots:
     void init()
     {
@@ -44,28 +58,28 @@ private slots:
                 {frmMain, &app.mainWindow},          {dmxMain, &app.mainModule},
                 {dmCust, &app.custModule},           {dmXAppl, &app.applModule},
                 {dmxLookup, &app.lookupModule},      {dmXUtilDG, &app.gridLayoutModule},
-                {Form_Add, &app.addDialog},          {Form_CustomerLookup, &app.customerLookup},
+                {Form_Add, app.addDialog.get()},          {Form_CustomerLookup, app.customerLookup.get()},
                 {Form_GetDate, &app.getDate},        {frmUnitSys, &app.unitSys},
-                {frmApplCtrl, &app.applCtrl},        {frmCustSourceLookup, &app.custSourceLookup},
+                {frmApplCtrl, &app.applCtrl},        {frmCustSourceLookup, app.custSourceLookup.get()},
                 {frmktuUtilobj, &app.utilObj},       {frmInsertDialog, &app.insertDialog},
-                {frmUtilEmail, &app.utilEmail},      {frmPrintCtrl, &app.printCtrl},
+                {frmUtilEmail, &app.utilEmail},      {frmPrintCtrl, app.printCtrl.get()},
                 {frmUtilForm, &app.utilForm},        {qrPrintCtrl, &app.printCtrlReport},
                 {DataModule_Lab1, &app.labModule},   {dmTests2, &app.testsModule},
-                {Form_TestLookup, &app.testLookup},  {Form_Tests2, &app.tests},
+                {Form_TestLookup, app.testLookup.get()},  {Form_Tests2, app.tests.get()},
                 {FrmH2oMethods, &app.h2oMethods},    {Form_SetData, &app.setData},
                 {LabNew, &app.labNew},               {LabNumbering, &app.labNew.Numbering},
                 {DM_ChangeCode, &app.changeCodeModule}, {DMAcctAr, &app.accountsModule},
                 {dmCombinedReports, &app.combinedReportsModule}, {QR_AcctRec1, &app.acctRecReport},
                 {QR_EOMBillable2, &app.eomBillableReport}, {QR_Invoice3, &app.invoiceReport},
                 {qrxARWriteoff, &app.writeOffReport}, {qrxDailyLog4, &app.dailyLogReport},
-                {qrxNotReported, &app.notReportedReport}, {frmReports, &app.reports},
-                {Form_Lab1, &app.labWindow},         {qrxMicro1Full, &app.micro1Report},
+                {qrxNotReported, &app.notReportedReport}, {frmReports, app.reports.get()},
+                {Form_Lab1, app.labWindow.get()},         {qrxMicro1Full, &app.micro1Report},
                 {QR_MicroRpt2, &app.micro2Report},   {QR_Chem1, &app.chem1Report},
                 {QR_ChemOSHD, &app.chemOshdReport},  {QR_ChemHD3, &app.chemHd3Report},
-                {qrxChemWks, &app.chemWorksheet},     {Form_HDEDIx, &app.ediWindow},
-                {Form_ReviewInv, &app.reviewInvoices}, {frmCustomer, &app.customerWindow},
-                {Form_CustInv, &app.custInv},        {frmVoidMess, &app.voidMess},
-                {Form_Payments, &app.payments},      {Form_PaySplit, &app.paySplit},
+                {qrxChemWks, &app.chemWorksheet},     {Form_HDEDIx, app.ediWindow.get()},
+                {Form_ReviewInv, app.reviewInvoices.get()}, {frmCustomer, app.customerWindow.get()},
+                {Form_CustInv, app.custInv.get()},        {frmVoidMess, &app.voidMess},
+                {Form_Payments, app.payments.get()},      {Form_PaySplit, app.paySplit.get()},
             };
             QVERIFY(app.mainWindow.workingDatePrompt);
             for (int i = 0; i < pairs.size(); ++i) QVERIFY2(pairs[i].first == pairs[i].second, qPrintable(QString::number(i)));
@@ -82,15 +96,47 @@ private slots:
             QVERIFY(!global);
     }
 
+    // The windows that start-up does not show are made on first use, through
+    // their member or their global alike, and wired as they are made.
+    void windowsAreMadeOnFirstUse()
+    {
+        App app(startingWindow());
+        QVERIFY(startUp(app));
+        const auto made = [&app] {
+            return QList<bool>{bool(app.addDialog.made()),      bool(app.customerLookup.made()),
+                               bool(app.custSourceLookup.made()), bool(app.printCtrl.made()),
+                               bool(app.testLookup.made()),     bool(app.tests.made()),
+                               bool(app.reports.made()),        bool(app.ediWindow.made()),
+                               bool(app.reviewInvoices.made()), bool(app.labWindow.made()),
+                               bool(app.customerWindow.made()), bool(app.custHist.made()),
+                               bool(app.labPrint.made()),       bool(app.microReport.made()),
+                               bool(app.custInv.made()),        bool(app.paySplit.made()),
+                               bool(app.payments.made())};
+        };
+        QVERIFY(!made().contains(true));
+
+        // The global makes the payments window with its wiring (and the split
+        // dialog it needs); the invoices window waits for its first use.
+        QVERIFY(Form_Payments->ShowCustomerInvoices && Form_Payments->AskComment);
+        QCOMPARE(Form_Payments.made(), app.payments.made());
+        QVERIFY(app.paySplit.made());
+        QVERIFY(!app.custInv.made());
+        // The micro report worker sees the lab window hidden without making it.
+        QVERIFY(!Form_MicroReport->LabWindowShowing());
+        QVERIFY(!app.labWindow.made());
+        // Print control, made by a report's print, mails through the e-mail module.
+        QVERIFY(frmPrintCtrl->rules().SendMailWithAttachment);
+        app.mainWindow.action(QStringLiteral("actLabs"))->trigger();
+        QVERIFY(Form_MicroReport->LabWindowShowing());
+        QCOMPARE(Form_Lab1.made(), app.labWindow.made());
+        app.labWindow->hide();
+    }
+
     // The start-up connects from the settings file; every part then runs on that connection.
     void startupConnectsEveryPart()
     {
-        QSettings(t->filePath("velmora.INI"), QSettings::IniFormat).setValue("System/Data", t->dataSetting());
-        App app(window());
-        QSignalSpy done(&app.mainWindow, &TfrmMain::startupFinished);
-        app.mainWindow.show();
-        QVERIFY(done.wait(120000));
-        QVERIFY(app.mainWindow.databaseReady());
+        App app(startingWindow());
+        QVERIFY(startUp(app));
         data::Db *db = app.mainModule.AdsConnection1();
         QVERIFY(db && db->isOpen());
         QVERIFY(db != &t->db());
@@ -113,25 +159,25 @@ private slots:
             return int(QDialog::Rejected);
         });
         app.mainWindow.action(QStringLiteral("actReports"))->trigger();
-        QCOMPARE(opened, QList<QDialog *>{&app.reports});
-        QVERIFY(!app.labWindow.isVisible());
+        QCOMPARE(opened, QList<QDialog *>{app.reports.get()});
+        QVERIFY(!app.labWindow->isVisible());
         app.mainWindow.action(QStringLiteral("actLabs"))->trigger();
-        QVERIFY(app.labWindow.isVisible());
-        app.labWindow.hide();
+        QVERIFY(app.labWindow->isVisible());
+        app.labWindow->hide();
         app.mainWindow.action(QStringLiteral("actCustomers"))->trigger();
-        QVERIFY(app.customerWindow.isVisible());
-        QVERIFY(app.customerWindow.CustomerCode().isEmpty());
-        app.customerWindow.hide();
+        QVERIFY(app.customerWindow->isVisible());
+        QVERIFY(app.customerWindow->CustomerCode().isEmpty());
+        app.customerWindow->hide();
         app.mainWindow.action(QStringLiteral("actLabHistory"))->trigger();
-        QVERIFY(app.custHist.isVisible());
-        app.custHist.hide();
+        QVERIFY(app.custHist->isVisible());
+        app.custHist->hide();
         // Alt+P: the payments window, modal.
         seam->onModal([&opened](QDialog &d) {
             opened << &d;
             return int(QDialog::Rejected);
         });
         QTest::keyClick(&app.mainWindow, Qt::Key_P, Qt::AltModifier);
-        QCOMPARE(opened, (QList<QDialog *>{&app.reports, &app.payments}));
+        QCOMPARE(opened, (QList<QDialog *>{app.reports.get(), app.payments.get()}));
 
         // The exit closes the parts' tables, then the connection.
         app.applModule.tblAppl_->open();
@@ -173,12 +219,12 @@ private slots:
             opened << d.objectName();
             return int(QDialog::Rejected);
         });
-        QVERIFY(app.labWindow.BitBtnFoot->isEnabled());
-        app.labWindow.BitBtnFoot->click();
+        QVERIFY(app.labWindow->BitBtnFoot->isEnabled());
+        app.labWindow->BitBtnFoot->click();
         QVERIFY(opened.isEmpty());
         app.labModule.Query_Lab->setParam(TDataModule_Lab1::ParamLab, QStringLiteral("20240321-001"));
         app.labModule.Query_Lab->open();
-        app.labWindow.BitBtnFoot->click();
+        app.labWindow->BitBtnFoot->click();
         QCOMPARE(opened, QStringList{"frmRptFoot"});
     }
 
@@ -195,34 +241,34 @@ private slots:
         t->db().exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, TestType) VALUES ('20240321-001', 'C1', 'C')"));
         t->db().exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, TestType) VALUES ('20240321-002', 'C2', 'C')"));
 
-        QVERIFY(app.labWindow.Information1->isEnabled());
+        QVERIFY(app.labWindow->Information1->isEnabled());
         app.labModule.Query_Lab->setParam(TDataModule_Lab1::ParamLab, QStringLiteral("20240321-001"));
         app.labModule.Query_Lab->open();
-        app.labWindow.Information1->trigger();
-        QVERIFY(app.customerWindow.isVisible());
-        QCOMPARE(app.customerWindow.CustomerCode(), QStringLiteral("C1"));
+        app.labWindow->Information1->trigger();
+        QVERIFY(app.customerWindow->isVisible());
+        QCOMPARE(app.customerWindow->CustomerCode(), QStringLiteral("C1"));
 
-        QVERIFY(app.customerWindow.LabHistory1->isEnabled());
-        app.customerWindow.LabHistory1->trigger();
-        QVERIFY(app.custHist.isVisible());
-        QCOMPARE(app.custHist.lblCustCode->text(), QStringLiteral("C1"));
+        QVERIFY(app.customerWindow->LabHistory1->isEnabled());
+        app.customerWindow->LabHistory1->trigger();
+        QVERIFY(app.custHist->isVisible());
+        QCOMPARE(app.custHist->lblCustCode->text(), QStringLiteral("C1"));
         QCOMPARE(app.accountsModule.qryLabHist->recordCount(), 1);
         QCOMPARE(app.accountsModule.qryLabHist->fieldByName(QStringLiteral("LabNo")).asString(),
                  QStringLiteral("20240321-001"));
 
-        app.custHist.SetLockCustomer(false);
-        app.custHist.GetLabInformation(QStringLiteral("C2"));
-        QVERIFY(app.custHist.OnInformation);
-        app.custHist.Information1Click();
-        QCOMPARE(app.customerWindow.CustomerCode(), QStringLiteral("C2"));
+        app.custHist->SetLockCustomer(false);
+        app.custHist->GetLabInformation(QStringLiteral("C2"));
+        QVERIFY(app.custHist->OnInformation);
+        app.custHist->Information1Click();
+        QCOMPARE(app.customerWindow->CustomerCode(), QStringLiteral("C2"));
 
         QStringList shown;
         seam->onModal([&](QDialog &d) {
-            shown << d.objectName() + QLatin1Char(' ') + app.customerWindow.Label_Customer->text();
+            shown << d.objectName() + QLatin1Char(' ') + app.customerWindow->Label_Customer->text();
             return int(QDialog::Accepted);
         });
-        app.customerWindow.hide();
-        app.labWindow.ShowCustomer(QStringLiteral("C1"));
+        app.customerWindow->hide();
+        app.labWindow->ShowCustomer(QStringLiteral("C1"));
         QCOMPARE(shown, QStringList{"frmCustomer C1"});
     }
 
@@ -233,13 +279,13 @@ private slots:
         for (const auto &[number, code] : {std::pair{5001, "C1"}, std::pair{5002, "C2"}, std::pair{5003, "C1"}})
             t->db().exec(QStringLiteral("INSERT INTO Invoices (Invoice_No, Customer_code, Date_Run) VALUES (:n, :c, :d)"),
                          {{"n", number}, {"c", QString::fromLatin1(code)}, {"d", QDate::currentDate()}});
-        QVERIFY(app.payments.ShowCustomerInvoices && app.payments.AskComment);
+        QVERIFY(app.payments->ShowCustomerInvoices && app.payments->AskComment);
         QStringList shown;
         seam->onModal([&](QDialog &d) {
-            shown << d.objectName() + QLatin1Char(' ') + app.custInv.Label_CustomerCode->text();
+            shown << d.objectName() + QLatin1Char(' ') + app.custInv->Label_CustomerCode->text();
             return int(QDialog::Accepted);
         });
-        app.payments.ShowCustomerInvoices(QStringLiteral("C1"));
+        app.payments->ShowCustomerInvoices(QStringLiteral("C1"));
         QCOMPARE(shown, QStringList{"Form_CustInv C1"});
         QCOMPARE(app.accountsModule.Query_Invoice->recordCount(), 2);  // kept for the payments window
 
@@ -247,9 +293,9 @@ private slots:
             d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("Paid by phone"));
             return int(QDialog::Accepted);
         });
-        QCOMPARE(app.payments.AskComment(), std::optional<QString>(QStringLiteral("Paid by phone")));
+        QCOMPARE(app.payments->AskComment(), std::optional<QString>(QStringLiteral("Paid by phone")));
         seam->onModal([](QDialog &) { return int(QDialog::Rejected); });
-        QVERIFY(!app.payments.AskComment());
+        QVERIFY(!app.payments->AskComment());
     }
 };
 

@@ -179,7 +179,7 @@ private slots:
     void init()
     {
         w = std::make_unique<World>();
-        win = &w->program->custInv;
+        win = w->program->custInv.get();
         TForm_CustInv::Today = [] { return kToday; };
         fixture();
         QR_Invoice3->title = invoiceTitle();
@@ -488,7 +488,7 @@ private slots:
     {
         VELMORA_REQUIRE_CUPS();
         QFETCH(bool, editing);
-        TfrmCustomer &customer = w->program->customerWindow;
+        TfrmCustomer &customer = *w->program->customerWindow;
         customer.ShowCustInfo(nullptr, "HILL");
         QCOMPARE(customer.CustomerCode(), QStringLiteral("HILL"));
         if (editing) {
@@ -572,7 +572,7 @@ private slots:
         win->ReprintALL1Click();
         win->JumptoHistory(true);
         QVERIFY(w->user->shown().isEmpty());
-        QVERIFY(!w->program->custHist.isVisible());
+        QVERIFY(!w->program->custHist->isVisible());
         QCOMPARE(jFilterInvoice, 0);
     }
 
@@ -583,8 +583,8 @@ private slots:
     {
         listCustomer("LAKE");
         QVERIFY(invoices().locate("Invoice_No", 5003));
-        TfrmCustomer &customer = w->program->customerWindow;
-        TfrmCustHist &history = w->program->custHist;
+        TfrmCustomer &customer = *w->program->customerWindow;
+        TfrmCustHist &history = *w->program->custHist;
         win->Information1->trigger();
         QVERIFY(customer.isVisible());
         QCOMPARE(customer.CustomerCode(), QStringLiteral("LAKE"));
@@ -624,7 +624,7 @@ private slots:
     void modalToTheMainWindowOnly()
     {
         TfrmMain &main = w->program->mainWindow;
-        TfrmCustomer &customer = w->program->customerWindow;
+        TfrmCustomer &customer = *w->program->customerWindow;
         // The program's start-up, on this database.
         QSettings(AppIniName, QSettings::IniFormat).setValue("System/Data", w->t->dataSetting());
         QSignalSpy started(&main, &TfrmMain::startupFinished);
@@ -653,7 +653,7 @@ private slots:
             QCoreApplication::processEvents();
             tabAfter = customer.PageControl1->currentIndex();
             clickHistory();
-            historyOpened = w->program->custHist.isVisible();
+            historyOpened = w->program->custHist->isVisible();
             win->reject();
         });
         main.action("actCustInvoices")->trigger();
@@ -667,8 +667,8 @@ private slots:
         customer.hide();
         // Unblocked again: the same click opens the history.
         clickHistory();
-        QTRY_VERIFY(w->program->custHist.isVisible());
-        w->program->custHist.hide();
+        QTRY_VERIFY(w->program->custHist->isVisible());
+        w->program->custHist->hide();
     }
 };
 

@@ -661,8 +661,8 @@ private slots:
         CertLabID = QStringLiteral("LAB123");
         w->listSetting(QStringLiteral("Reportlist"), {"OSHD - EDI Report=1", "OSHD - EDI Chem=2"});
         // The program's reports window and EDI window, as the Reports action shows them.
-        TfrmReports &reports = w->program->reports;
-        TForm_HDEDIx &window = w->program->ediWindow;
+        TfrmReports &reports = *w->program->reports;
+        TForm_HDEDIx &window = *w->program->ediWindow;
         window.Today = [] { return mar15; };
         window.DataRoot = dir.path();
         const QString target = path(QStringLiteral("LAB123-03152024.TXT"));

@@ -63,7 +63,7 @@ private slots:
         t = &app->testDb();
         appl = &app->applModule;
         form = &app->utilForm;
-        w = &app->printCtrl;
+        w = app->printCtrl.get();
         TestReport::source = &w->rules();
     }
 

@@ -104,7 +104,7 @@ private slots:
     {
         VELMORA_REQUIRE_CUPS();
         newWorld();
-        print = &world->app().labPrint;
+        print = world->app().labPrint.get();
         print->Today = [] { return QDate(2026, 12, 14); };
         windows.clear();
         onPrint = {};
@@ -275,7 +275,7 @@ private slots:
     {
         customer({}, "1");
         microLab("EOM", "0");
-        TForm_Lab1 &window = world->app().labWindow;
+        TForm_Lab1 &window = *world->app().labWindow;
         QVERIFY(window.PrintWorksheet1->isEnabled() && window.btnPDF->isEnabled() && window.Button2->isEnabled());
         QString name;
         user->onModal([&](QDialog &d) {
@@ -414,9 +414,9 @@ private slots:
         QVERIFY(!QR_Chem1->QRLabel_Limit->visible && !QR_Chem1->QRLabel_PWSID->visible);
         QTRY_COMPARE_WITH_TIMEOUT(smtp.messages().size(), 1, 30000);
         QCOMPARE(smtp.messages().value(0).value("rcpt_tos").toVariant().toStringList(), QStringList{"client@spring.test"});
-        const QString text = testsupport::pdfText(world->app().printCtrl.rules().LastPdfFile);
+        const QString text = testsupport::pdfText(world->app().printCtrl->rules().LastPdfFile);
         QVERIFY2(text.contains(Lab) && text.contains(QStringLiteral("Nitrate")), qPrintable(text));
-        QFile::remove(world->app().printCtrl.rules().LastPdfFile);
+        QFile::remove(world->app().printCtrl->rules().LastPdfFile);
     }
 
     // The combined chemistry report: the pick list in LabNo order; the chosen

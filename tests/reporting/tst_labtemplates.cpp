@@ -272,7 +272,7 @@ private slots:
         cust = world->cust;
         lab = world->lab;
         appl = world->appl;
-        w = &world->app().printCtrl;
+        w = world->app().printCtrl.get();
         ktgisDeveloperPC = false;
         isPDF = false;
         customer();

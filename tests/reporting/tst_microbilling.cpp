@@ -482,7 +482,7 @@ private slots:
     {
         acceptanceLabs();
         w->listSetting(QStringLiteral("Reportlist"), {"Microbiological Reports & Invoices=3"});
-        TfrmReports &win = w->program->reports;
+        TfrmReports &win = *w->program->reports;
         win.show();
         QCOMPARE(win.selectedReport(), Rpt3MicroBio);
         QTest::keyClicks(win.DBEdit1, QStringLiteral("06/10/2023"));

@@ -107,7 +107,7 @@ private slots:
     {
         VELMORA_REQUIRE_CUPS();
         newWorld();
-        worker = &world->app().microReport;
+        worker = world->app().microReport.get();
         shown.clear();
         act = {};
         // Job titles of their own: the other engine's run prints on the same queues.
@@ -151,7 +151,7 @@ private slots:
     {
         customers();
         labs(25);
-        QVERIFY(!world->app().labWindow.isVisible());
+        QVERIFY(!world->app().labWindow->isVisible());
         worker->FormShow(worker);
         act = [](TfrmPrintCtrl &w) {
             if (w.rules().gsReportName == QLatin1String("Invoice")) onlyQueue(w, testsupport::TrayQueue);

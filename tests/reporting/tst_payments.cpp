@@ -587,7 +587,7 @@ private slots:
         invoice(1001, "40", "60", {{"20", "30"}, {"20", "30"}});
         w->customer(QStringLiteral("ACME"));
         WorkingDate = QDateTime(QDate(2024, 3, 15), QTime(9, 0));
-        TForm_Payments &win = w->program->payments;
+        TForm_Payments &win = *w->program->payments;
         QCOMPARE(win.windowTitle(), QStringLiteral("Payments"));
         win.show();  // shown: FormShow
         QVERIFY(win.Label_TransNo->text().isEmpty());

@@ -326,7 +326,7 @@ void TestQrInvoice3::footerCarriesTheOutputsIdentification()
     standardInvoice();
     selectInvoices(1001, 1001);
     // Print control stands on the output being printed.
-    data::MemDataset &rows = *w->program->printCtrl.rules().mPrintCtrl;
+    data::MemDataset &rows = *w->program->printCtrl->rules().mPrintCtrl;
     rows.append();
     rows.fieldByName(QStringLiteral("PrintCtrlDocIdent")).setValue(QStringLiteral("OFFICE COPY"));
     rows.post();

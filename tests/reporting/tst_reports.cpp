@@ -547,7 +547,7 @@ void TestReports::strayResultRowsRemoved()
 
 void TestReports::printsThroughPrintControlAsARTest()
 {
-    TfrmPrintCtrl &printCtrl = w->program->printCtrl;
+    TfrmPrintCtrl &printCtrl = *w->program->printCtrl;
     run->Print = nullptr;
     w->user->onModal([](QDialog &) { return int(QDialog::Rejected); });
     TReportCriteria c;
@@ -572,7 +572,7 @@ void TestReports::windowListAndDescriptions()
 {
     w->listSetting(QStringLiteral("Reportlist"), {"EOM Bills=1", "Daily Log=2", "AR - Invoices=3", "no equals sign",
                                                   "Weekly Thing=9"});
-    TfrmReports &win = w->program->reports;
+    TfrmReports &win = *w->program->reports;
     win.show();
     QCOMPARE(win.windowTitle(), QStringLiteral("Ortelle Reports"));
     QStringList names;
@@ -624,7 +624,7 @@ void TestReports::windowCriteriaPerReport()
     QFETCH(bool, paidOnly);
     QFETCH(bool, lookup);
     w->listSetting(QStringLiteral("Reportlist"), {"Daily Log=1", report + QStringLiteral("=2")});
-    TfrmReports &win = w->program->reports;
+    TfrmReports &win = *w->program->reports;
     win.show();
     win.cbReportList->setCurrentRow(1);
     const QLabel *label[3] = {win.lblCrit1, win.lblCrit2, win.lblCrit3};
@@ -645,7 +645,7 @@ void TestReports::windowCriteriaPerReport()
 void TestReports::windowCriteriaKeptAndReset()
 {
     w->listSetting(QStringLiteral("Reportlist"), {"Daily Log=1", "Invoice Summary=2", "AR - Write Off Report=3"});
-    TfrmReports &win = w->program->reports;
+    TfrmReports &win = *w->program->reports;
     win.show();
     QVERIFY(win.dbcbPaidOnly->isVisible());
     QTest::keyClicks(win.DBEdit2, QStringLiteral("5/15/26"));  // End Date, still being typed
@@ -676,7 +676,7 @@ void TestReports::windowProcess()
 {
     w->listSetting(QStringLiteral("Reportlist"), {"Daily Log=1"});
     w->lab(QStringLiteral("L1"), QStringLiteral("A1"), QStringLiteral("M"), {{"Date_received", may1}, {"Paid", money("5")}});
-    TfrmReports &win = w->program->reports;
+    TfrmReports &win = *w->program->reports;
     win.Run().Print = run->Print;
     win.show();
     QTest::mouseClick(win.Button_Process, Qt::LeftButton);

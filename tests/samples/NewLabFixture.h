@@ -30,7 +30,7 @@ public:
           mainModule(&program.mainModule),
           unitSys(&program.unitSys),
           getDate(&program.getDate),
-          lookup(&program.customerLookup),
+          lookup(program.customerLookup.get()),
           setData(&program.setData),
           labNew(&program.labNew)
     {

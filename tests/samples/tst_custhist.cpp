@@ -149,8 +149,8 @@ void TestCustHist::init()
 {
     w = std::make_unique<labfixture::NewLabWorld>();
     acct = &w->app().accountsModule;
-    labWin = &w->app().labWindow;
-    win = &w->app().custHist;
+    labWin = w->app().labWindow.get();
+    win = w->app().custHist.get();
     QCOMPARE(frmCustHist, win);
     w->customer("CUST1", {{"WSName", "Riverbend Water District"}});
     w->customer("CUST2", {{"WSName", "Hilltop Mobile Park"}});

@@ -161,9 +161,9 @@ void TestCustomerLookup::init()
     user = std::make_unique<ui::ScriptedSeam>();
     app = std::make_unique<testsupport::TestApp>();
     cust = &app->custModule;
-    add = &app->addDialog;
-    lookup = &app->customerLookup;
-    sources = &app->custSourceLookup;
+    add = app->addDialog.get();
+    lookup = app->customerLookup.get();
+    sources = app->custSourceLookup.get();
     for (const Addr &a : kAddresses)
         db().exec(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name, \"add\", Phone) VALUES (:c, :t, :n, :a, :p)"),
                   {{"c", a.code}, {"t", a.type}, {"n", QString::fromUtf8(a.name)}, {"a", a.street}, {"p", a.phone}});

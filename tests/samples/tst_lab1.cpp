@@ -143,7 +143,7 @@ void TestLab1::init()
                  "WHERE Customer_code = 'CUST1'");
     w->db().exec("UPDATE Key SET KeyNextNumber = 20091107 WHERE KeyFieldName = 'LabDate'");
     w->insert("Key", {{"KeyID", 10}, {"KeyFieldName", "20091107"}, {"KeyNextNumber", 1}});
-    win = &w->app().labWindow;
+    win = w->app().labWindow.get();
     win->Entry().clock = [this] { return w->now; };
 }
 

@@ -88,8 +88,8 @@ void TestTestLookup::init()
     user = std::make_unique<ui::ScriptedSeam>();
     app = std::make_unique<testsupport::TestApp>();
     tests = &app->testsModule;
-    add = &app->addDialog;
-    lookup = &app->testLookup;
+    add = app->addDialog.get();
+    lookup = app->testLookup.get();
     catalogue::seed(db());
     // A code stored in lower case by an older program, and one with an empty retired flag.
     db().exec(QStringLiteral("INSERT INTO Tests (Test_Code, Test_Desc) VALUES ('sio2', 'silica')"));

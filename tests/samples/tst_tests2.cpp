@@ -93,8 +93,8 @@ void TestTests2::init()
     user = std::make_unique<ui::ScriptedSeam>();
     app = std::make_unique<testsupport::TestApp>();
     tests = &app->testsModule;
-    lookup = &app->testLookup;
-    w = &app->tests;
+    lookup = app->testLookup.get();
+    w = app->tests.get();
     catalogue::seed(db());
 }
 

@@ -7,7 +7,7 @@
 // process (a probe) on a test's database.
 //
 //   auto app = std::make_unique<testsupport::TestApp>();
-//   app->printCtrl.PrnRptUser(report, {}, "ARTest", true);
+//   app->printCtrl->PrnRptUser(report, {}, "ARTest", true);
 //   app->db().exec("SELECT ...");
 #include "program/App.h"
 #include "tests/support/TestDb.h"

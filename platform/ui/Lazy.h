@@ -81,7 +81,13 @@ public:
     {
         if (!part_ && !making_ && !dying_ && make_) {
             making_ = true;
-            std::unique_ptr<T> made = make_();
+            std::unique_ptr<T> made;
+            try {
+                made = make_();
+            } catch (...) {
+                making_ = false;  // tried again at the next use
+                throw;
+            }
             making_ = false;
             part_ = made.release();
             if (wire_) wire_(*part_);

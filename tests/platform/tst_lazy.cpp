@@ -5,6 +5,7 @@
 #include "platform/ui/Lazy.h"
 
 #include <QStringList>
+#include <stdexcept>
 #include <QtTest>
 
 namespace {
@@ -94,6 +95,22 @@ private slots:
         QCOMPARE(thePart->value, 2);
         QCOMPARE(seenInside, nullptr);
         QCOMPARE(events, QStringList{"made 2"});
+    }
+
+    // A maker that fails leaves nothing made; the next use tries again.
+    void failedMakeIsTriedAgain()
+    {
+        ui::Lazy<Part> lazy;
+        bool fail = true;
+        lazy.set([&] {
+            if (fail) throw std::runtime_error("no part");
+            return std::make_unique<Part>(4);
+        });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, lazy.get());
+        QVERIFY(!lazy.made());
+        fail = false;
+        QCOMPARE(lazy->value, 4);
+        QCOMPARE(events, QStringList{"made 4"});
     }
 
     // A test's own instance set on the global wins; the owner's part, made or

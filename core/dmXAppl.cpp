@@ -546,7 +546,7 @@ int TdmXAppl::takeWithRetries(const QString &name, const std::function<std::opti
         return 0;
     }
     lastTakeFailed_ = false;
-    flushLog(true);
+    flushLogSoon();
     return *number;
 }
 
@@ -672,6 +672,17 @@ std::vector<TdmXAppl::LogRow> TdmXAppl::spooledRows() const
     return rows;
 }
 
+// After a number: rows this program spooled are written at once; rows that
+// another run of the operator's left are looked for at most once a second
+// (a look is a file system call, and numbers are taken many a second).
+void TdmXAppl::flushLogSoon()
+{
+    if (!spooledHere_ && spoolLook_.isValid() && spoolLook_.elapsed() < 1000) return;
+    spoolLook_.start();
+    spooledHere_ = false;
+    flushLog(true);
+}
+
 void TdmXAppl::spool(const std::vector<LogRow> &rows, bool append)
 {
     const QString &path = spoolPath_;
@@ -679,6 +690,7 @@ void TdmXAppl::spool(const std::vector<LogRow> &rows, bool append)
         QFile::remove(path);
         return;
     }
+    spooledHere_ = true;
     QByteArray text;
     for (const LogRow &r : rows)
         text += QJsonDocument(QJsonArray{r.code, r.message, r.timeStamp, r.user}).toJson(QJsonDocument::Compact) + '\n';

@@ -19,6 +19,7 @@
 #include "platform/data/Db.h"
 #include "platform/data/QueryDataset.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPair>
@@ -160,6 +161,8 @@ private:
     int takeGeneration_ = 0;                     // ... and that connection's generation
     QString stampUser_;                // database user for KeyZUserString
     QString spoolPath_;                // error-log rows waiting for the database
+    bool spooledHere_ = false;         // this program spooled rows since its last look
+    QElapsedTimer spoolLook_;          // since the last look for spooled rows after a number
     bool lastTakeFailed_ = false;      // the last number taken came back as 0 after a message
 
     data::Db &database() const;
@@ -181,6 +184,7 @@ private:
     bool counterExists(data::Db &db, const QString &name);
     bool insertLogRow(const LogRow &row);
     void flushLog(bool quiet);
+    void flushLogSoon();
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.

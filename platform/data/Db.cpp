@@ -656,14 +656,16 @@ void Db::execScript(const QString &script)
 }
 
 // The whole catalogue in one statement: every table with its columns, their
-// types, widths, nulls, key and generated key.
+// types, widths, nulls, key and generated key (PostgreSQL: and their numbers,
+// by which a result names the column it was read from).
 void Db::loadTableNames()
 {
     tableNames_.clear();
     catalogue_.clear();
+    pgOrigins_.clear();
     QSqlQuery q = engine_ == Engine::SQLite
         ? exec(QStringLiteral(
-              "SELECT m.name, p.name, p.type, NULL, p.\"notnull\", p.pk, NULL, NULL FROM sqlite_master m "
+              "SELECT m.name, p.name, p.type, NULL, p.\"notnull\", p.pk, NULL, NULL, NULL, NULL FROM sqlite_master m "
               "JOIN pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
               "ORDER BY m.name, p.cid"))
         : exec(QStringLiteral(
@@ -672,7 +674,7 @@ void Db::loadTableNames()
               "  AND COALESCE(NULLIF(t.typtypmod, -1), a.atttypmod) > 0 THEN COALESCE(NULLIF(t.typtypmod, -1), a.atttypmod) - 4 END, "
               " a.attnotnull OR (t.typtype = 'd' AND t.typnotnull), "
               " EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY (i.indkey)), "
-              " CASE WHEN t.typtype = 'd' THEN t.typname END, a.attidentity <> '' "
+              " CASE WHEN t.typtype = 'd' THEN t.typname END, a.attidentity <> '', c.oid, a.attnum "
               "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
               "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
               "JOIN pg_type t ON t.oid = a.atttypid "
@@ -717,6 +719,8 @@ void Db::loadTableNames()
             if (domain.compare(QLatin1String("hundredths"), Qt::CaseInsensitive) == 0) c.type = ColType::Hundredths;
             c.notNull = q.value(4).toBool();
             c.autoKey = q.value(7).toBool();
+            // Where result columns come from (resultColumns), known without asking.
+            pgOrigins_.insert({q.value(8).toUInt(), q.value(9).toInt()}, {table, c.name});
         }
         info->columns.push_back(c);
     }
@@ -828,6 +832,7 @@ std::vector<const ColumnInfo *> Db::resultColumns(const QSqlQuery &result)
     if (qstrcmp(h.typeName(), "pg_result*") != 0) return out;
     PGresult *res = *static_cast<PGresult *const *>(h.data());
     if (!res) return out;
+    if (!catalogueLoaded_) loadTableNames();  // it knows the columns' numbers
     QList<QPair<quint32, int>> keys;
     QStringList missing;
     for (int i = 0; i < n; ++i) {

@@ -1,14 +1,14 @@
 // bench_labshow: showing a lab of 50 chemistry rows in the lab window, against
 // the bare indexed statements that read the same rows.
-//   lab_window_locate: the window's Locate (stray rows removed, the number
+//   lab_window_locate: the window's Locate (stray rows looked for, the number
 //                      completed, the lab, its result rows with their test
 //                      lookups, its customer, addresses and sources), two labs
 //                      in turn so that each Locate reads a lab afresh;
 //   bare_queries:      the same statements, each prepared once, with plain
-//                      QSqlQuery: the three deletes of keyless rows, the lab
-//                      row, its result rows in order, its microbiology row,
-//                      the customer, its addresses and its sources, each row
-//                      read whole.
+//                      QSqlQuery: the look for keyless rows, the lab row, its
+//                      result rows in order, its microbiology row, the
+//                      customer, its addresses and its sources, each row read
+//                      whole.
 // Size option: --labs=N (default 100000) generated labs, a tenth as many
 // customers. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
 // a postgresql:// address, in a fresh schema of that database. Prints the
@@ -19,6 +19,7 @@
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "program/App.h"
+#include "samples/LabEntry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,25 +81,26 @@ QString addLabs(data::Db &db)
 
 // The statements the bare side runs, as the lab window's views run them.
 struct Statement {
-    const char *sql;
+    QString sql;
     bool byCustomer;
 };
-const Statement kStatements[] = {
-    {"DELETE FROM Labs WHERE LabNo IS NULL", false},
-    {"DELETE FROM LabsH2o WHERE Customer_code IS NULL AND LabNo IS NULL", false},
-    {"DELETE FROM LabsChem WHERE Customer_code IS NULL AND LabNo IS NULL", false},
-    {"SELECT * FROM Labs WHERE LabNo = :v", false},
-    {"SELECT * FROM LabsChem WHERE LabNo = :v ORDER BY Test_Order NULLS FIRST, LabsChemRowID", false},
-    {"SELECT * FROM LabsH2o WHERE LabNo = :v", false},
-    {"SELECT * FROM Customer WHERE Customer_code = :v", true},
-    {"SELECT * FROM CustAdd WHERE Customer_code = :v ORDER BY Atype", true},
-    {"SELECT * FROM CustSrc WHERE Customer_code = :v ORDER BY WSFSTATECODE, CustSrcRowID", true},
-};
+std::vector<Statement> statements(const data::Db &db)
+{
+    return {
+        {TLabEntry::StrayRowsCheck(db), false},
+        {QStringLiteral("SELECT * FROM Labs WHERE LabNo = :v"), false},
+        {QStringLiteral("SELECT * FROM LabsChem WHERE LabNo = :v ORDER BY Test_Order NULLS FIRST, LabsChemRowID"), false},
+        {QStringLiteral("SELECT * FROM LabsH2o WHERE LabNo = :v"), false},
+        {QStringLiteral("SELECT * FROM Customer WHERE Customer_code = :v"), true},
+        {QStringLiteral("SELECT * FROM CustAdd WHERE Customer_code = :v ORDER BY Atype"), true},
+        {QStringLiteral("SELECT * FROM CustSrc WHERE Customer_code = :v ORDER BY WSFSTATECODE, CustSrcRowID"), true},
+    };
+}
 
 void printPlans(data::Db &db, const QString &customer)
 {
-    for (const Statement &s : kStatements) {
-        QString sql = QString::fromLatin1(s.sql);
+    for (const Statement &s : statements(db)) {
+        QString sql = s.sql;
         const QString value = s.byCustomer ? customer : kLabA;
         data::Params p;
         // PostgreSQL prepares no EXPLAIN: the value (the benchmark's own, no quotes in it) is written in.
@@ -107,7 +109,7 @@ void printPlans(data::Db &db, const QString &customer)
         QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql, p);
         QStringList plan;
         while (q.next()) plan << q.value(db.isPostgres() ? 0 : q.record().count() - 1).toString().trimmed();
-        std::printf("plan: %s\n      %s\n", s.sql, qPrintable(plan.join(QStringLiteral("; "))));
+        std::printf("plan: %s\n      %s\n", qPrintable(s.sql), qPrintable(plan.join(QStringLiteral("; "))));
     }
     std::fflush(stdout);
 }
@@ -148,11 +150,12 @@ void windowLocate(benchmark::State &state, World &w)
 void bareQueries(benchmark::State &state, World &w)
 {
     // Each statement prepared once, then bound and run: the least the rows can cost.
+    const std::vector<Statement> list = statements(w.db);
     std::vector<std::unique_ptr<QSqlQuery>> prepared;
-    for (const Statement &s : kStatements) {
+    for (const Statement &s : list) {
         auto q = std::make_unique<QSqlQuery>(w.db.qdb());
         q->setForwardOnly(true);
-        if (!q->prepare(QString::fromLatin1(s.sql))) {
+        if (!q->prepare(s.sql)) {
             state.SkipWithError("a statement was refused");
             return;
         }
@@ -165,8 +168,8 @@ void bareQueries(benchmark::State &state, World &w)
         int rows = 0;
         for (size_t k = 0; k < prepared.size(); ++k) {
             QSqlQuery &q = *prepared[k];
-            if (QString::fromLatin1(kStatements[k].sql).contains(QLatin1String(":v")))
-                q.bindValue(QStringLiteral(":v"), kStatements[k].byCustomer ? w.customer : lab);
+            if (list[k].sql.contains(QLatin1String(":v")))
+                q.bindValue(QStringLiteral(":v"), list[k].byCustomer ? w.customer : lab);
             if (!q.exec()) {
                 state.SkipWithError("a statement failed");
                 return;

@@ -124,11 +124,14 @@ QString TdmXUtilDG::userKeyFor(const QString &userName) const
 
 QString TdmXUtilDG::operatorKey() const
 {
-    try {
-        return userKeyFor(os::userName());
-    } catch (const std::system_error &) {
-        return {};  // no name: the master layout applies
+    if (!userName_) {
+        try {
+            userName_ = os::userName();
+        } catch (const std::system_error &) {
+            return {};  // no name: the master layout applies
+        }
     }
+    return userKeyFor(*userName_);
 }
 
 std::vector<int> TdmXUtilDG::layoutRows(const QString &formName, const QString &gridName, const QString &userKey,

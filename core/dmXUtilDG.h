@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -125,6 +126,7 @@ private:
                                 bool shownOnly) const;
     void reload();
     QString operatorKey() const;
+    mutable std::optional<QString> userName_;  // the process's user, looked up once
     QString userKeyFor(const QString &userName) const;
     QString applyingUser(const QString &formName, const QString &gridName) const;
     void storeWidth(const QString &formName, const QString &gridName, const QString &fieldName, int width);

@@ -5,6 +5,7 @@
 #include "core/dmXUtilDG.h"
 #include "core/ktMain.h"
 #include "core/ktUtil.h"
+#include "platform/data/ChangeNotices.h"
 #include "platform/data/DbGrid.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/data/QueryDataset.h"
@@ -40,6 +41,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 ui::Global<TForm_Lab1> Form_Lab1;
 
@@ -806,13 +809,13 @@ void TForm_Lab1::ShowLab(const QString &labNo, const QString &)
     for (data::Dataset *ds : {static_cast<data::Dataset *>(lab_.Query_LabsH2o),
                               static_cast<data::Dataset *>(lab_.Query_LabChem), static_cast<data::Dataset *>(lab_.Query_Lab)})
         if (ds->inWriteState()) ds->post();
-    lab_.Query_Lab->close();
     applyChemColumns();
     dbgLabChem->hide();
     GroupBox_Micro->hide();
     GroupBox_NELAC->hide();
+    // Read afresh in place: the views keep their fields, the grid its layout.
     lab_.Query_Lab->setParam(TDataModule_Lab1::ParamLab, labNo);
-    lab_.Query_Lab->open();
+    lab_.Query_Lab->requery();
     if (!lab_.Query_Lab->isEmpty()) {
         labNew_.LabSyncCustomer((*lab_.Query_Lab)[QStringLiteral("Customer_code")].asString());
         ResetLabScreen(QStringLiteral("Show"), QString());
@@ -827,31 +830,46 @@ void TForm_Lab1::ShowLab(const QString &labNo, const QString &)
 
 void TForm_Lab1::LocateDisplay(const QString &labNo)
 {
+    showLocated(labNo, true);
+}
+
+void TForm_Lab1::showLocated(const QString &labNo, bool labSource)
+{
     ShowLab(labNo, QString());
     if (entry_.CheckAnalyteCount(labNo)) RefreshChemGrid();
     const QString customer = hasRow(*lab_.Query_Lab) ? (*lab_.Query_Lab)[QStringLiteral("Customer_code")].asString()
                                                      : QString();
     cust_.ReSync_Address(customer);  // showing the lab put the addresses on its customer
-    cust_.DataSource_Address->setDataset(cust_.Query_Address);
-    cust_.DataSource_Address->setEnabled(true);
-    if (hasRow(*lab_.Query_Lab)) cust_.Sync_SourceID(customer, (*lab_.Query_Lab)[QStringLiteral("SourceID")].asString());
+    showAddresses();
+    if (labSource && hasRow(*lab_.Query_Lab))
+        cust_.Sync_SourceID(customer, (*lab_.Query_Lab)[QStringLiteral("SourceID")].asString());
     showCustomerTexts();
+}
+
+void TForm_Lab1::showAddresses()
+{
+    // Set again only when another window put its own there: a new dataset resets every control on the source.
+    if (cust_.DataSource_Address->dataset() != cust_.Query_Address) cust_.DataSource_Address->setDataset(cust_.Query_Address);
+    cust_.DataSource_Address->setEnabled(true);
 }
 
 void TForm_Lab1::BitBtn_LocateClick()
 {
     guarded([this] {
+        // One look for other desks' changes serves every view the Locate reads.
+        std::optional<data::ChangeNotices::PollOnce> onePoll;
+        if (data::Db *db = lab_.connection()) onePoll.emplace(*db);
         entry_.DeleteStrayRows();
         const QString completed = labNew_.Numbering.VerifyLabLookup(Edit_LabLocate->text());
         Edit_LabLocate->setText(completed);
         mirrorNumbering();
-        LocateDisplay(completed);
+        // The customer's sources are all shown below: not narrowed to the lab's first.
+        showLocated(completed, false);
         const QString customer = hasRow(*lab_.Query_Lab)
                                      ? (*lab_.Query_Lab)[QStringLiteral("Customer_code")].asString()
                                      : QString();
-        cust_.ReSync_Address(customer);  // read a moment ago by LocateDisplay
-        cust_.DataSource_Address->setDataset(cust_.Query_Address);
-        cust_.DataSource_Address->setEnabled(true);
+        cust_.ReSync_Address(customer);  // read a moment ago by showLocated
+        showAddresses();
         cust_.ReSync_AllSources(customer);
         entry_.Results.CloseCopyBuffer();
         if (isVisible()) EditPo->setFocus();

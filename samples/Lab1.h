@@ -292,6 +292,10 @@ private:
     void wire();
     void applyChemColumns();
     void showCustomerTexts();
+    // LocateDisplay; labSource: the customer's sources narrowed to the lab's
+    // own (Locate shows them all at once instead).
+    void showLocated(const QString &labNo, bool labSource);
+    void showAddresses();
     void mirrorNumbering();
     void setSaveCaption(const QString &caption);
     void runHandler(const QString &name);

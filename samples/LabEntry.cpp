@@ -9,6 +9,8 @@
 #include "samples/LabTests.h"
 #include "samples/dmCust.h"
 
+#include <QSqlQuery>
+
 QString timeformat;
 
 namespace {
@@ -151,8 +153,21 @@ void TLabEntry::EditLog(const QString &customer, const QString &labNo, const QDa
 
 // ---- Locate ------------------------------------------------------------------------------------------------
 
+QString TLabEntry::StrayRowsCheck(const data::Db &db)
+{
+    return QStringLiteral("SELECT 1 FROM Labs WHERE LabNo IS NULL UNION ALL "
+                          "SELECT 1 FROM LabsH2o WHERE Customer_code IS NULL AND LabNo IS NULL UNION ALL "
+                          "SELECT 1 FROM LabsChem WHERE Customer_code IS NULL AND LabNo IS NULL")
+           + db.limitClause(1);
+}
+
 void TLabEntry::DeleteStrayRows()
 {
+    data::Db &db = *lab_.connection();
+    QSqlQuery any = db.execPrepared(StrayRowsCheck(db), {});
+    const bool found = any.next();
+    any.finish();
+    if (!found) return;
     Results.DeleteBlankRec(QStringLiteral("Labs"), QStringLiteral("labno"));
     Results.DeleteBlankRec(QStringLiteral("LabsH2o"), QStringLiteral("customer_code"), QStringLiteral("labno"));
     Results.DeleteBlankRec(QStringLiteral("LabsChem"), QStringLiteral("customer_code"), QStringLiteral("labno"));

@@ -29,6 +29,9 @@ class TDataModule_Lab1;
 class TLabNew;
 class TdmCust;
 class TdmXAppl;
+namespace data {
+class Db;
+}
 
 // Program-wide: setting TimeFormat, read at the lab window's first show.
 extern QString timeformat;
@@ -74,8 +77,11 @@ public:
     void EditLog(const QString &customer, const QString &labNo, const QDate &reported, const QString &testType);
 
     // ---- Locate -------------------------------------------------------------------------------
-    // Removes the keyless rows that Locate clears (DeleteBlankRec).
+    // Removes the keyless rows that Locate clears (DeleteBlankRec). They are
+    // rare: one indexed look for any (StrayRowsCheck) comes first, since a
+    // delete writes, and tells the other desks, even when it finds nothing.
     void DeleteStrayRows();
+    static QString StrayRowsCheck(const data::Db &db);
     // More than 200 chemistry rows: the question; Yes deletes them all and
     // sets the total due again. Returns true when rows were deleted.
     bool CheckAnalyteCount(const QString &labNo);

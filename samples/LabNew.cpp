@@ -2,6 +2,7 @@
 
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
+#include "platform/data/ChangeNotices.h"
 #include "platform/data/Dates.h"
 #include "platform/data/Money.h"
 #include "platform/data/QueryDataset.h"
@@ -210,14 +211,29 @@ void TLabNew::LabSyncCustomer(const QString &code)
     lab_.Tests().PriceCat = cat.isEmpty() ? QStringLiteral("1") : cat;
 }
 
+QString TLabNew::keptSetting(KeptSetting &kept, const QString &name, const QString &defaultValue)
+{
+    data::ChangeNotices *notices = lab_.connection() ? lab_.connection()->notices() : nullptr;
+    if (!notices) return appl_.ApplVarWithDefault(name, defaultValue);
+    notices->poll();
+    const quint64 generation = notices->generation(QStringLiteral("Appl"));
+    if (kept.notices != notices || kept.generation != generation) {
+        // Taken before the read: a setting made by the read itself is read once more.
+        kept.value = appl_.ApplVarWithDefault(name, defaultValue);
+        kept.notices = notices;
+        kept.generation = generation;
+    }
+    return kept.value;
+}
+
 void TLabNew::PostLabNarr()
 {
-    if (appl_.ApplVarWithDefault(QStringLiteral("CaseNarrativeAutoFill"), QStringLiteral("true")).toUpper()
+    if (keptSetting(autoFill_, QStringLiteral("CaseNarrativeAutoFill"), QStringLiteral("true")).toUpper()
         != QLatin1String("TRUE"))
         return;
     data::Dataset &lab = *lab_.Query_Lab;
     if (!hasRow(lab) || !lab[QStringLiteral("Date_reported")].isNull()) return;
-    const QString allGood = appl_.ApplVarWithDefault(QStringLiteral("CaseNarrativeAllGood"), QString());
+    const QString allGood = keptSetting(allGood_, QStringLiteral("CaseNarrativeAllGood"), QString());
     data::Field &narrative = lab[QStringLiteral("CaseNarrative")];
     // Only a value that changes puts the lab in edit: showing a lab writes nothing else.
     if (!narrative.asString().isEmpty() || allGood.isEmpty()) return;

@@ -112,6 +112,8 @@ public:
     // Re-opens the customer views on the customer; the price category becomes its Cust_Cat.
     void LabSyncCustomer(const QString &code);
     // The default case narrative of an unreported lab whose narrative is empty.
+    // Its two settings are read again only when the settings changed since
+    // (change notices; every time on a connection without them).
     void PostLabNarr();
     // The price category that New and LabSyncCustomer set.
     QString stCustCat() const;
@@ -167,6 +169,14 @@ private:
     void copySetChemistry(const QString &sourceLab, const QString &labNo);
     void dropViews();
     QVariant customerValue(const char *field) const;
+
+    struct KeptSetting {
+        const void *notices = nullptr;  // whose generation it is
+        quint64 generation = 0;         // of table Appl when it was read
+        QString value;
+    };
+    KeptSetting autoFill_, allGood_;
+    QString keptSetting(KeptSetting &kept, const QString &name, const QString &defaultValue);
 };
 
 // The program's instance: set by the program (and by tests); may be null.

@@ -90,9 +90,23 @@ void ChangeNotices::drain()
     }
 }
 
+ChangeNotices::PollOnce::PollOnce(Db &db) : notices_(db.notices())
+{
+    if (notices_) ++notices_->pollOnceDepth_;
+}
+
+ChangeNotices::PollOnce::~PollOnce()
+{
+    if (notices_ && --notices_->pollOnceDepth_ == 0) notices_->polledInScope_ = false;
+}
+
 void ChangeNotices::poll(bool onlyAfterIdle)
 {
     if (onlyAfterIdle && !idleSincePoll_ && QAbstractEventDispatcher::instance()) return;
+    if (pollOnceDepth_ > 0) {
+        if (polledInScope_) return;
+        polledInScope_ = true;
+    }
     idleSincePoll_ = false;
     if (!db_.isOpen()) return;
     if (db_.isPostgres()) {

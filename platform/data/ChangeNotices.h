@@ -29,6 +29,7 @@
 // it stale.
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -70,6 +71,23 @@ public:
     // SQLite: how often the stamps are checked for controls on screen (ms).
     static constexpr int kPollInterval = 500;
 
+    // While one lives, the connection's notices are polled once, at the first
+    // poll: a unit of work that reads several datasets (a window showing a
+    // record with its details and lookups) asks once instead of before each
+    // read. What another connection commits meanwhile is taken in by the next
+    // poll after the scope. Changes made on the connection itself are noted as
+    // always. Scopes nest; without notices (Db::setChangeNotices) it does nothing.
+    class PollOnce {
+    public:
+        explicit PollOnce(Db &db);
+        ~PollOnce();
+        PollOnce(const PollOnce &) = delete;
+        PollOnce &operator=(const PollOnce &) = delete;
+
+    private:
+        QPointer<ChangeNotices> notices_;
+    };
+
 signals:
     // A table (lower-case name) changed: its generation has moved.
     void tableChanged(const QString &table);
@@ -87,6 +105,8 @@ private:
     QString channel_;
     QString ownBackend_;  // the main connection's backend process
     bool idleSincePoll_ = true;
+    int pollOnceDepth_ = 0;      // PollOnce scopes alive
+    bool polledInScope_ = false;  // their one poll is done
 
     void raise(const QString &lowerTable);
     void readStamps(bool announce);

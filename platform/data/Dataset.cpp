@@ -441,6 +441,44 @@ void Dataset::close()
     call(afterClose);
 }
 
+void Dataset::requery()
+{
+    if (!active()) {
+        open();
+        return;
+    }
+    checkBrowseMode();
+    call(beforeOpen);
+    rows_.clear();
+    view_.clear();
+    cur_ = -1;
+    try {
+        doOpen();
+    } catch (...) {
+        // As an open that fails: nothing is left open.
+        doClose();
+        rows_.clear();
+        bof_ = eof_ = true;
+        modified_ = false;
+        removeAutoFields();
+        colToField_.clear();
+        setState(DsState::Inactive);
+        notifyData();
+        throw;
+    }
+    fixRowSizes(0);
+    modified_ = false;
+    noticeWaiting_ = false;
+    rebuildView();
+    bof_ = true;
+    eof_ = view_.empty();
+    cur_ = view_.empty() ? -1 : 0;
+    notifyData();
+    notifyCurrent();
+    call(afterOpen);
+    call(afterScroll);
+}
+
 void Dataset::refresh()
 {
     if (!active()) throw DbError(ErrorKind::Other, QStringLiteral("Cannot perform this operation on a closed dataset"));

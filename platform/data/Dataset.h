@@ -74,6 +74,15 @@ public:
     // Reads the rows again. Rows are known by their key (keyFields()): each
     // keeps its bookmark, and the current row stays current while it exists.
     void refresh();
+    // Reads the rows as open does, for the parameters as they are now, without
+    // closing: the fields stay (with what code set on them), the first row
+    // becomes current, and controls see the rows change (dataChanged, then
+    // currentChanged) where a close and an open would empty them, reset their
+    // grids and fill them again. Runs beforeOpen, afterOpen and afterScroll;
+    // no close events. A pending edit is posted first, or cancelled when
+    // nothing changed (checkBrowseMode). A closed dataset opens. When the read
+    // fails the dataset is closed.
+    void requery();
 
     // Fresh reads. The rows are stale when their table changed since they
     // were read: committed by another connection, or written on this one by

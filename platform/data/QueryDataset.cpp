@@ -599,9 +599,7 @@ void QueryDataset::masterMoved()
     for (auto it = lower.cbegin(); same && it != lower.cend(); ++it)
         same = sameValue(it.value(), lastMasterValues_.value(it.key()));
     if (same) return;
-    checkBrowseMode();
-    close();
-    open();
+    requery();
 }
 
 void QueryDataset::whereKey(const Row &row, QString &where, Params &p, const WritePlan &plan) const

@@ -2,7 +2,8 @@
 // Datasets on the database: a query with named parameters (optionally live on
 // one update table), and a table with an order. A query whose master source is
 // set takes missing parameter values from the master's current row, by field
-// name, and follows it.
+// name, and follows it: when those values change it reads its rows again
+// (Dataset::requery), keeping its fields and its controls' layout.
 #include "platform/data/Dataset.h"
 
 #include <QByteArray>

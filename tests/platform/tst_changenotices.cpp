@@ -2,6 +2,7 @@
 // process: what another desk commits is read before code reads it and at once
 // on screen; nothing committed, nothing noticed; an edit is never refreshed
 // under the operator; a refused post reads the row again and can be retried.
+#include "platform/data/ChangeNotices.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DbGrid.h"
 #include "platform/data/FieldBinder.h"
@@ -231,6 +232,35 @@ private slots:
         // A statement that changes no row changes nothing.
         db().exec(QStringLiteral("UPDATE cust SET city = 'x' WHERE code = 'none'"));
         QVERIFY(!q->stale());
+    }
+
+    // Within a PollOnce scope the first read asks the database and the
+    // others do not: what another desk commits meanwhile is read after the
+    // scope (nested scopes included). Changes of this program are known at once.
+    void onePollServesAUnitOfWork()
+    {
+        auto q = custQuery();
+        auto items = itemTable();
+        {
+            ChangeNotices::PollOnce once(db());
+            QVERIFY(!q->stale());
+            other->exec(QStringLiteral("UPDATE cust SET city = 'Bandon' WHERE code = 'B2'"));
+            QVERIFY(!q->stale());
+            QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("B2")));
+            QCOMPARE(text(*q, "city"), QStringLiteral("Bend"));
+            {
+                ChangeNotices::PollOnce nested(db());
+                QVERIFY(!q->stale());
+            }
+            QVERIFY(!q->stale());
+            db().exec(QStringLiteral("UPDATE item SET note = 'second' WHERE code = 'A1'"));
+            QVERIFY(items->stale());
+        }
+        QVERIFY(noticed(*q));
+        QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("B2")));
+        QCOMPARE(text(*q, "city"), QStringLiteral("Bandon"));
+        QCOMPARE(items->lookup({QStringLiteral("code")}, {QStringLiteral("A1")}, QStringLiteral("note")).toString(),
+                 QStringLiteral("second"));
     }
 
     // A table this program changed (on SQLite that disarms its stamp) still

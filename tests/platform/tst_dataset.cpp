@@ -215,6 +215,100 @@ private slots:
         QCOMPARE(detail.recordCount(), 3);
     }
 
+    // A requery reads the rows for the parameters as they are now without
+    // closing: the same fields with what code set on them, the first row
+    // current, the open events and no close events; controls learn that the
+    // rows and the current row changed, never that the dataset closed. A
+    // pending edit is posted first; a closed dataset opens; a failed read
+    // leaves it closed.
+    void requeryReadsInPlace()
+    {
+        Db &db = t->db();
+        QueryDataset q(&db, QStringLiteral("Query_Items"));
+        q.setSql(QStringLiteral("SELECT * FROM item WHERE code = :code ORDER BY id"));
+        q.setRequestLive(true);
+        q.setParam(QStringLiteral("code"), QStringLiteral("A1"));
+        q.open();
+        q.last();
+        Field *amount = &q.fieldByName(QStringLiteral("amount"));
+        amount->displayWidth = 7;
+        QStringList log;
+        for (auto [handler, name] : {std::pair{&q.beforeOpen, "beforeOpen"}, {&q.afterOpen, "afterOpen"},
+                                     {&q.beforeClose, "beforeClose"}, {&q.afterClose, "afterClose"},
+                                     {&q.afterScroll, "afterScroll"}})
+            *handler = [&log, name = QString::fromLatin1(name)](Dataset &) { log << name; };
+        DataSource src(&q);
+        QStringList signalled;
+        connect(&src, &DataSource::stateChanged, this, [&] { signalled << "state " + QString::number(int(q.state())); });
+        connect(&src, &DataSource::dataChanged, this, [&] { signalled << "data"; });
+        connect(&src, &DataSource::currentChanged, this, [&] { signalled << "current"; });
+
+        q.setParam(QStringLiteral("code"), QStringLiteral("B2"));
+        q.requery();
+        QCOMPARE(log, QStringList({"beforeOpen", "afterOpen", "afterScroll"}));
+        QCOMPARE(signalled, QStringList({"data", "current"}));
+        QCOMPARE(q.state(), DsState::Browse);
+        QCOMPARE(&q.fieldByName(QStringLiteral("amount")), amount);
+        QCOMPARE(amount->displayWidth, 7);
+        QCOMPARE(q.recordCount(), 3);
+        QCOMPARE(q.recNo(), 1);
+        QCOMPARE(q.fieldByName(QStringLiteral("code")).asString(), QStringLiteral("B2"));
+        QCOMPARE(q.fieldByName(QStringLiteral("amount")).asString(), QStringLiteral("1.00"));
+
+        // The edit under way is saved, not dropped.
+        const QVariant id = q.fieldByName(QStringLiteral("id")).value();
+        q.edit();
+        amount->setAsString(QStringLiteral("9.50"));
+        q.setParam(QStringLiteral("code"), QStringLiteral("A1"));
+        q.requery();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT amount FROM item WHERE id = :i"), {{"i", id}}).toLongLong(), 95000);
+        QCOMPARE(q.fieldByName(QStringLiteral("code")).asString(), QStringLiteral("A1"));
+
+        q.close();
+        log.clear();
+        q.requery();
+        QVERIFY(q.active());
+        QCOMPARE(log, QStringList({"beforeOpen", "afterOpen", "afterScroll"}));
+
+        db.exec(QStringLiteral("DROP TABLE item")).finish();
+        signalled.clear();
+        try {
+            q.requery();
+            QFAIL("a requery of a dropped table succeeded");
+        } catch (const DbError &) {
+        }
+        QVERIFY(!q.active());
+        QCOMPARE(q.recordCount(), 0);
+        QVERIFY(!q.findField(QStringLiteral("amount")));
+        QCOMPARE(signalled, QStringList({"state 0", "data"}));
+    }
+
+    // A detail reads its rows again in place when the master moves: its
+    // fields, and what code set on them, stay.
+    void detailKeepsItsFieldsWhenMasterMoves()
+    {
+        auto master = custQuery(t->db());
+        DataSource src(master.get());
+        QueryDataset detail(&t->db(), QStringLiteral("Query_Items"));
+        detail.setSql(QStringLiteral("SELECT * FROM item WHERE code = :code ORDER BY id"));
+        detail.setMasterSource(&src);
+        QStringList log;
+        detail.afterClose = [&log](Dataset &) { log << "afterClose"; };
+        detail.afterOpen = [&log](Dataset &) { log << "afterOpen"; };
+        master->open();
+        detail.open();
+        Field *code = &detail.fieldByName(QStringLiteral("code"));
+        code->readOnly = true;
+        master->next();
+        QCOMPARE(log, QStringList({"afterOpen", "afterOpen"}));
+        QCOMPARE(&detail.fieldByName(QStringLiteral("code")), code);
+        QVERIFY(code->readOnly);
+        QCOMPARE(code->asString(), QStringLiteral("B2"));
+        master->next();
+        QVERIFY(detail.isEmpty());
+        QCOMPARE(&detail.fieldByName(QStringLiteral("code")), code);
+    }
+
     void locateOptions_data()
     {
         QTest::addColumn<QString>("field");

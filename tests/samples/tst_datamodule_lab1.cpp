@@ -2,6 +2,7 @@
 // follows every post and delete of a chemistry row and is saved with it (two
 // desks on one lab), LabPostChanges, the lab window's Save button, the edit
 // error, text widths, the test-code pick list and the system-control address.
+#include "samples/LabEntry.h"
 #include "tests/samples/LabFixture.h"
 
 #include <QRegularExpression>
@@ -56,6 +57,7 @@ private slots:
     void sysControlCityStZip();
     void mismatchedResultRows();
     void labWindowStatementsSeekByIndex();
+    void strayRowsCheckSeeksByIndex();
 };
 
 void TestDataModuleLab1::init()
@@ -398,6 +400,47 @@ void TestDataModuleLab1::labWindowStatementsSeekByIndex()
     }
     if (pg)
         for (const char *on : {"RESET enable_seqscan", "RESET enable_sort"}) db.exec(QString::fromLatin1(on)).finish();
+}
+
+// The look for stray rows before each Locate seeks the result tables'
+// indexes and finds a keyless row. Its Labs branch asks for a null key:
+// PostgreSQL seeks the key's index, SQLite answers it unread (its plan still
+// names a scan of the key's index).
+void TestDataModuleLab1::strayRowsCheckSeeksByIndex()
+{
+    data::Db &db = w->db();
+    const QString check = TLabEntry::StrayRowsCheck(db);
+    const bool pg = db.isPostgres();
+    if (pg)
+        for (const char *off : {"SET enable_seqscan = off", "SET enable_sort = off"}) db.exec(QString::fromLatin1(off)).finish();
+    QSqlQuery q = db.exec((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + check);
+    QStringList plan;
+    while (q.next()) plan << q.value(pg ? 0 : q.record().count() - 1).toString().trimmed();
+    q.finish();
+    if (pg)
+        for (const char *on : {"RESET enable_seqscan", "RESET enable_sort"}) db.exec(QString::fromLatin1(on)).finish();
+    const QString text = plan.join(QLatin1Char('\n'));
+    if (pg) {
+        QVERIFY2(!text.contains(QLatin1String("Seq Scan")) && !text.contains(QLatin1String("Sort")), qPrintable(text));
+        QVERIFY2(text.count(QLatin1String("Index Cond")) == 3, qPrintable(text));
+    } else {
+        QVERIFY2(text.contains(QLatin1String("SEARCH LabsH2o")) && text.contains(QLatin1String("SEARCH LabsChem")),
+                 qPrintable(text));
+        for (const QString &line : plan)
+            QVERIFY2(!line.startsWith(QLatin1String("SCAN ")) || line.startsWith(QLatin1String("SCAN Labs USING COVERING INDEX")),
+                     qPrintable(text));
+    }
+
+    const auto found = [&] {
+        QSqlQuery any = db.exec(check);
+        const bool row = any.next();
+        any.finish();
+        return row;
+    };
+    w->insert("LabsChem", {{"Customer_code", "CUST1"}, {"Test_code", "T9"}});
+    QVERIFY(!found());
+    w->insert("LabsChem", {{"Test_code", "T8"}});
+    QVERIFY(found());
 }
 
 VELMORA_DB_TEST_MAIN(TestDataModuleLab1)

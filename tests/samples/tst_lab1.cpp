@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QSqlRecord>
 
+#include "platform/data/ChangeNotices.h"
 #include "platform/data/DbGrid.h"
 
 using Button = ui::Seam::Button;
@@ -53,6 +54,7 @@ private slots:
     void roadOfOneSample();
     void labSavedElsewhereIsShownFresh_data();
     void labSavedElsewhereIsShownFresh();
+    void narrativeSettingChangedElsewhere();
     void refusedPostKeepsTheTyping_data();
     void refusedPostKeepsTheTyping();
     void openLabFromAnotherWindow();
@@ -561,6 +563,26 @@ void TestLab1::labSavedElsewhereIsShownFresh()
         QCOMPARE(win->DBComboBoxType_Of_Sample->currentText(), QString("Repeat"));
         QCOMPARE(win->EditPrev_Lab->palette().color(QPalette::Base), QColor(Qt::red));
     }
+}
+
+// The default case narrative follows its setting when another desk changes
+// it, once this desk has learnt of the change.
+void TestLab1::narrativeSettingChangedElsewhere()
+{
+    w->setting("CaseNarrativeAllGood", "First text.");
+    chemLab(lab, 1);
+    chemLab("20091107-002", 1);
+    shown();
+    locate(lab);
+    QCOMPARE(w->lab->Query_Lab->fieldByName("CaseNarrative").asString(), QString("First text."));
+    data::ChangeNotices *notices = w->db().notices();
+    QVERIFY(notices);
+    const quint64 before = notices->generation(QStringLiteral("Appl"));
+    auto other = w->t->openAnother();
+    other->exec("UPDATE Appl SET ApplControlAsString = 'Second text.' WHERE ApplControlName = 'CaseNarrativeAllGood'");
+    QTRY_VERIFY_WITH_TIMEOUT((notices->poll(), notices->generation(QStringLiteral("Appl")) != before), 60000);
+    locate("20091107-002");
+    QCOMPARE(w->lab->Query_Lab->fieldByName("CaseNarrative").asString(), QString("Second text."));
 }
 
 void TestLab1::refusedPostKeepsTheTyping_data()

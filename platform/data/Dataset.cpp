@@ -405,19 +405,25 @@ void Dataset::open()
         removeAutoFields();
         throw;
     }
-    for (auto &r : rows_) {
-        if (r.values.size() != fieldCount()) r.values.resize(fieldCount());
-        if (r.orig.size() != fieldCount()) r.orig.resize(fieldCount());
-    }
-    state_ = DsState::Browse;
+    rowsRead(true);
+}
+
+// After doOpen: every row as wide as the fields, the first row current, the
+// controls told (of the browse state too when opened), the open and scroll events.
+void Dataset::rowsRead(bool opened)
+{
+    fixRowSizes(0);
+    if (opened) state_ = DsState::Browse;
     modified_ = false;
     noticeWaiting_ = false;
     rebuildView();
     bof_ = true;
     eof_ = view_.empty();
     cur_ = view_.empty() ? -1 : 0;
-    if (disableCount_ == 0) emit stateChanged();
-    else pendingNotify_ = true;
+    if (opened) {
+        if (disableCount_ == 0) emit stateChanged();
+        else pendingNotify_ = true;
+    }
     notifyData();
     notifyCurrent();
     call(afterOpen);
@@ -429,6 +435,13 @@ void Dataset::close()
     if (!active()) return;
     call(beforeClose);  // closing drops pending edits
     doClose();
+    dropRows();
+    call(afterClose);
+}
+
+// What close leaves: no rows, no automatic fields, inactive.
+void Dataset::dropRows()
+{
     rows_.clear();
     view_.clear();
     cur_ = -1;
@@ -438,7 +451,6 @@ void Dataset::close()
     colToField_.clear();
     setState(DsState::Inactive);
     notifyData();
-    call(afterClose);
 }
 
 void Dataset::requery()
@@ -457,26 +469,10 @@ void Dataset::requery()
     } catch (...) {
         // As an open that fails: nothing is left open.
         doClose();
-        rows_.clear();
-        bof_ = eof_ = true;
-        modified_ = false;
-        removeAutoFields();
-        colToField_.clear();
-        setState(DsState::Inactive);
-        notifyData();
+        dropRows();
         throw;
     }
-    fixRowSizes(0);
-    modified_ = false;
-    noticeWaiting_ = false;
-    rebuildView();
-    bof_ = true;
-    eof_ = view_.empty();
-    cur_ = view_.empty() ? -1 : 0;
-    notifyData();
-    notifyCurrent();
-    call(afterOpen);
-    call(afterScroll);
+    rowsRead(false);
 }
 
 void Dataset::refresh()

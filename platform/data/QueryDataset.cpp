@@ -23,6 +23,14 @@ QString paramName(char16_t prefix, int n)
     return name;
 }
 
+// "a = :s0, b = :s1": the changed columns set to the post's values.
+QString setList(const QVector<QString> &columns, const QList<int> &changed)
+{
+    QStringList sets;
+    for (int n = 0; n < changed.size(); ++n) sets << columns[changed[n]] + QLatin1String(" = :") + paramName(u's', n);
+    return sets.join(QLatin1String(", "));
+}
+
 ColType typeFromMeta(const QMetaType &mt)
 {
     switch (mt.id()) {
@@ -666,28 +674,20 @@ void QueryDataset::doUpdate(Row &row)
         if (!plan.columns[i].isEmpty() && !sameValue(row.values.value(i), row.orig.value(i))) changed << i;
     if (changed.isEmpty()) return;
     QString where;
-    Params p;
-    whereKey(row, where, p, plan);
-    for (int n = 0; n < changed.size(); ++n) {
-        p.insert(paramName(u's', n), row.values.value(changed[n]));
-        p.insert(paramName(u'o', n), row.orig.value(changed[n]));
-    }
-    if (updateAsRead(db, plan, changed, row, where, p)) return;
+    Params keyParams;
+    whereKey(row, where, keyParams, plan);
+    Params setParams = keyParams;
+    for (int n = 0; n < changed.size(); ++n) setParams.insert(paramName(u's', n), row.values.value(changed[n]));
+    Params guardedParams = setParams;
+    for (int n = 0; n < changed.size(); ++n) guardedParams.insert(paramName(u'o', n), row.orig.value(changed[n]));
+    if (updateAsRead(db, plan, changed, row, where, guardedParams)) return;
     // Optimistic check: each changed column still holds what this program
     // read. The row is locked and read again, and the values are compared as
     // they were read (the same conversion of the same stored form), so every
     // type takes part, and a text stored in another encoding compares equal to
     // itself; an UPDATE that bound what was read would not find it.
-    QStringList sets, checked;
-    Params keyParams, setParams;
-    for (auto it = p.cbegin(); it != p.cend(); ++it) {
-        if (it.key().startsWith(QLatin1Char('k'))) keyParams.insert(it.key(), it.value());
-        if (!it.key().startsWith(QLatin1Char('o'))) setParams.insert(it.key(), it.value());
-    }
-    for (int n = 0; n < changed.size(); ++n) {
-        checked << plan.columns[changed[n]];
-        sets << plan.columns[changed[n]] + QLatin1String(" = :") + paramName(u's', n);
-    }
+    QStringList checked;
+    for (int i : changed) checked << plan.columns[i];
     try {
         OwnWrite own(*this);
         Transaction tx(db, Transaction::Mode::Immediate);
@@ -713,7 +713,7 @@ void QueryDataset::doUpdate(Row &row)
         if (!same)
             throw DbError(ErrorKind::Changed,
                           QStringLiteral("The record was changed or deleted by another user. Refresh it and make the change again."));
-        QSqlQuery q = db.execPrepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), where),
+        QSqlQuery q = db.execPrepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, setList(plan.columns, changed), where),
                                       setParams);
         q.finish();
         tx.commit();
@@ -737,18 +737,15 @@ bool QueryDataset::updateAsRead(Db &db, const WritePlan &plan, const QList<int> 
     for (int i : changed) shape += ',' + QByteArray::number(i);
     QString &text = plan.updates[shape];
     if (text.isEmpty()) {
-        QStringList sets;
         QString guarded = where;
         const QString same = db.isPostgres() ? QStringLiteral(" IS NOT DISTINCT FROM :") : QStringLiteral(" IS :");
-        for (int n = 0; n < changed.size(); ++n) {
-            sets << plan.columns[changed[n]] + QLatin1String(" = :") + paramName(u's', n);
+        for (int n = 0; n < changed.size(); ++n)
             guarded += QLatin1String(" AND ") + plan.columns[changed[n]] + same + paramName(u'o', n);
-        }
-        text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, sets.join(QLatin1String(", ")), guarded);
+        text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(plan.quotedTable, setList(plan.columns, changed), guarded);
     }
     try {
         OwnWrite own(*this);
-        // One statement, its own transaction outside the caller's. Guarded by
+        // One statement (its own transaction unless the caller holds one). Guarded by
         // the values it replaces, it is run again on a connection made anew:
         // a second run after a first that was written finds nothing, and the
         // row is then read again and compared.

@@ -5,9 +5,11 @@
 #include <QAbstractEventDispatcher>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSocketNotifier>
 #include <QSqlQuery>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace data {
 
@@ -35,7 +37,22 @@ ChangeNotices::ChangeNotices(Db &db) : db_(db)
     timer_.start();
 }
 
-ChangeNotices::~ChangeNotices() = default;
+ChangeNotices::~ChangeNotices()
+{
+    listenerNotifier_.reset();
+    if (listener_) PQfinish(listener_);
+}
+
+namespace {
+
+PGconn *pgHandle(Db &db)
+{
+    const QVariant h = db.qdb().driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0)) return nullptr;
+    return *static_cast<PGconn *const *>(h.data());
+}
+
+}  // namespace
 
 // PostgreSQL: a connection of its own listens, so that the program's own
 // commits cost it no notification to read; the notifications name the
@@ -46,48 +63,170 @@ void ChangeNotices::listen()
         QString schema = db_.schemaName();
         if (schema.isEmpty()) schema = db_.scalar(QStringLiteral("SELECT current_schema()")).toString();
         channel_ = changeNoticeChannel(schema);
-        sessionRenewed();
-        // The operator's own name, so that the census counts it with the main connection.
-        listener_ = Db::open(db_.dataSetting(), db_.applicationName());
     } catch (const DbError &e) {
-        os::debugOut(QStringLiteral("change notices: no listening connection: ") + e.message());
-        listener_.reset();
+        os::debugOut(QStringLiteral("change notices: ") + e.message());
         return;
     }
-    QSqlDriver *driver = listener_->qdb().driver();
-    connect(driver, &QSqlDriver::notification, this,
-            [this](const QString &name, QSqlDriver::NotificationSource, const QVariant &payload) {
-                received(name, payload.toString());
-            });
-    if (!driver->subscribeToNotification(channel_)) {
-        os::debugOut(QStringLiteral("change notices: cannot listen on %1: %2").arg(channel_, driver->lastError().text()));
-        listener_.reset();
+    sessionRenewed();
+    // Inside the caller's transaction a LISTEN would wait for its commit: the
+    // listener's arrival then counts every table as changed instead.
+    if (db_.transactionDepth() == 0) listenOnMain(true);
+    // The operator's own name, so that the census counts it with the main connection.
+    listener_ = PQconnectStart(db_.pgConnectionInfo().toUtf8().constData());
+    if (!listener_ || PQstatus(listener_) == CONNECTION_BAD) {
+        listenerFailed(listener_ ? QString::fromUtf8(PQerrorMessage(listener_)) : QStringLiteral("out of memory"));
+        return;
     }
+    state_ = Listener::Connecting;
+    watchListener(true);
+}
+
+// Follows the listener's socket: written to while connecting, read from after.
+void ChangeNotices::watchListener(bool forWrite)
+{
+    const int socket = listener_ ? PQsocket(listener_) : -1;
+    const auto type = forWrite ? QSocketNotifier::Write : QSocketNotifier::Read;
+    if (socket < 0) {
+        listenerNotifier_.reset();
+        return;
+    }
+    if (listenerNotifier_ && listenerNotifier_->socket() == socket && listenerNotifier_->type() == type) return;
+    listenerNotifier_ = std::make_unique<QSocketNotifier>(socket, type);
+    connect(listenerNotifier_.get(), &QSocketNotifier::activated, this, [this] { advanceListener(); });
+}
+
+// One step of the listener that does not wait: connecting, subscribing, and
+// then taking in what arrived.
+void ChangeNotices::advanceListener()
+{
+    if (!listener_) return;
+    if (state_ == Listener::Connecting) {
+        // libpq's next step only once the socket is ready for it.
+        pollfd ready{PQsocket(listener_), short(listenerNotifier_ && listenerNotifier_->type() == QSocketNotifier::Write ? POLLOUT : POLLIN), 0};
+        if (ready.fd >= 0 && ::poll(&ready, 1, 0) == 0) return;
+        switch (PQconnectPoll(listener_)) {
+        case PGRES_POLLING_FAILED:
+            listenerFailed(QString::fromUtf8(PQerrorMessage(listener_)));
+            return;
+        case PGRES_POLLING_WRITING:
+            watchListener(true);
+            return;
+        case PGRES_POLLING_READING:
+            watchListener(false);
+            return;
+        default:
+            break;
+        }
+        const QByteArray sql = "LISTEN " + QString(QLatin1Char('"') + channel_ + QLatin1Char('"')).toUtf8();
+        if (PQsetnonblocking(listener_, 1) != 0 || !PQsendQuery(listener_, sql.constData())) {
+            listenerFailed(QString::fromUtf8(PQerrorMessage(listener_)));
+            return;
+        }
+        state_ = Listener::Subscribing;
+        watchListener(false);
+        PQflush(listener_);
+        return;
+    }
+    if (!PQconsumeInput(listener_)) {
+        listenerFailed(QString::fromUtf8(PQerrorMessage(listener_)));
+        return;
+    }
+    if (state_ == Listener::Subscribing) {
+        if (PQisBusy(listener_)) return;
+        bool ok = true;
+        while (PGresult *r = PQgetResult(listener_)) {
+            ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+        }
+        if (!ok) {
+            listenerFailed(QString::fromUtf8(PQerrorMessage(listener_)));
+            return;
+        }
+        state_ = Listener::Up;
+        // What the main connection heard meanwhile is taken in first; what it
+        // hears until its UNLISTEN comes twice, and counts once.
+        if (mainListens_) {
+            listenOnMain(false);
+        } else {
+            raiseAll();
+        }
+    }
+    takeNotifications(listener_);
+}
+
+void ChangeNotices::listenerFailed(const QString &why)
+{
+    os::debugOut(QStringLiteral("change notices: the listening connection: ") + why.trimmed());
+    listenerNotifier_.reset();
+    if (listener_) PQfinish(listener_);
+    listener_ = nullptr;
+    state_ = Listener::None;
+    // The main connection listens from now on; what came meanwhile is unknown.
+    if (!mainListens_ && db_.transactionDepth() == 0 && listenOnMain(true)) raiseAll();
+}
+
+// LISTEN or UNLISTEN on the main connection, outside a transaction only;
+// after UNLISTEN what had arrived is taken in.
+bool ChangeNotices::listenOnMain(bool on)
+{
+    if (db_.transactionDepth() > 0 || channel_.isEmpty()) return false;
+    try {
+        db_.exec((on ? QStringLiteral("LISTEN \"") : QStringLiteral("UNLISTEN \"")) + channel_ + QLatin1Char('"')).finish();
+    } catch (const DbError &e) {
+        os::debugOut(QStringLiteral("change notices: ") + e.message());
+        return false;
+    }
+    if (!on) takeNotifications(pgHandle(db_));
+    mainListens_ = on;
+    return true;
+}
+
+void ChangeNotices::takeNotifications(PGconn *conn)
+{
+    if (!conn) return;
+    while (PGnotify *n = PQnotifies(conn)) {
+        received(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
+        PQfreemem(n);
+    }
+}
+
+// Every table counts as changed once: datasets read again at their next read.
+void ChangeNotices::raiseAll()
+{
+    ++everyTable_;
+    QStringList tables;
+    try {
+        tables = db_.tables();
+    } catch (const DbError &) {
+    }
+    for (const QString &t : std::as_const(tables)) emit tableChanged(t.toLower());
 }
 
 void ChangeNotices::sessionRenewed()
 {
     if (!db_.isPostgres()) return;
-    try {
-        ownBackend_ = db_.scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
-    } catch (const DbError &e) {
-        os::debugOut(QStringLiteral("change notices: ") + e.message());  // the next statement reports it
+    if (PGconn *conn = pgHandle(db_)) ownBackend_ = QString::number(PQbackendPID(conn));
+    // A LISTEN of the lost session is gone with it.
+    if (mainListens_) {
+        mainListens_ = false;
+        if (listenOnMain(true)) raiseAll();
     }
 }
 
-// Takes in what has arrived on the listening connection: the event loop
-// delivers it too, but a read must not wait for the loop.
+// Takes in what has arrived, without waiting: the event loop delivers it too,
+// but a read must not wait for the loop.
 void ChangeNotices::drain()
 {
-    if (!listener_ || !listener_->isOpen()) return;
-    const QVariant h = listener_->qdb().driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0)) return;
-    PGconn *conn = *static_cast<PGconn *const *>(h.data());
-    if (!conn || !PQconsumeInput(conn)) return;
-    while (PGnotify *n = PQnotifies(conn)) {
-        received(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
-        PQfreemem(n);
+    advanceListener();
+    if (db_.transactionDepth() == 0) {
+        if (state_ == Listener::Up && mainListens_)
+            listenOnMain(false);  // it came up inside a transaction
+        else if (state_ == Listener::None && !mainListens_ && listenOnMain(true))
+            raiseAll();  // it failed inside one
     }
+    if (!mainListens_) return;
+    PGconn *conn = pgHandle(db_);
+    if (conn && PQconsumeInput(conn)) takeNotifications(conn);
 }
 
 ChangeNotices::PollOnce::PollOnce(Db &db) : notices_(db.notices())
@@ -190,12 +329,12 @@ void ChangeNotices::raise(const QString &lowerTable)
 
 quint64 ChangeNotices::generation(const QString &table) const
 {
-    return generations_.value(table.toLower());
+    return generations_.value(table.toLower()) + everyTable_;
 }
 
 quint64 ChangeNotices::generation(const QStringList &lowerTables) const
 {
-    quint64 sum = 0;
+    quint64 sum = everyTable_ * quint64(lowerTables.size());
     for (const QString &t : lowerTables) sum += generations_.value(t);
     return sum;
 }

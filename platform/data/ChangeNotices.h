@@ -6,10 +6,16 @@
 // (installChangeNotices). On PostgreSQL a statement-level trigger sends a
 // NOTIFY on the schema's channel naming the table and the sending backend
 // (delivered at commit, dropped on rollback, once per transaction and table).
-// A second connection of the program listens and hands them over through the
-// driver's notification signal (and before each read); the main connection
-// does not listen, so its own commits bring it nothing to read. No row is
-// written, so writers never wait for one another on a stamp.
+// A second connection of the program listens and hands them over as they
+// arrive (and before each read); the main connection does not listen, so its
+// own commits bring it nothing to read. No row is written, so writers never
+// wait for one another on a stamp.
+//
+// The second connection is made without waiting: the start of the program
+// goes on meanwhile. Until it listens, the main connection listens (its own
+// notices are left out by their backend), so nothing committed elsewhere in
+// between is missed; when it cannot be made or is lost, the main connection
+// listens again and every table counts as changed once.
 //
 // SQLite has row triggers only, and a row written per change would add a
 // page to every commit. There each table has a stamp in ChangeStamp with an
@@ -36,6 +42,8 @@
 #include <memory>
 
 class QSqlQuery;
+class QSocketNotifier;
+struct pg_conn;
 
 namespace data {
 
@@ -95,13 +103,18 @@ signals:
 private:
     Db &db_;
     QHash<QString, quint64> generations_;  // lower-case table name -> generation
+    quint64 everyTable_ = 0;               // raised for every table at once
     // SQLite
     std::unique_ptr<QSqlQuery> versionQuery_;
     qint64 dataVersion_ = -1;
     QHash<QString, qint64> stamps_;  // as last read
     QTimer timer_;
     // PostgreSQL
-    std::unique_ptr<Db> listener_;
+    enum class Listener { None, Connecting, Subscribing, Up };
+    Listener state_ = Listener::None;
+    pg_conn *listener_ = nullptr;
+    std::unique_ptr<QSocketNotifier> listenerNotifier_;
+    bool mainListens_ = false;  // until the listener is up (or when it failed)
     QString channel_;
     QString ownBackend_;  // the main connection's backend process
     bool idleSincePoll_ = true;
@@ -113,6 +126,12 @@ private:
     void arm();
     void listen();
     void drain();
+    void advanceListener();
+    void watchListener(bool forWrite);
+    void listenerFailed(const QString &why);
+    bool listenOnMain(bool on);
+    void takeNotifications(pg_conn *conn);
+    void raiseAll();
     void received(const QString &name, const QString &payload);
 };
 

@@ -273,12 +273,25 @@ std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicat
         d->engine_ = Engine::PostgreSQL;
         const QUrl url(where.uri);
         d->db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connName);
-        if (!url.host().isEmpty()) d->db_.setHostName(url.host());
-        if (url.port() > 0) d->db_.setPort(url.port());
-        if (!url.userName().isEmpty()) d->db_.setUserName(url.userName());
+        QStringList conninfo;  // the same for a second connection (ChangeNotices)
+        if (!url.host().isEmpty()) {
+            d->db_.setHostName(url.host());
+            conninfo << QStringLiteral("host=") + conninfoValue(url.host());
+        }
+        if (url.port() > 0) {
+            d->db_.setPort(url.port());
+            conninfo << QStringLiteral("port=%1").arg(url.port());
+        }
+        if (!url.userName().isEmpty()) {
+            d->db_.setUserName(url.userName());
+            conninfo << QStringLiteral("user=") + conninfoValue(url.userName());
+        }
         QString dbName = url.path();
         if (dbName.startsWith(QLatin1Char('/'))) dbName.remove(0, 1);
-        if (!dbName.isEmpty()) d->db_.setDatabaseName(dbName);
+        if (!dbName.isEmpty()) {
+            d->db_.setDatabaseName(dbName);
+            conninfo << QStringLiteral("dbname=") + conninfoValue(dbName);
+        }
         QStringList opts;
         const QUrlQuery query(url);
         for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
@@ -299,6 +312,7 @@ std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicat
         app.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")));
         opts << QStringLiteral("application_name=") + conninfoValue(app.left(63));
         d->db_.setConnectOptions(opts.join(QLatin1Char(';')));
+        d->conninfo_ = (conninfo + opts).join(QLatin1Char(' '));
     } else {
         d->engine_ = Engine::SQLite;
         const QString path = where.path;

@@ -190,6 +190,9 @@ public:
 
     // The data setting this connection was made from.
     QString dataSetting() const { return setting_; }
+    // PostgreSQL: the libpq connection string it was made with (a second
+    // connection of the program is made from it); empty on SQLite.
+    QString pgConnectionInfo() const { return conninfo_; }
 
     int transactionDepth() const { return txDepth_; }
     // The lock wait of this connection (default kLockTimeoutMs), kept when the
@@ -228,7 +231,7 @@ private:
     Db() = default;
     Engine engine_ = Engine::SQLite;
     QSqlDatabase db_;
-    QString display_, schema_, appName_, setting_;
+    QString display_, schema_, appName_, setting_, conninfo_;
     QHash<QString, TableInfo> catalogue_;  // key: lower-case table name
     bool catalogueLoaded_ = false;
     QStringList tableNames_;

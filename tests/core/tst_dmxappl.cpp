@@ -593,8 +593,8 @@ private slots:
 
     // PostgreSQL: the counters' own connection carries the operator's name (one
     // name for the census) and ends when tblKey_ closes, as at exit. (The
-    // connection that listens for change notices carries it too; it lives as
-    // long as the program's connection.)
+    // connection that listens for change notices carries it too; it is made
+    // without waiting and lives as long as the program's connection.)
     void counterConnectionEndsWithTheKeyTable()
     {
         if (!db().isPostgres()) QSKIP("SQLite takes numbers on the program's connection");
@@ -602,7 +602,7 @@ private slots:
                                                 "WHERE datname = current_database() AND application_name = '%1'")
                                      .arg(appName());
         QVERIFY(db().notices());
-        QCOMPARE(count(sessions), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(count(sessions), 2, 60000);
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 1);
         QCOMPARE(count(sessions), 3);
         ActivateDataSets(appl.get(), false);

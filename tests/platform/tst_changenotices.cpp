@@ -440,6 +440,35 @@ private slots:
         QVERIFY(!q->locate(QStringLiteral("code"), QStringLiteral("B2")));
     }
 
+    // PostgreSQL: the listening connection is made without waiting; a change
+    // committed before it listens is seen (the program's connection listens
+    // meanwhile), and when it is lost every table counts as changed once and
+    // later changes are still seen.
+    void listenerConnectingOrLost()
+    {
+        if (!db().isPostgres()) QSKIP("PostgreSQL: SQLite reads its stamps on the program's connection");
+        auto q = custQuery();  // makes the notices: the listener is still connecting
+        other->exec(QStringLiteral("UPDATE cust SET name = 'Early' WHERE code = 'A1'"));
+        QVERIFY(noticed(*q));
+        QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("A1")));
+        QCOMPARE(text(*q, "name"), QStringLiteral("Early"));
+
+        const Params who{{QStringLiteral("app"), db().applicationName()},
+                         {QStringLiteral("main"), db().scalar(QStringLiteral("SELECT pg_backend_pid()"))}};
+        const QString listener = QStringLiteral(
+            "SELECT pid FROM pg_stat_activity WHERE application_name = :app AND pid <> :main AND query LIKE 'LISTEN%'");
+        QTRY_VERIFY_WITH_TIMEOUT(other->scalar(listener, who).isValid(), kWait);
+        other->exec(QStringLiteral("SELECT pg_terminate_backend(:pid)"),
+                    {{QStringLiteral("pid"), other->scalar(listener, who)}});
+        QVERIFY(noticed(*q));  // nothing changed, but nothing can be known of the time between
+        QVERIFY(q->refreshIfStale());
+        QVERIFY(!q->stale());
+        other->exec(QStringLiteral("UPDATE cust SET name = 'Late' WHERE code = 'B2'"));
+        QVERIFY(noticed(*q));
+        QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("B2")));
+        QCOMPARE(text(*q, "name"), QStringLiteral("Late"));
+    }
+
     // Switched off, a connection learns nothing (the measurements' baseline).
     void noticesSwitchedOff()
     {

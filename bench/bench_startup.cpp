@@ -40,7 +40,7 @@ int worker(const QString &mode, const QString &ini)
     ui::ScriptedSeam seam;
     const QString dir = QFileInfo(ini).absolutePath();
     App program(TfrmMain::Options{{QStringLiteral("DEV")}, QCoreApplication::applicationFilePath(), ini,
-                                  dir + QStringLiteral("/velmora.USR")});
+                                  dir + QStringLiteral("/velmora.USR"), true});
     TfrmMain &w = program.mainWindow;
     bool ready = false;
     QObject::connect(&w, &TfrmMain::startupFinished, qApp, [&] {

@@ -67,16 +67,33 @@ void TdmxMain::setConnection(data::Db *db)
     db_ = db;
 }
 
-void TdmxMain::connect(const QString &dataSetting, const QString &appName)
+namespace {
+
+// A database made before the change notices, or with tables added since, gets them now.
+void prepareConnection(data::Db &db)
 {
-    disconnect();
-    auto db = data::Db::open(dataSetting, appName);
-    own_ = std::move(db);
-    // A database made before the change notices, or with tables added since, gets them now.
     try {
-        data::installChangeNotices(*own_, TdmXAppl::tablesWithoutNotices());
+        data::installChangeNotices(db, TdmXAppl::tablesWithoutNotices());
     } catch (const data::DbError &e) {
         qCWarning(lcDmMain).noquote() << "Changes made at other desks will not show at once:" << e.message();
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<data::DbOpening> TdmxMain::startOpening(const QString &dataSetting, const QString &appName)
+{
+    return std::make_unique<data::DbOpening>(dataSetting, appName, prepareConnection);
+}
+
+void TdmxMain::connect(const QString &dataSetting, const QString &appName, std::unique_ptr<data::DbOpening> opening)
+{
+    disconnect();
+    if (opening && opening->isFor(dataSetting, appName)) {
+        own_ = opening->take();
+    } else {
+        own_ = data::Db::open(dataSetting, appName);
+        prepareConnection(*own_);
     }
     setConnection(own_.get());
     const QString folder = ktuUsersFolder(dataSetting);

@@ -5,6 +5,7 @@
 // OnOpenTable before it opens.
 #include "platform/data/DataSource.h"
 #include "platform/data/Db.h"
+#include "platform/data/DbOpening.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/os/Presence.h"
 
@@ -24,7 +25,12 @@ public:
     // to the census (PostgreSQL: application_name; SQLite: a presence file in
     // the folder beside the database). A connection open before is closed
     // first. Throws data::DbError when the database cannot be reached.
-    void connect(const QString &dataSetting, const QString &appName);
+    // An opening started for the same setting and name (startOpening) is
+    // taken instead of opening again.
+    void connect(const QString &dataSetting, const QString &appName, std::unique_ptr<data::DbOpening> opening = {});
+    // Starts opening the connection on a thread of its own, prepared as
+    // connect() prepares it, for a later connect().
+    static std::unique_ptr<data::DbOpening> startOpening(const QString &dataSetting, const QString &appName);
     // Closes the module's datasets and the connection the module opened; the
     // connection object stays (closed), so its data setting is still known.
     // A connection passed in by the caller is left open for its owner.

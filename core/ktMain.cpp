@@ -105,6 +105,7 @@ TfrmMain::TfrmMain(const Options &options, QWidget *parent)
                               | Qt::WindowCloseButtonHint)
 {
     frmMain = this;
+    startOpeningDatabase(options);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Velmora Laboratory Information Manager"));
     buildActions();
@@ -220,14 +221,35 @@ void TfrmMain::FormCreate(const Options &o)
     WorkingDate = QDateTime::currentDateTime();
     programFile_ = o.programFile.isEmpty() ? QCoreApplication::applicationFilePath() : o.programFile;
     const QFileInfo exe(programFile_);
-    AppIniName = o.iniFile.isEmpty() ? exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".INI")
-                                     : o.iniFile;
+    AppIniName = settingsFile(o);
     UserIniName = o.userIniFile.isEmpty() ? os::configDir() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".USR")
                                           : o.userIniFile;
     QSettings pos(UserIniName, QSettings::IniFormat);
     move(pos.value(QStringLiteral("MainForm/Left"), 100).toInt(), pos.value(QStringLiteral("MainForm/Top"), 100).toInt());
     InitialLoading = true;
     refreshEnabled();
+}
+
+// The database is opened while the windows are made and shown; the start-up takes it.
+void TfrmMain::startOpeningDatabase(const Options &o)
+{
+    const QString ini = settingsFile(o);
+    if (!o.openDatabaseEarly || !QFileInfo::exists(ini)) return;
+    const QString data = QSettings(ini, QSettings::IniFormat).value(QStringLiteral("System/Data")).toString();
+    if (data.trimmed().isEmpty()) return;
+    QString user;
+    try {
+        ktuGetWindowsUserName(user);
+    } catch (...) {
+    }
+    opening_ = TdmxMain::startOpening(data, user);
+}
+
+QString TfrmMain::settingsFile(const Options &o)
+{
+    if (!o.iniFile.isEmpty()) return o.iniFile;
+    const QFileInfo exe(o.programFile.isEmpty() ? QCoreApplication::applicationFilePath() : o.programFile);
+    return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".INI");
 }
 
 void TfrmMain::showEvent(QShowEvent *e)
@@ -282,7 +304,7 @@ void TfrmMain::AppStartup()
     } catch (...) {
     }
     try {
-        dmxMain->connect(ktgDataPath, user);
+        dmxMain->connect(ktgDataPath, user, std::move(opening_));
     } catch (const data::DbError &e) {
         ui::seam().message(e.message(), ui::Seam::Icon::Error);
         SetStatus(kNotConnected);  // stays: no later text replaces it

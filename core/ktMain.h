@@ -6,6 +6,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+namespace data {
+class DbOpening;
+}
 
 class QAction;
 class QLabel;
@@ -37,6 +42,9 @@ public:
         QString programFile;     // the running program; default: this process
         QString iniFile;         // default: program file with ".INI"
         QString userIniFile;     // default: user's config folder, program name with ".USR"
+        // The database named in the settings file is opened while the windows
+        // are made and shown, and the start-up takes it (the program does).
+        bool openDatabaseEarly = false;
     };
     explicit TfrmMain(const Options &options, QWidget *parent = nullptr);
     ~TfrmMain() override;
@@ -91,7 +99,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
+    std::unique_ptr<data::DbOpening> opening_;  // Options::openDatabaseEarly
     void FormCreate(const Options &options);
+    void startOpeningDatabase(const Options &options);
+    static QString settingsFile(const Options &options);
     void FormClose();
     void FormDestroy();
     void tmrStartupTimer();

@@ -29,7 +29,7 @@ int main(int argc, char **argv)
         ui::seam().message(QString::fromLocal8Bit(e.what()), ui::Seam::Icon::Error);
     }
 
-    App program(TfrmMain::Options{app.arguments().mid(1), {}, {}, {}});
+    App program(TfrmMain::Options{app.arguments().mid(1), {}, {}, {}, true});
     program.mainWindow.show();
     const int code = app.exec();
     return code != 0 ? code : program.mainWindow.exitCode();

@@ -57,10 +57,11 @@ class TestKtMain : public QObject {
 
     // The program's parts as the program makes them, not connected: the
     // start-up connects from the settings file. A window made before is gone.
-    TfrmMain *makeWindow(const QStringList &args = {})
+    // early: the database is opened while the parts are made, as the program does.
+    TfrmMain *makeWindow(const QStringList &args = {}, bool early = false)
     {
         app.reset();
-        app = std::make_unique<App>(TfrmMain::Options{args, program(), ini(), dir->filePath("velmora.USR")});
+        app = std::make_unique<App>(TfrmMain::Options{args, program(), ini(), dir->filePath("velmora.USR"), early});
         TfrmMain *w = &app->mainWindow;
         for (const char *n : {"actCustomers", "Payments1", "actWarning", "actTests"})
             w->setActionHandler(n, [this, a = QString(n)] { opened << a; });
@@ -95,11 +96,18 @@ private slots:
         dir.reset();
     }
 
+    void startupStatusTextsInOrderWithButtonsDisabled_data()
+    {
+        QTest::addColumn<bool>("early");
+        QTest::newRow("opened at start-up") << false;
+        QTest::newRow("opened while the window is made") << true;
+    }
     void startupStatusTextsInOrderWithButtonsDisabled()
     {
+        QFETCH(bool, early);
         writeIni(t->dataSetting());
         t->db().exec("INSERT INTO appl (ApplControlName, ApplControlAsString) VALUES ('CertLabNbr', 'OR100042')");
-        auto w = makeWindow();
+        auto w = makeWindow({}, early);
         QStringList texts;
         QList<bool> enabledDuring;
         connect(w, &TfrmMain::statusChanged, this, [&](const QString &s) {
@@ -165,6 +173,19 @@ private slots:
         ktgKeyFile.clear();
     }
 
+    // The settings file changed after the window was made: the start-up
+    // connects to what it names now.
+    void settingsChangedWhileTheWindowIsMade()
+    {
+        writeIni(dir->filePath("missing/none.sqlite"));
+        auto w = makeWindow({}, true);
+        writeIni(t->dataSetting());
+        startUp(*w);
+        QVERIFY2(seam->shown().isEmpty(), qPrintable(seam->lastText()));
+        QVERIFY(w->databaseReady());
+        QCOMPARE(app->mainModule.AdsConnection1()->dataSetting(), t->dataSetting().trimmed());
+    }
+
     void missingSettingsFileEndsWithoutConnecting()
     {
         auto w = makeWindow();
@@ -184,17 +205,22 @@ private slots:
     void failedConnectionLeavesDataButtonsDisabled_data()
     {
         QTest::addColumn<QString>("data");
-        QTest::newRow("missing database") << "missing/none.sqlite";
-        QTest::newRow("password in the address") << "PostgreSQL://lab:s3cret@127.0.0.1:1/velmora";
-        QTest::newRow("password parameter") << "postgresql://127.0.0.1:1/velmora?password=s3cret";
-        QTest::newRow("keyword form") << "host=127.0.0.1 port=1 password=s3cret";
+        QTest::addColumn<bool>("early");
+        for (const bool early : {false, true}) {
+            const char *when = early ? ", opened while the window is made" : "";
+            QTest::addRow("missing database%s", when) << "missing/none.sqlite" << early;
+            QTest::addRow("password in the address%s", when) << "PostgreSQL://lab:s3cret@127.0.0.1:1/velmora" << early;
+            QTest::addRow("password parameter%s", when) << "postgresql://127.0.0.1:1/velmora?password=s3cret" << early;
+            QTest::addRow("keyword form%s", when) << "host=127.0.0.1 port=1 password=s3cret" << early;
+        }
     }
 
     void failedConnectionLeavesDataButtonsDisabled()
     {
         QFETCH(QString, data);
+        QFETCH(bool, early);
         writeIni(data.startsWith("missing") ? dir->filePath(data) : data);
-        auto w = makeWindow();
+        auto w = makeWindow({}, early);
         startUp(*w);
         QCOMPARE(seam->shown().size(), 1);
         QVERIFY(!w->databaseReady());

@@ -1,12 +1,16 @@
 // The connection itself, on both engines: which data settings are accepted,
 // what is refused as no database, the one case folding of program and SQL,
-// text with NUL, and on PostgreSQL the lock timeout, TCP keepalives and the
-// connection made again after the server ended the session.
+// text with NUL, a connection opened on a thread of its own, and on
+// PostgreSQL the lock timeout, TCP keepalives and the connection made again
+// after the server ended the session.
+#include "platform/data/DbOpening.h"
 #include "platform/data/SchemaScript.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -159,6 +163,54 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), content);
             QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"velmora.sqlite"});
+        }
+    }
+
+    // A connection opened on a thread of its own: prepared there, then used
+    // here; what failed there is thrown here as Db::open throws it; one never
+    // taken is closed.
+    void openedOnAThreadOfItsOwn()
+    {
+        QThread *preparedOn = nullptr;
+        DbOpening opening(t->dataSetting(), QStringLiteral("early"), [&](Db &db) {
+            preparedOn = QThread::currentThread();
+            db.exec(QStringLiteral("CREATE TABLE early_made (id INTEGER PRIMARY KEY)"));
+        });
+        QVERIFY(opening.isFor(QStringLiteral(" ") + t->dataSetting(), QStringLiteral("early")));
+        QVERIFY(!opening.isFor(t->dataSetting(), QStringLiteral("other")));
+        std::unique_ptr<Db> db = opening.take();
+        QVERIFY(db && db->isOpen());
+        QVERIFY(preparedOn && preparedOn != QThread::currentThread());
+        QCOMPARE(db->qdb().driver()->thread(), QThread::currentThread());
+        QVERIFY(db->tables().contains(QStringLiteral("early_made"), Qt::CaseInsensitive));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM early_made")).toInt(), 0);
+        QCOMPARE(db->applicationName(), QStringLiteral("early"));
+
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("none.sqlite"));
+        QString expected;
+        try {
+            Db::open(missing);
+        } catch (const DbError &e) {
+            expected = e.message();
+        }
+        DbOpening failing(missing, {});
+        try {
+            failing.take();
+            QFAIL("opened");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), ErrorKind::Connection);
+            QCOMPARE(e.message(), expected);
+        }
+
+        if (pg()) {
+            const QString sessions = QStringLiteral(
+                "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = 'never taken'");
+            {
+                DbOpening never(t->dataSetting(), QStringLiteral("never taken"));
+                QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(sessions).toInt(), 1, 60000);
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(sessions).toInt(), 0, 60000);
         }
     }
 

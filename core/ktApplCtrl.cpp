@@ -29,7 +29,7 @@
 #include <memory>
 #include <optional>
 
-TfrmApplCtrl *frmApplCtrl = nullptr;
+ui::Global<TfrmApplCtrl> frmApplCtrl;
 TfrmInsertDialog *frmInsertDialog = nullptr;
 
 namespace {
@@ -243,7 +243,7 @@ TfrmApplCtrl::TfrmApplCtrl(TdmXAppl *appl, QWidget *parent) : QDialog(parent), a
 TfrmApplCtrl::~TfrmApplCtrl()
 {
     building_ = true;  // editors going away save nothing
-    if (frmApplCtrl == this) frmApplCtrl = nullptr;
+    if (frmApplCtrl.made() == this) frmApplCtrl = nullptr;
 }
 
 bool TfrmApplCtrl::rowLayout()

@@ -7,6 +7,8 @@
 //
 // Table Appl comes in two layouts (see TdmXAppl): one row per setting (the
 // schema's; NewStyle) or one wide row whose columns are the settings.
+#include "platform/ui/Lazy.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -151,5 +153,5 @@ private:
     void savePending();
 };
 
-extern TfrmApplCtrl *frmApplCtrl;
+extern ui::Global<TfrmApplCtrl> frmApplCtrl;
 extern TfrmInsertDialog *frmInsertDialog;

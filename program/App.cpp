@@ -11,7 +11,6 @@
 App::App(const TfrmMain::Options &window, data::Db *db)
     : mainWindow(window),
       getDate(&mainModule),
-      applCtrl(&applModule),
       h2oMethods(labModule.DataSource_Method),
       labNew(labModule, applModule, custModule),
       paymentRules(db, applModule),
@@ -44,7 +43,14 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     customerLookup.set([this] { return std::make_unique<TForm_CustomerLookup>(&custModule); }, {}, &Form_CustomerLookup);
     Form_GetDate = &getDate;
     frmUnitSys = &unitSys;
-    frmApplCtrl = &applCtrl;
+    // The settings window; made, the exit closes its tables after the accounts module's.
+    applCtrl.set([this] { return std::make_unique<TfrmApplCtrl>(&applModule); },
+                 [this](TfrmApplCtrl &made) {
+                     made.setCorrectNegInvoice([this] { accountsModule.CorrectNegInvoice(); });
+                     auto &modules = mainWindow.exitModules;
+                     modules.insert(std::find(modules.begin(), modules.end(), &gridLayoutModule), &made);
+                 },
+                 &frmApplCtrl);
     custSourceLookup.set([this] { return std::make_unique<TfrmCustSourceLookup>(&custModule); }, {},
                          &frmCustSourceLookup);
     frmktuUtilobj = &utilObj;
@@ -145,13 +151,11 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                      [this](data::Db *connection) { setConnection(connection); });
     // The exit closes these parts' tables in this order, then disconnects.
     mainWindow.exitModules = {&custModule,       &labModule,      &testsModule,           &lookupModule,
-                              &changeCodeModule, &accountsModule, &combinedReportsModule, &applCtrl,
-                              &gridLayoutModule, &applModule,     &mainModule};
-
-    applCtrl.setCorrectNegInvoice([this] { accountsModule.CorrectNegInvoice(); });
+                              &changeCodeModule, &accountsModule, &combinedReportsModule, &gridLayoutModule,
+                              &applModule,       &mainModule};
 
     mainWindow.setActionHandler(QStringLiteral("actTestEmail"), [this] { ui::seam().execModal(utilEmail); });
-    mainWindow.setActionHandler(QStringLiteral("actSettings"), [this] { ui::seam().execModal(applCtrl); });
+    mainWindow.setActionHandler(QStringLiteral("actSettings"), [this] { ui::seam().execModal(*applCtrl); });
     mainWindow.setActionHandler(QStringLiteral("actTests"), [this] { showModeless(*tests); });
     mainWindow.setActionHandler(QStringLiteral("actReports"), [this] { ui::seam().execModal(*reports); });
     mainWindow.setActionHandler(QStringLiteral("actLabs"), [this] { showModeless(*labWindow); });

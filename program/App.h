@@ -105,7 +105,7 @@ public:
     ui::Lazy<TForm_CustomerLookup> customerLookup;
     TForm_GetDate getDate;
     TfrmUnitSys unitSys;
-    TfrmApplCtrl applCtrl;
+    ui::Lazy<TfrmApplCtrl> applCtrl;
     ui::Lazy<TfrmCustSourceLookup> custSourceLookup;
     TfrmktuUtilobj utilObj;
     TfrmInsertDialog insertDialog;

@@ -60,7 +60,7 @@ private slots:
                 {dmxLookup, &app.lookupModule},      {dmXUtilDG, &app.gridLayoutModule},
                 {Form_Add, app.addDialog.get()},          {Form_CustomerLookup, app.customerLookup.get()},
                 {Form_GetDate, &app.getDate},        {frmUnitSys, &app.unitSys},
-                {frmApplCtrl, &app.applCtrl},        {frmCustSourceLookup, app.custSourceLookup.get()},
+                {frmApplCtrl, app.applCtrl.get()},        {frmCustSourceLookup, app.custSourceLookup.get()},
                 {frmktuUtilobj, &app.utilObj},       {frmInsertDialog, &app.insertDialog},
                 {frmUtilEmail, &app.utilEmail},      {frmPrintCtrl, app.printCtrl.get()},
                 {frmUtilForm, &app.utilForm},        {qrPrintCtrl, &app.printCtrlReport},
@@ -111,7 +111,7 @@ private slots:
                                bool(app.customerWindow.made()), bool(app.custHist.made()),
                                bool(app.labPrint.made()),       bool(app.microReport.made()),
                                bool(app.custInv.made()),        bool(app.paySplit.made()),
-                               bool(app.payments.made())};
+                               bool(app.payments.made()),       bool(app.applCtrl.made())};
         };
         QVERIFY(!made().contains(true));
 
@@ -130,6 +130,15 @@ private slots:
         QVERIFY(Form_MicroReport->LabWindowShowing());
         QCOMPARE(Form_Lab1.made(), app.labWindow.made());
         app.labWindow->hide();
+        // The settings window, made by a footer's list, is closed at the exit
+        // before the grid layouts.
+        QVERIFY(!app.applCtrl.made());
+        frmApplCtrl->GetList(QStringLiteral("Footer Chem HD"));
+        const std::vector<QObject *> modules = app.mainWindow.exitModules;
+        const auto settings = std::find(modules.begin(), modules.end(), app.applCtrl.made());
+        QVERIFY(settings != modules.end());
+        QCOMPARE(*(settings + 1), &app.gridLayoutModule);
+        QCOMPARE(*(settings - 1), &app.combinedReportsModule);
     }
 
     // The start-up connects from the settings file; every part then runs on that connection.

@@ -341,7 +341,7 @@ void TestDmAcctAr::correctNegInvoiceFromTheSettingsWindow()
 {
     const QDate today = QDate::currentDate();
     w->invoice(1, QStringLiteral("A1"), today.addDays(-1), "20", {{"Balance", money("-5")}});
-    TfrmApplCtrl &settings = w->program->applCtrl;  // wired to the accounts module as in the program
+    TfrmApplCtrl &settings = *w->program->applCtrl;  // wired to the accounts module as in the program
     const auto balance = [this] {
         return Money::fromRaw(w->value(QStringLiteral("SELECT Balance FROM Invoices")).toLongLong()).format();
     };

@@ -18,6 +18,37 @@ QString changeNoticeChannel(const QString &schema)
     return (QStringLiteral("velmora_") + schema).left(63);
 }
 
+QString changeNoticeChannel(Db &db)
+{
+    QString schema = db.schemaName();
+    if (schema.isEmpty()) schema = db.scalar(QStringLiteral("SELECT current_schema()")).toString();
+    return changeNoticeChannel(schema);
+}
+
+namespace {
+
+QByteArray listenStatement(const QString &channel)
+{
+    return "LISTEN " + QString(QLatin1Char('"') + channel + QLatin1Char('"')).toUtf8();
+}
+
+}  // namespace
+
+PGconn *connectListener(const QString &conninfo, const QString &channel)
+{
+    PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult *r = PQexec(conn, listenStatement(channel).constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (ok) return conn;
+    }
+    os::debugOut(QStringLiteral("change notices: the listening connection: ")
+                 + QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    PQfinish(conn);
+    return nullptr;
+}
+
 ChangeNotices::ChangeNotices(Db &db) : db_(db)
 {
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
@@ -60,14 +91,20 @@ PGconn *pgHandle(Db &db)
 void ChangeNotices::listen()
 {
     try {
-        QString schema = db_.schemaName();
-        if (schema.isEmpty()) schema = db_.scalar(QStringLiteral("SELECT current_schema()")).toString();
-        channel_ = changeNoticeChannel(schema);
+        channel_ = changeNoticeChannel(db_);
     } catch (const DbError &e) {
         os::debugOut(QStringLiteral("change notices: ") + e.message());
         return;
     }
     sessionRenewed();
+    // Made with the connection (DbOpening), listening since before anything was read.
+    if ((listener_ = db_.takeReadyListener())) {
+        state_ = Listener::Up;
+        PQsetnonblocking(listener_, 1);
+        watchListener(false);
+        advanceListener();
+        return;
+    }
     // Inside the caller's transaction a LISTEN would wait for its commit: the
     // listener's arrival then counts every table as changed instead.
     if (db_.transactionDepth() == 0) listenOnMain(true);
@@ -117,8 +154,7 @@ void ChangeNotices::advanceListener()
         default:
             break;
         }
-        const QByteArray sql = "LISTEN " + QString(QLatin1Char('"') + channel_ + QLatin1Char('"')).toUtf8();
-        if (PQsetnonblocking(listener_, 1) != 0 || !PQsendQuery(listener_, sql.constData())) {
+        if (PQsetnonblocking(listener_, 1) != 0 || !PQsendQuery(listener_, listenStatement(channel_).constData())) {
             listenerFailed(QString::fromUtf8(PQerrorMessage(listener_)));
             return;
         }

@@ -137,5 +137,11 @@ private:
 
 // The NOTIFY channel of a PostgreSQL schema.
 QString changeNoticeChannel(const QString &schema);
+// The channel of the connection's schema (its search path's first schema
+// when the setting names none); throws DbError.
+QString changeNoticeChannel(Db &db);
+// PostgreSQL: a connection made from conninfo that listens on channel, made
+// waiting (a thread of its own: DbOpening); nullptr when it cannot be made.
+pg_conn *connectListener(const QString &conninfo, const QString &channel);
 
 }  // namespace data

@@ -409,9 +409,21 @@ Db::~Db()
     close();
 }
 
+void Db::setReadyListener(pg_conn *listener)
+{
+    if (readyListener_) PQfinish(readyListener_);
+    readyListener_ = listener;
+}
+
+pg_conn *Db::takeReadyListener()
+{
+    return std::exchange(readyListener_, nullptr);
+}
+
 void Db::close()
 {
     notices_.reset();
+    setReadyListener(nullptr);
     dropPrepared();
     if (!db_.isValid()) return;
     const QString name = db_.connectionName();

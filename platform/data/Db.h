@@ -34,6 +34,8 @@
 #include <stdexcept>
 #include <vector>
 
+struct pg_conn;
+
 namespace data {
 
 enum class Engine { SQLite, PostgreSQL };
@@ -193,6 +195,11 @@ public:
     // PostgreSQL: the libpq connection string it was made with (a second
     // connection of the program is made from it); empty on SQLite.
     QString pgConnectionInfo() const { return conninfo_; }
+    // PostgreSQL: a connection for the change notices that listens already
+    // (made beside this one by DbOpening); the notices take it when made, and
+    // one never taken is closed with this connection.
+    void setReadyListener(pg_conn *listener);
+    pg_conn *takeReadyListener();
 
     int transactionDepth() const { return txDepth_; }
     // The lock wait of this connection (default kLockTimeoutMs), kept when the
@@ -244,6 +251,7 @@ private:
     void reconnect();
     void afterLostConnection(const DbError &error, const QString &sql, Rerun rerun);
     std::unique_ptr<ChangeNotices> notices_;
+    pg_conn *readyListener_ = nullptr;
     bool noticesOn_ = true;
     struct Kept {
         QSqlQuery query;

@@ -1,4 +1,5 @@
 #include "platform/data/DbOpening.h"
+#include "platform/data/ChangeNotices.h"
 
 #include <QSqlDriver>
 #include <QThread>
@@ -12,8 +13,31 @@ DbOpening::DbOpening(const QString &dataSetting, const QString &applicationName,
     thread_ = std::thread([this, owner, prepare = std::move(prepare)] {
         try {
             auto db = Db::open(setting_, appName_);
-            if (prepare) prepare(*db);
-            db->tables();  // the catalogue, read once per connection
+            // PostgreSQL: the change notices' listening connection is made
+            // meanwhile, on a thread of its own.
+            pg_conn *listener = nullptr;
+            std::thread listening;
+            if (db->isPostgres()) {
+                try {
+                    listening = std::thread([&listener, conninfo = db->pgConnectionInfo(), channel = changeNoticeChannel(*db)] {
+                        listener = connectListener(conninfo, channel);
+                    });
+                } catch (const DbError &) {
+                    // the notices make it when they start
+                }
+            }
+            const auto listenerMade = [&] {
+                if (listening.joinable()) listening.join();
+                db->setReadyListener(listener);  // closed with the connection if never taken
+            };
+            try {
+                if (prepare) prepare(*db);
+                db->tables();  // the catalogue, read once per connection
+            } catch (...) {
+                listenerMade();
+                throw;
+            }
+            listenerMade();
             db->qdb().driver()->moveToThread(owner);
             db_ = std::move(db);
         } catch (...) {

@@ -453,10 +453,12 @@ private slots:
         QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("A1")));
         QCOMPARE(text(*q, "name"), QStringLiteral("Early"));
 
-        const Params who{{QStringLiteral("app"), db().applicationName()},
+        // This test's listener: the LISTEN on its own schema's channel (other
+        // tests' listeners may still be ending), not the program's connection.
+        const Params who{{QStringLiteral("listen"), QStringLiteral("LISTEN \"%1\"").arg(changeNoticeChannel(db()))},
                          {QStringLiteral("main"), db().scalar(QStringLiteral("SELECT pg_backend_pid()"))}};
-        const QString listener = QStringLiteral(
-            "SELECT pid FROM pg_stat_activity WHERE application_name = :app AND pid <> :main AND query LIKE 'LISTEN%'");
+        const QString listener =
+            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen AND pid <> :main AND state = 'idle'");
         QTRY_VERIFY_WITH_TIMEOUT(other->scalar(listener, who).isValid(), kWait);
         other->exec(QStringLiteral("SELECT pg_terminate_backend(:pid)"),
                     {{QStringLiteral("pid"), other->scalar(listener, who)}});

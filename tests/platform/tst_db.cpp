@@ -4,6 +4,7 @@
 // PostgreSQL the lock timeout, TCP keepalives and the connection made again
 // after the server ended the session.
 #include "platform/data/DbOpening.h"
+#include "platform/data/QueryDataset.h"
 #include "platform/data/SchemaScript.h"
 #include "tests/support/TestDb.h"
 
@@ -167,14 +168,17 @@ private slots:
     }
 
     // A connection opened on a thread of its own: prepared there, then used
-    // here; what failed there is thrown here as Db::open throws it; one never
-    // taken is closed.
+    // here (on PostgreSQL with the change notices' listener made beside it);
+    // what failed there is thrown here as Db::open throws it; one never taken
+    // is closed.
     void openedOnAThreadOfItsOwn()
     {
         QThread *preparedOn = nullptr;
         DbOpening opening(t->dataSetting(), QStringLiteral("early"), [&](Db &db) {
             preparedOn = QThread::currentThread();
             db.exec(QStringLiteral("CREATE TABLE early_made (id INTEGER PRIMARY KEY)"));
+            db.refreshCatalogue();
+            installChangeNotices(db);
         });
         QVERIFY(opening.isFor(QStringLiteral(" ") + t->dataSetting(), QStringLiteral("early")));
         QVERIFY(!opening.isFor(t->dataSetting(), QStringLiteral("other")));
@@ -185,6 +189,22 @@ private slots:
         QVERIFY(db->tables().contains(QStringLiteral("early_made"), Qt::CaseInsensitive));
         QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM early_made")).toInt(), 0);
         QCOMPARE(db->applicationName(), QStringLiteral("early"));
+        if (pg()) {
+            // The change notices' listener was made beside it, and the notices take it.
+            const QString early = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = 'early'");
+            const QString listening = early + QStringLiteral(" AND query LIKE 'LISTEN %'");
+            QCOMPARE(t->db().scalar(early).toInt(), 2);
+            QCOMPARE(t->db().scalar(listening).toInt(), 1);
+            QVERIFY(db->notices());
+            QCOMPARE(t->db().scalar(early).toInt(), 2);
+        }
+        // What another desk saves shows on it.
+        QueryDataset q(db.get(), QStringLiteral("Query_Early"));
+        q.setSql(QStringLiteral("SELECT * FROM early_made"));
+        q.open();
+        QVERIFY(!q.stale());
+        t->db().exec(QStringLiteral("INSERT INTO early_made (id) VALUES (1)"));
+        QTRY_VERIFY_WITH_TIMEOUT(q.stale(), 60000);
 
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("none.sqlite"));
@@ -208,7 +228,7 @@ private slots:
                 "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = 'never taken'");
             {
                 DbOpening never(t->dataSetting(), QStringLiteral("never taken"));
-                QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(sessions).toInt(), 1, 60000);
+                QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(sessions).toInt(), 2, 60000);  // with its listener
             }
             QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(sessions).toInt(), 0, 60000);
         }

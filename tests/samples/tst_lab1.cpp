@@ -551,9 +551,12 @@ void TestLab1::labSavedElsewhereIsShownFresh()
     locate(lab);
     QCOMPARE(win->EditPo->text(), QString());
     auto other = w->t->openAnother();
-    other->exec("UPDATE Labs SET Po = 'FROM DESK 2' WHERE LabNo = :n", {{"n", lab}});
     if (type == "C") other->exec("UPDATE LabsChem SET Results = '7.5' WHERE LabNo = :n", {{"n", lab}});
     else other->exec("UPDATE LabsH2o SET Residual_CL2 = '01.20', Type_of_sample = 'Repeat' WHERE LabNo = :n", {{"n", lab}});
+    other->exec("UPDATE Labs SET Po = 'FROM DESK 2' WHERE LabNo = :n", {{"n", lab}});
+    // PostgreSQL hands notices over after the commit: the last one heard, the
+    // others (committed before it) are too.
+    QTRY_VERIFY_WITH_TIMEOUT(w->lab->Query_Lab->stale(), 60000);
     locate(lab);
     QCOMPARE(win->EditPo->text(), QString("FROM DESK 2"));
     if (type == "C") {

@@ -42,6 +42,24 @@ TfrmMain *frmMain = nullptr;
 
 namespace {
 
+// The database a settings file names; empty when the file is missing.
+QString dataSettingIn(const QString &ini)
+{
+    return QFileInfo::exists(ini) ? QSettings(ini, QSettings::IniFormat).value(QStringLiteral("System/Data")).toString()
+                                  : QString();
+}
+
+// The operator's name for the census; empty when the system gives none.
+QString operatorName()
+{
+    QString user;
+    try {
+        ktuGetWindowsUserName(user);
+    } catch (...) {
+    }
+    return user;
+}
+
 // The status bar after a start that did not reach the database.
 const QString kNotConnected = QStringLiteral("The database is not connected.");
 
@@ -233,16 +251,9 @@ void TfrmMain::FormCreate(const Options &o)
 // The database is opened while the windows are made and shown; the start-up takes it.
 void TfrmMain::startOpeningDatabase(const Options &o)
 {
-    const QString ini = settingsFile(o);
-    if (!o.openDatabaseEarly || !QFileInfo::exists(ini)) return;
-    const QString data = QSettings(ini, QSettings::IniFormat).value(QStringLiteral("System/Data")).toString();
-    if (data.trimmed().isEmpty()) return;
-    QString user;
-    try {
-        ktuGetWindowsUserName(user);
-    } catch (...) {
-    }
-    opening_ = TdmxMain::startOpening(data, user);
+    if (!o.openDatabaseEarly) return;
+    const QString data = dataSettingIn(settingsFile(o));
+    if (!data.trimmed().isEmpty()) opening_ = TdmxMain::startOpening(data, operatorName());
 }
 
 QString TfrmMain::settingsFile(const Options &o)
@@ -277,7 +288,7 @@ void TfrmMain::tmrStartupTimer()
 bool TfrmMain::ReadIni()
 {
     QSettings ini(AppIniName, QSettings::IniFormat);
-    ktgDataPath = QFileInfo::exists(AppIniName) ? ini.value(QStringLiteral("System/Data")).toString() : QString();
+    ktgDataPath = dataSettingIn(AppIniName);
     if (ktgDataPath.trimmed().isEmpty()) {
         ui::seam().message(QStringLiteral("Configuration file unavailable or corrupted: ") + AppIniName,
                            ui::Seam::Icon::Error);
@@ -298,13 +309,8 @@ void TfrmMain::AppStartup()
     if (!ReadIni()) return;
 
     SetStatus(QStringLiteral("Connecting to the database..."));
-    QString user;
     try {
-        ktuGetWindowsUserName(user);
-    } catch (...) {
-    }
-    try {
-        dmxMain->connect(ktgDataPath, user, std::move(opening_));
+        dmxMain->connect(ktgDataPath, operatorName(), std::move(opening_));
     } catch (const data::DbError &e) {
         ui::seam().message(e.message(), ui::Seam::Icon::Error);
         SetStatus(kNotConnected);  // stays: no later text replaces it

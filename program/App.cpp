@@ -43,7 +43,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     customerLookup.set([this] { return std::make_unique<TForm_CustomerLookup>(&custModule); }, {}, &Form_CustomerLookup);
     Form_GetDate = &getDate;
     frmUnitSys = &unitSys;
-    // The settings window; made, the exit closes its tables after the accounts module's.
+    // The settings window; once made, the exit closes its tables before the grid layouts.
     applCtrl.set([this] { return std::make_unique<TfrmApplCtrl>(&applModule); },
                  [this](TfrmApplCtrl &made) {
                      made.setCorrectNegInvoice([this] { accountsModule.CorrectNegInvoice(); });

@@ -27,9 +27,10 @@ QString changeNoticeChannel(Db &db)
 
 namespace {
 
-QByteArray listenStatement(const QString &channel)
+// LISTEN (or UNLISTEN) on the channel.
+QString listenStatement(const QString &channel, bool on = true)
 {
-    return "LISTEN " + QString(QLatin1Char('"') + channel + QLatin1Char('"')).toUtf8();
+    return (on ? QStringLiteral("LISTEN \"") : QStringLiteral("UNLISTEN \"")) + channel + QLatin1Char('"');
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ PGconn *connectListener(const QString &conninfo, const QString &channel)
 {
     PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
     if (PQstatus(conn) == CONNECTION_OK) {
-        PGresult *r = PQexec(conn, listenStatement(channel).constData());
+        PGresult *r = PQexec(conn, listenStatement(channel).toUtf8().constData());
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
         if (ok) return conn;
@@ -111,7 +112,7 @@ void ChangeNotices::listen()
     // The operator's own name, so that the census counts it with the main connection.
     listener_ = PQconnectStart(db_.pgConnectionInfo().toUtf8().constData());
     if (!listener_ || PQstatus(listener_) == CONNECTION_BAD) {
-        listenerFailed(listener_ ? QString::fromUtf8(PQerrorMessage(listener_)) : QStringLiteral("out of memory"));
+        listenerFailed();
         return;
     }
     state_ = Listener::Connecting;
@@ -143,7 +144,7 @@ void ChangeNotices::advanceListener()
         if (ready.fd >= 0 && ::poll(&ready, 1, 0) == 0) return;
         switch (PQconnectPoll(listener_)) {
         case PGRES_POLLING_FAILED:
-            listenerFailed(QString::fromUtf8(PQerrorMessage(listener_)));
+            listenerFailed();
             return;
         case PGRES_POLLING_WRITING:
             watchListener(true);
@@ -154,8 +155,8 @@ void ChangeNotices::advanceListener()
         default:
             break;
         }
-        if (PQsetnonblocking(listener_, 1) != 0 || !PQsendQuery(listener_, listenStatement(channel_).constData())) {
-            listenerFailed(QString::fromUtf8(PQerrorMessage(listener_)));
+        if (PQsetnonblocking(listener_, 1) != 0 || !PQsendQuery(listener_, listenStatement(channel_).toUtf8().constData())) {
+            listenerFailed();
             return;
         }
         state_ = Listener::Subscribing;
@@ -164,7 +165,7 @@ void ChangeNotices::advanceListener()
         return;
     }
     if (!PQconsumeInput(listener_)) {
-        listenerFailed(QString::fromUtf8(PQerrorMessage(listener_)));
+        listenerFailed();
         return;
     }
     if (state_ == Listener::Subscribing) {
@@ -175,7 +176,7 @@ void ChangeNotices::advanceListener()
             PQclear(r);
         }
         if (!ok) {
-            listenerFailed(QString::fromUtf8(PQerrorMessage(listener_)));
+            listenerFailed();
             return;
         }
         state_ = Listener::Up;
@@ -190,8 +191,9 @@ void ChangeNotices::advanceListener()
     takeNotifications(listener_);
 }
 
-void ChangeNotices::listenerFailed(const QString &why)
+void ChangeNotices::listenerFailed()
 {
+    const QString why = listener_ ? QString::fromUtf8(PQerrorMessage(listener_)) : QStringLiteral("out of memory");
     os::debugOut(QStringLiteral("change notices: the listening connection: ") + why.trimmed());
     listenerNotifier_.reset();
     if (listener_) PQfinish(listener_);
@@ -207,7 +209,7 @@ bool ChangeNotices::listenOnMain(bool on)
 {
     if (db_.transactionDepth() > 0 || channel_.isEmpty()) return false;
     try {
-        db_.exec((on ? QStringLiteral("LISTEN \"") : QStringLiteral("UNLISTEN \"")) + channel_ + QLatin1Char('"')).finish();
+        db_.exec(listenStatement(channel_, on)).finish();
     } catch (const DbError &e) {
         os::debugOut(QStringLiteral("change notices: ") + e.message());
         return false;

@@ -128,7 +128,7 @@ private:
     void drain();
     void advanceListener();
     void watchListener(bool forWrite);
-    void listenerFailed(const QString &why);
+    void listenerFailed();
     bool listenOnMain(bool on);
     void takeNotifications(pg_conn *conn);
     void raiseAll();

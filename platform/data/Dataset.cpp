@@ -394,6 +394,14 @@ QString Dataset::rowKey(const Row &row, const QList<int> &keys) const
 void Dataset::open()
 {
     if (active()) return;
+    readRows(true);
+}
+
+// beforeOpen, doOpen, then every row as wide as the fields, the first row
+// current, the controls told (of the browse state too when opening), the open
+// and scroll events. A failed read leaves the dataset closed.
+void Dataset::readRows(bool opening)
+{
     call(beforeOpen);
     rows_.clear();
     view_.clear();
@@ -401,26 +409,24 @@ void Dataset::open()
     try {
         doOpen();
     } catch (...) {
-        rows_.clear();
-        removeAutoFields();
+        if (opening) {
+            rows_.clear();
+            removeAutoFields();
+        } else {
+            doClose();
+            dropRows();
+        }
         throw;
     }
-    rowsRead(true);
-}
-
-// After doOpen: every row as wide as the fields, the first row current, the
-// controls told (of the browse state too when opened), the open and scroll events.
-void Dataset::rowsRead(bool opened)
-{
     fixRowSizes(0);
-    if (opened) state_ = DsState::Browse;
+    if (opening) state_ = DsState::Browse;
     modified_ = false;
     noticeWaiting_ = false;
     rebuildView();
     bof_ = true;
     eof_ = view_.empty();
     cur_ = view_.empty() ? -1 : 0;
-    if (opened) {
+    if (opening) {
         if (disableCount_ == 0) emit stateChanged();
         else pendingNotify_ = true;
     }
@@ -460,19 +466,7 @@ void Dataset::requery()
         return;
     }
     checkBrowseMode();
-    call(beforeOpen);
-    rows_.clear();
-    view_.clear();
-    cur_ = -1;
-    try {
-        doOpen();
-    } catch (...) {
-        // As an open that fails: nothing is left open.
-        doClose();
-        dropRows();
-        throw;
-    }
-    rowsRead(false);
+    readRows(false);
 }
 
 void Dataset::refresh()

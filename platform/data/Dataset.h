@@ -277,7 +277,7 @@ private:
     bool catchUp(bool scan = false);
     bool fetchSide(Side side);
     void fixRowSizes(size_t from);
-    void rowsRead(bool opened);
+    void readRows(bool opening);
     void dropRows();
     [[noreturn]] void updateRefused(const DbError &error);
     QVariant findValue(const QStringList &keyFields, const QVariantList &keyValues, const QString &resultField) const;

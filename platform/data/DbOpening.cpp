@@ -4,6 +4,8 @@
 #include <QSqlDriver>
 #include <QThread>
 
+#include <future>
+
 namespace data {
 
 DbOpening::DbOpening(const QString &dataSetting, const QString &applicationName, std::function<void(Db &)> prepare)
@@ -13,31 +15,24 @@ DbOpening::DbOpening(const QString &dataSetting, const QString &applicationName,
     thread_ = std::thread([this, owner, prepare = std::move(prepare)] {
         try {
             auto db = Db::open(setting_, appName_);
-            // PostgreSQL: the change notices' listening connection is made
-            // meanwhile, on a thread of its own.
-            pg_conn *listener = nullptr;
-            std::thread listening;
-            if (db->isPostgres()) {
-                try {
-                    listening = std::thread([&listener, conninfo = db->pgConnectionInfo(), channel = changeNoticeChannel(*db)] {
-                        listener = connectListener(conninfo, channel);
-                    });
-                } catch (const DbError &) {
-                    // the notices make it when they start
-                }
-            }
-            const auto listenerMade = [&] {
-                if (listening.joinable()) listening.join();
-                db->setReadyListener(listener);  // closed with the connection if never taken
-            };
-            try {
+            {
+                // PostgreSQL: the change notices' listening connection, made
+                // meanwhile; the connection closes it if nobody takes it.
+                std::future<pg_conn *> listener;
+                if (db->isPostgres())
+                    listener = std::async(std::launch::async, connectListener, db->pgConnectionInfo(),
+                                          changeNoticeChannel(*db));
+                struct HandOver {
+                    Db &db;
+                    std::future<pg_conn *> &listener;
+                    ~HandOver()
+                    {
+                        if (listener.valid()) db.setReadyListener(listener.get());
+                    }
+                } handOver{*db, listener};
                 if (prepare) prepare(*db);
                 db->tables();  // the catalogue, read once per connection
-            } catch (...) {
-                listenerMade();
-                throw;
             }
-            listenerMade();
             db->qdb().driver()->moveToThread(owner);
             db_ = std::move(db);
         } catch (...) {

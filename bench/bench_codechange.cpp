@@ -16,7 +16,7 @@
 #include "bench/Generator.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDb.h"
-#include "samples/CustomerRules.h"
+#include "samples/customers/CustomerRules.h"
 
 #include <benchmark/benchmark.h>
 

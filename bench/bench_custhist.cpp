@@ -13,8 +13,8 @@
 #include "platform/data/DbGrid.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "samples/CustHist.h"
-#include "samples/DMAcctAr.h"
+#include "samples/labs/CustHist.h"
+#include "samples/customers/DMAcctAr.h"
 
 #include <benchmark/benchmark.h>
 

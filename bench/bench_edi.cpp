@@ -17,9 +17,9 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "reporting/HDEDIFile.h"
-#include "samples/DMAcctAr.h"
-#include "samples/dmCust.h"
+#include "reporting/edi/HDEDIFile.h"
+#include "samples/customers/DMAcctAr.h"
+#include "samples/customers/dmCust.h"
 
 #include <benchmark/benchmark.h>
 

@@ -21,11 +21,11 @@
 #include "core/dmXAppl.h"
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "reporting/EOMBilling.h"
-#include "reporting/ReportSelections.h"
-#include "samples/DMAcctAr.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/dmCombinedReports.h"
+#include "reporting/billing/EOMBilling.h"
+#include "reporting/reports/ReportSelections.h"
+#include "samples/customers/DMAcctAr.h"
+#include "samples/labs/DataModule_Lab1.h"
+#include "samples/labs/dmCombinedReports.h"
 
 #include <benchmark/benchmark.h>
 

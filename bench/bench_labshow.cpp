@@ -19,7 +19,7 @@
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "program/App.h"
-#include "samples/LabEntry.h"
+#include "samples/labs/LabEntry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,8 +18,8 @@
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDb.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "samples/CustomerLookup.h"
-#include "samples/dmCust.h"
+#include "samples/customers/CustomerLookup.h"
+#include "samples/customers/dmCust.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,12 +20,12 @@
 #include "bench/ScratchDb.h"
 #include "core/dmXAppl.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "reporting/EOMBilling.h"
-#include "reporting/MicroBilling.h"
-#include "reporting/ReportSelections.h"
-#include "samples/DMAcctAr.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/dmCombinedReports.h"
+#include "reporting/billing/EOMBilling.h"
+#include "reporting/billing/MicroBilling.h"
+#include "reporting/reports/ReportSelections.h"
+#include "samples/customers/DMAcctAr.h"
+#include "samples/labs/DataModule_Lab1.h"
+#include "samples/labs/dmCombinedReports.h"
 
 #include <benchmark/benchmark.h>
 

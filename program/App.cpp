@@ -2,7 +2,7 @@
 
 #include "core/ktUtil.h"
 #include "platform/ui/Seam.h"
-#include "reporting/RptFoot.h"
+#include "reporting/labreports/RptFoot.h"
 #include "reporting/templates/QR_Receipt1.h"
 
 #include <QComboBox>

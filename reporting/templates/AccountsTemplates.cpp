@@ -1,7 +1,7 @@
 #include "reporting/templates/AccountsTemplates.h"
 
 #include "core/dmXAppl.h"
-#include "samples/dmCombinedReports.h"
+#include "samples/labs/dmCombinedReports.h"
 
 namespace accounts {
 

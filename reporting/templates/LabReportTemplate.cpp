@@ -2,8 +2,8 @@
 
 #include "platform/data/Dataset.h"
 #include "reporting/templates/LabReport.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/dmCust.h"
+#include "samples/labs/DataModule_Lab1.h"
+#include "samples/customers/dmCust.h"
 
 TLabReportTemplate::TLabReportTemplate(TDataModule_Lab1 &lab, TdmCust &cust, QObject *parent)
     : TReportTemplate(parent), lab_(lab), cust_(cust)

@@ -1,7 +1,7 @@
 #include "reporting/templates/QRInvoiceSum.h"
 
 #include "reporting/templates/AccountsTemplates.h"
-#include "samples/DMAcctAr.h"
+#include "samples/customers/DMAcctAr.h"
 
 using namespace accounts;
 

@@ -3,10 +3,10 @@
 #include "core/ktApplCtrl.h"
 #include "core/ktMain.h"
 #include "platform/report/Document.h"
-#include "reporting/KTPrintCtrl.h"
+#include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/templates/LabReport.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/dmCust.h"
+#include "samples/labs/DataModule_Lab1.h"
+#include "samples/customers/dmCust.h"
 
 TQR_MicroRpt2 *QR_MicroRpt2 = nullptr;
 

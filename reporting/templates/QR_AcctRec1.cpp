@@ -1,7 +1,7 @@
 #include "reporting/templates/QR_AcctRec1.h"
 
 #include "reporting/templates/AccountsTemplates.h"
-#include "samples/DMAcctAr.h"
+#include "samples/customers/DMAcctAr.h"
 
 TQR_AcctRec1 *QR_AcctRec1 = nullptr;
 

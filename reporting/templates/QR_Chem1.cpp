@@ -3,10 +3,10 @@
 #include "core/ktMain.h"
 #include "core/ktUtil.h"
 #include "platform/report/Document.h"
-#include "reporting/KTPrintCtrl.h"
+#include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/templates/LabReport.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/dmCust.h"
+#include "samples/labs/DataModule_Lab1.h"
+#include "samples/customers/dmCust.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "reporting/templates/QR_ChemHD3.h"
 
 #include "platform/data/Dates.h"
-#include "reporting/KTPrintCtrl.h"
+#include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/templates/LabReport.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/dmCust.h"
+#include "samples/labs/DataModule_Lab1.h"
+#include "samples/customers/dmCust.h"
 
 TQR_ChemHD3 *QR_ChemHD3 = nullptr;
 

@@ -2,8 +2,8 @@
 
 #include "platform/data/Hundredths.h"
 #include "reporting/templates/LabReport.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/dmCust.h"
+#include "samples/labs/DataModule_Lab1.h"
+#include "samples/customers/dmCust.h"
 
 TQR_ChemOSHD *QR_ChemOSHD = nullptr;
 

@@ -2,8 +2,8 @@
 
 #include "core/ktUtil.h"
 #include "reporting/templates/AccountsTemplates.h"
-#include "samples/DMAcctAr.h"
-#include "samples/dmCombinedReports.h"
+#include "samples/customers/DMAcctAr.h"
+#include "samples/labs/dmCombinedReports.h"
 
 TQR_EOMBillable2 *QR_EOMBillable2 = nullptr;
 

@@ -3,8 +3,8 @@
 #include "core/ktUtil.h"
 #include "platform/report/Document.h"
 #include "reporting/templates/AccountsTemplates.h"
-#include "samples/DMAcctAr.h"
-#include "samples/dmCust.h"
+#include "samples/customers/DMAcctAr.h"
+#include "samples/customers/dmCust.h"
 
 TQR_Invoice3 *QR_Invoice3 = nullptr;
 

@@ -2,8 +2,8 @@
 
 #include "platform/report/Output.h"
 #include "reporting/templates/LabReport.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/dmCust.h"
+#include "samples/labs/DataModule_Lab1.h"
+#include "samples/customers/dmCust.h"
 
 TQR_Receipt1::TQR_Receipt1(TDataModule_Lab1 &lab, TdmCust &cust, QObject *parent) : TLabReportTemplate(lab, cust, parent)
 {

@@ -5,7 +5,7 @@
 #include "core/ktMain.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dataset.h"
-#include "reporting/KTPrintCtrl.h"
+#include "reporting/printing/KTPrintCtrl.h"
 
 #include <QDateTime>
 #include <QFileInfo>

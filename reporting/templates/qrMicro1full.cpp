@@ -2,10 +2,10 @@
 
 #include "core/ktMain.h"
 #include "platform/data/Dates.h"
-#include "reporting/KTPrintCtrl.h"
+#include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/templates/LabReport.h"
-#include "samples/DataModule_Lab1.h"
-#include "samples/dmCust.h"
+#include "samples/labs/DataModule_Lab1.h"
+#include "samples/customers/dmCust.h"
 
 #include <QPainter>
 

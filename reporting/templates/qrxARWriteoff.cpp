@@ -1,7 +1,7 @@
 #include "reporting/templates/qrxARWriteoff.h"
 
 #include "reporting/templates/AccountsTemplates.h"
-#include "samples/DMAcctAr.h"
+#include "samples/customers/DMAcctAr.h"
 
 TqrxARWriteoff *qrxARWriteoff = nullptr;
 

@@ -1,7 +1,7 @@
 #include "reporting/templates/qrxCOM.h"
 
 #include "reporting/templates/AccountsTemplates.h"
-#include "samples/dmCombinedReports.h"
+#include "samples/labs/dmCombinedReports.h"
 
 using namespace accounts;
 

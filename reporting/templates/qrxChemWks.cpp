@@ -1,7 +1,7 @@
 #include "reporting/templates/qrxChemWks.h"
 
-#include "samples/DataModule_Lab1.h"
-#include "samples/dmCust.h"
+#include "samples/labs/DataModule_Lab1.h"
+#include "samples/customers/dmCust.h"
 
 TqrxChemWks *qrxChemWks = nullptr;
 

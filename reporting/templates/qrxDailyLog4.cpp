@@ -1,7 +1,7 @@
 #include "reporting/templates/qrxDailyLog4.h"
 
 #include "reporting/templates/AccountsTemplates.h"
-#include "samples/dmCombinedReports.h"
+#include "samples/labs/dmCombinedReports.h"
 
 TqrxDailyLog4 *qrxDailyLog4 = nullptr;
 

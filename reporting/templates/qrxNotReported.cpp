@@ -1,7 +1,7 @@
 #include "reporting/templates/qrxNotReported.h"
 
 #include "reporting/templates/AccountsTemplates.h"
-#include "samples/dmCombinedReports.h"
+#include "samples/labs/dmCombinedReports.h"
 
 TqrxNotReported *qrxNotReported = nullptr;
 

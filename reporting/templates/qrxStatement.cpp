@@ -2,9 +2,9 @@
 
 #include "platform/report/Document.h"
 #include "reporting/templates/AccountsTemplates.h"
-#include "samples/Customer.h"
-#include "samples/DMAcctAr.h"
-#include "samples/dmCust.h"
+#include "samples/customers/Customer.h"
+#include "samples/customers/DMAcctAr.h"
+#include "samples/customers/dmCust.h"
 
 #include <algorithm>
 

@@ -1,0 +1,457 @@
+#include "samples/customers/dmCust.h"
+
+#include "core/dmXAppl.h"
+#include "core/ktUtil.h"
+#include "samples/customers/Customer.h"
+
+#include <QSqlQuery>
+
+QString AddrControl = QStringLiteral("1 1 ");
+TdmCust *dmCust = nullptr;
+
+const QString TdmCust::ParamCustomer = QStringLiteral("getCust");
+const QString TdmCust::ParamAddress = QStringLiteral("Customer_code");
+const QString TdmCust::ParamSource = QStringLiteral("customer_code");
+const QString TdmCust::ParamReqTest = QStringLiteral("xcust");
+const QString TdmCust::SettingDefaults = QStringLiteral("DefaultValuesAddCustomer");
+
+namespace {
+
+// The lookup's addresses are read a page at a time: a screen and more.
+constexpr int kAddressPageRows = 60;
+
+QString quoted(const QString &ident)
+{
+    return QLatin1Char('"') + QString(ident).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString text(const data::Dataset &ds, const char *field)
+{
+    const data::Field *f = ds.findField(QString::fromLatin1(field));
+    return f ? f->asString() : QString();
+}
+
+}  // namespace
+
+TdmCust::TdmCust(data::Db *db, QObject *parent) : QObject(parent), db_(db)
+{
+    setObjectName(QStringLiteral("dmCust"));
+
+    Query_Customer = new data::QueryDataset(db, QStringLiteral("Query_Customer"), this);
+    Query_Customer->setSql(QStringLiteral("SELECT * FROM Customer WHERE Customer_code = :getCust"));
+    Query_Customer->setRequestLive(true);
+    DataSource_Customer = new data::DataSource(Query_Customer, QStringLiteral("DataSource_Customer"), this);
+
+    Query_Address = new data::QueryDataset(db, QStringLiteral("Query_Address"), this);
+    Query_Address->setSql(QStringLiteral("SELECT * FROM CustAdd WHERE Customer_code = :Customer_code ORDER BY Atype"));
+    Query_Address->setRequestLive(true);
+    addCityStZip(*Query_Address);
+
+    tblAddress = new data::TableDataset(db, QStringLiteral("tblAddress"), QStringLiteral("CustAdd"), this);
+    tblAddress->setIndexFieldNames(QStringLiteral("Customer_code;Atype"));
+    tblAddress->setPageRows(kAddressPageRows);
+    addCityStZip(*tblAddress);
+    DataSource_Address = new data::DataSource(tblAddress, QStringLiteral("DataSource_Address"), this);
+
+    Table_Customer = new data::TableDataset(db, QStringLiteral("Table_Customer"), QStringLiteral("Customer"), this);
+    Table_Customer->setIndexFieldNames(QStringLiteral("Customer_code"));
+
+    Query_Source = new data::QueryDataset(db, QStringLiteral("Query_Source"), this);
+    Query_Source->setSql(
+        QStringLiteral("SELECT * FROM CustSrc WHERE Customer_code = :customer_code ORDER BY WSFSTATECODE, CustSrcRowID"));
+    Query_Source->setRequestLive(true);
+    DataSource_Source = new data::DataSource(Query_Source, QStringLiteral("DataSource_Source"), this);
+
+    Query_MailingLabels = new data::QueryDataset(db, QStringLiteral("Query_MailingLabels"), this);
+    Query_MailingLabels->setSql(
+        QStringLiteral("SELECT * FROM Customer JOIN CustSrc ON CustSrc.Customer_code = Customer.Customer_code"));
+    DataSource_MailingLabels = new data::DataSource(Query_MailingLabels, QStringLiteral("DataSource_MailingLabels"), this);
+
+    // Required tests in the order they were entered.
+    const QString reqTests = QStringLiteral("SELECT * FROM reqtest WHERE Customer_Code = :xcust ORDER BY ReqTestRowID");
+    qReqTest_ = new data::QueryDataset(db, QStringLiteral("qReqTest_"), this);
+    qReqTest_->setSql(reqTests);
+    qReqTest_->setRequestLive(true);
+    dsReqTest_ = new data::DataSource(qReqTest_, QStringLiteral("dsReqTest_"), this);
+    qReqTest2_ = new data::QueryDataset(db, QStringLiteral("qReqTest2_"), this);
+    qReqTest2_->setSql(reqTests);
+    qReqTest2_->setRequestLive(true);
+    dsReqTest2_ = new data::DataSource(qReqTest2_, QStringLiteral("dsReqTest2_"), this);
+    qReqTestr_ = new data::QueryDataset(db, QStringLiteral("qReqTestr_"), this);
+    qReqTestr_->setSql(QStringLiteral("SELECT * FROM reqtest ORDER BY ReqTestRowID"));
+    qReqTestr_->setRequestLive(true);
+
+    q1_ = new data::QueryDataset(db, QStringLiteral("q1_"), this);
+    q1_->setRequestLive(true);
+    dsQ1_ = new data::DataSource(q1_, QStringLiteral("dsQ1_"), this);
+    q2_ = new data::QueryDataset(db, QStringLiteral("q2_"), this);
+    q2_->setRequestLive(true);
+    query_Lookup_ = new data::QueryDataset(db, QStringLiteral("query_Lookup_"), this);
+    dsQueryLookup_ = new data::DataSource(query_Lookup_, QStringLiteral("dsQueryLookup_"), this);
+
+    // Events.
+    Query_Customer->afterScroll = [this](data::Dataset &) { customerScrolled(); };
+    const auto editBegun = [this](data::Dataset &) { AfterEdit_Customer(); };
+    Query_Customer->afterEdit = editBegun;
+    Query_Address->afterEdit = editBegun;
+    Query_Source->afterEdit = editBegun;
+    Query_Source->afterOpen = [this](data::Dataset &) { sourceOpened(); };
+    Query_Source->afterScroll = [this](data::Dataset &ds) {
+        if (OnSourceRowChanged && frmCustomer && frmCustomer->isVisible() && !ds.isEmpty())
+            OnSourceRowChanged(text(ds, "SouceID"));
+    };
+    connect(DataSource_Source, &data::DataSource::dataChanged, this, &TdmCust::AfterEdit_Customer);
+    connect(DataSource_Source, &data::DataSource::currentChanged, this, &TdmCust::AfterEdit_Customer);
+    connect(DataSource_Source, &data::DataSource::fieldChanged, this, &TdmCust::AfterEdit_Customer);
+}
+
+TdmCust::~TdmCust()
+{
+    if (dmCust == this) dmCust = nullptr;
+}
+
+void TdmCust::setConnection(data::Db *db)
+{
+    for (auto *q : findChildren<data::QueryDataset *>(Qt::FindDirectChildrenOnly)) {
+        q->close();
+        q->setDb(db);
+    }
+    db_ = db;
+}
+
+data::Db &TdmCust::database() const
+{
+    if (!db_) throw data::DbError(data::ErrorKind::Connection, QStringLiteral("dmCust: no database connection"));
+    return *db_;
+}
+
+void TdmCust::addCityStZip(data::Dataset &address)
+{
+    address.addCalculatedField(QStringLiteral("CityStZip"), data::ColType::Text, 50);
+    address.onCalcFields = [](data::Dataset &ds) {
+        ds.fieldByName(QStringLiteral("CityStZip"))
+            .setValue(CityStZip(text(ds, "City_st"), text(ds, "St"), text(ds, "Zip")));
+    };
+}
+
+// ---- synchronising -------------------------------------------------------------------
+
+void TdmCust::customerScrolled()
+{
+    // The addresses follow the customer row (or, without one, the code asked for).
+    const QString code = Query_Customer->isEmpty() ? Query_Customer->param(ParamCustomer).toString()
+                                                   : text(*Query_Customer, "Customer_code");
+    Query_Address->close();
+    Query_Address->setParam(ParamAddress, code);
+    Query_Address->open();
+}
+
+void TdmCust::Sync_Customer(const QString &code)
+{
+    Query_Customer->close();
+    Query_Customer->setParam(ParamCustomer, code);
+    Query_Customer->open();
+}
+
+void TdmCust::Sync_Address(const QString &code)
+{
+    Query_Address->close();
+    Query_Address->setParam(ParamAddress, code);
+    Query_Address->open();
+}
+
+void TdmCust::Sync_SourceID(const QString &code, const QString &source)
+{
+    if (source.isEmpty()) return;
+    Query_Source->setFiltered(false);
+    Query_Source->close();
+    Query_Source->setParam(ParamSource, code);
+    Query_Source->open();
+    if (source != QLatin1String("*") && source.toUtf8() > QByteArrayLiteral(" ")) {
+        Query_Source->setFilter([source](data::Dataset &ds) { return text(ds, "WSFSTATECODE") == source; });
+        Query_Source->setFiltered(true);
+    }
+    DataSource_Source->setEnabled(true);
+}
+
+void TdmCust::ReSync_Address(const QString &code)
+{
+    data::Dataset &a = *Query_Address;
+    if (!a.active() || a.inWriteState() || Query_Address->param(ParamAddress).toString() != code) return Sync_Address(code);
+    a.refreshIfStale();
+    a.first();
+}
+
+void TdmCust::ReSync_AllSources(const QString &code)
+{
+    data::Dataset &s = *Query_Source;
+    if (!s.active() || s.inWriteState() || Query_Source->param(ParamSource).toString() != code)
+        return Sync_SourceID(code, QStringLiteral("*"));
+    s.setFiltered(false);
+    s.refreshIfStale();
+    s.first();
+    DataSource_Source->setEnabled(true);
+}
+
+void TdmCust::Sync_ReqTests(const QString &code)
+{
+    for (data::QueryDataset *q : {qReqTest_, qReqTest2_}) {
+        q->close();
+        q->setParam(ParamReqTest, code);
+        q->open();
+    }
+}
+
+void TdmCust::sourceOpened()
+{
+    // A source typed into the grid belongs to the customer shown.
+    const auto owned = [this](data::Field &) {
+        data::Field *owner = Query_Source->findField(QStringLiteral("Customer_code"));
+        if (!owner || !Query_Source->inWriteState()) return;
+        const QString code = Query_Customer->active() && !Query_Customer->isEmpty()
+                                 ? text(*Query_Customer, "Customer_code")
+                                 : Query_Source->param(ParamSource).toString();
+        owner->setValue(code);
+    };
+    for (const char *name : {"SouceID", "WSFSTATECODE"})
+        if (data::Field *f = Query_Source->findField(QString::fromLatin1(name))) f->onChange = owned;
+}
+
+// ---- blank addresses --------------------------------------------------------------------
+
+int TdmCust::ClearBlankNameAddress()
+{
+    data::Db &db = database();
+    const data::TableInfo &t = db.table(QStringLiteral("CustAdd"));
+    QStringList empty;
+    for (const data::ColumnInfo &c : t.columns) {
+        const QString n = c.name;
+        if (n.compare(QLatin1String("Customer_code"), Qt::CaseInsensitive) == 0
+            || n.compare(QLatin1String("Atype"), Qt::CaseInsensitive) == 0
+            || n.startsWith(QLatin1String("CustAddZ"), Qt::CaseInsensitive))
+            continue;
+        switch (c.type) {
+        case data::ColType::Text:
+        case data::ColType::Memo:
+            empty << QStringLiteral("COALESCE(%1, '') = ''").arg(quoted(n));
+            break;
+        case data::ColType::Boolean:
+            empty << QStringLiteral("(%1 IS NULL OR %1 = :unset)").arg(quoted(n));
+            break;
+        default:
+            empty << quoted(n) + QLatin1String(" IS NULL");
+            break;
+        }
+    }
+    q1_->setSql(QStringLiteral("DELETE FROM CustAdd WHERE Atype <> :site AND ") + empty.join(QLatin1String(" AND ")));
+    q1_->clearParams();
+    q1_->setParam(QStringLiteral("site"), QStringLiteral("1"));
+    if (q1_->paramNames().contains(QLatin1String("unset"))) q1_->setParam(QStringLiteral("unset"), false);
+    return q1_->execSql();
+}
+
+// ---- the customer window's edit state ---------------------------------------------------
+
+void TdmCust::AfterEdit_Customer()
+{
+    emit customerEditBegun();
+}
+
+// ---- address control -----------------------------------------------------------------------
+
+void TdmCust::PrepAddrControl(const QString &CCRpt, const QString &addressTypes, QString &result,
+                              const QString &current)
+{
+    QString s = current;
+    const auto put = [&s](int position, char c) {
+        if (position <= s.size()) s[position - 1] = QLatin1Char(c);
+    };
+    const bool business = addressTypes.contains(QLatin1Char('2'));
+    const bool admin = addressTypes.contains(QLatin1Char('3'));
+    if (admin) {
+        put(1, '3');
+        put(3, '3');
+    }
+    if (business) {
+        put(1, '2');
+        put(3, '2');
+    }
+    const QString code = CCRpt == QLatin1String("CR") ? QStringLiteral("RS") : CCRpt;
+    if (business) {
+        if (code == QLatin1String("BB")) {
+            put(1, '2');
+            put(3, '2');
+        } else if (code == QLatin1String("RS")) {
+            put(2, '1');
+        } else if (code == QLatin1String("AB")) {
+            put(1, '2');
+        } else if (code == QLatin1String("RA")) {
+            put(2, '3');
+        } else if (code == QLatin1String("SR")) {
+            put(1, '1');
+        }
+    }
+    if (admin) {
+        if (code == QLatin1String("AB")) put(1, '3');
+        else if (code == QLatin1String("RS")) put(2, '1');
+        else if (code == QLatin1String("RA")) put(2, '3');
+        else if (code == QLatin1String("SR")) put(1, '1');
+    }
+    result = s;
+}
+
+bool TdmCust::CustomerEditPending() const
+{
+    const data::Dataset *edited[] = {Query_Customer, Query_Address, Query_Source, qReqTest_, qReqTest2_};
+    for (const data::Dataset *ds : edited)
+        if (ds->inWriteState()) return true;
+    return false;
+}
+
+bool TdmCust::AddressControlCheck(const QString &code)
+{
+    AddrControl = QStringLiteral("1 1 ");
+    data::Db &db = database();
+    const data::Params p{{QStringLiteral("code"), code}};
+    const QString ccRpt =
+        db.scalar(QStringLiteral("SELECT CCRpt FROM Customer WHERE Customer_code = :code"), p).toString();
+    QString types;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Atype FROM CustAdd WHERE Customer_code = :code ORDER BY Atype"), p);
+    while (q.next()) types += q.value(0).toString();
+    q.finish();
+    PrepAddrControl(ccRpt, types, AddrControl, AddrControl);
+
+    if (CustomerEditPending()) return false;
+    const bool onIt = Query_Customer->active() && Query_Address->active()
+                      && Query_Customer->param(ParamCustomer).toString() == code
+                      && Query_Address->param(ParamAddress).toString() == code
+                      && (Query_Customer->isEmpty() || text(*Query_Customer, "Customer_code") == code);
+    if (!onIt) {
+        Sync_Customer(code);  // its rows re-open the addresses on the code
+        if (Query_Address->param(ParamAddress).toString() != code) Sync_Address(code);
+    } else {
+        Query_Customer->refreshIfStale();  // what another desk saved meanwhile
+    }
+    Query_Address->first();
+    return true;
+}
+
+// ---- address texts -------------------------------------------------------------------------
+
+QString TdmCust::CityStZip(const QString &city, const QString &st, const QString &zip)
+{
+    return city + QLatin1String(", ") + st + QLatin1String("  ") + zip;
+}
+
+QString TdmCust::DisplayAddress(const QString &name, const QString &contact, const QString &street,
+                                const QString &cityStZip)
+{
+    const QString eol = QStringLiteral("\r\n");
+    QString s = name + eol;
+    if (!contact.isEmpty()) s += QLatin1String("Attention: ") + contact + eol;
+    return s + street + eol + cityStZip + eol;
+}
+
+QString TdmCust::DisplayAddress(const data::Dataset &address)
+{
+    return DisplayAddress(text(address, "Name"), text(address, "Contact"), text(address, "add"),
+                          text(address, "CityStZip"));
+}
+
+// ---- new customers ----------------------------------------------------------------------------
+
+bool TdmCust::CodeInUse(const QString &code)
+{
+    data::Db &db = database();
+    const data::Params p{{QStringLiteral("code"), code}, {QStringLiteral("code2"), code}};
+    auto match = [&db](const char *param) {
+        return db.lowerExpr(QStringLiteral("Customer_code")) + QLatin1String(" = ") + db.lowerExpr(QLatin1String(param));
+    };
+    // One statement (one round trip), each table by its folded index, prepared once.
+    QSqlQuery q = db.execPrepared(QStringLiteral("SELECT Customer_code FROM CustAdd WHERE ") + match(":code")
+                                      + QStringLiteral(" UNION ALL SELECT Customer_code FROM Customer WHERE ")
+                                      + match(":code2") + db.limitClause(1),
+                                  p);
+    const bool used = q.next();
+    q.finish();
+    return used;
+}
+
+QStringList TdmCust::defaultLines()
+{
+    if (!dmXAppl) return {};
+    return dmXAppl->ApplVarGetList(SettingDefaults);
+}
+
+TdmCust::AddResult TdmCust::AddCustomer(const QString &typedCode, const QString &name, QStringList *skippedDefaults)
+{
+    const QString code = typedCode.toUpper();
+    if (code.trimmed().isEmpty()) return AddResult::EmptyCode;
+    data::Db &db = database();
+    if (CodeInUse(code)) return AddResult::CodeInUse;
+
+    // Only lines that name a column of Customer reach the row; the names never reach SQL.
+    QList<QPair<QString, QString>> defaults;
+    QStringList skipped;
+    for (const QString &line : defaultLines()) {
+        if (line.trimmed().isEmpty()) continue;
+        const QString column = TdmXAppl::GetItemName(line).trimmed();
+        QString real;
+        if (!column.isEmpty() && column.compare(QLatin1String("Customer_code"), Qt::CaseInsensitive) != 0) {
+            try {
+                real = db.checkColumn(QStringLiteral("Customer"), column);
+            } catch (const data::DbError &e) {
+                if (e.kind() != data::ErrorKind::UnknownName) throw;
+            }
+        }
+        if (real.isEmpty()) skipped << (column.isEmpty() ? line : column);
+        else defaults.append({real, TdmXAppl::GetItemValue(line)});
+    }
+    if (skippedDefaults) *skippedDefaults = skipped;
+
+    try {
+        data::Transaction tx(db, data::Transaction::Mode::Immediate);
+        if (CodeInUse(code)) return AddResult::CodeInUse;  // another desk was quicker
+
+        ktuCheckActive(*tblAddress);
+        tblAddress->append();
+        tblAddress->fieldByName(QStringLiteral("Customer_code")).setValue(code);
+        tblAddress->fieldByName(QStringLiteral("Atype")).setValue(QStringLiteral("1"));
+        if (!name.isEmpty()) tblAddress->fieldByName(QStringLiteral("Name")).setValue(name);
+        tblAddress->post();
+
+        ktuCheckActive(*Table_Customer);
+        Table_Customer->append();
+        Table_Customer->fieldByName(QStringLiteral("Customer_code")).setValue(code);
+        if (!name.isEmpty()) Table_Customer->fieldByName(QStringLiteral("WSName")).setValue(name);
+        for (const auto &[column, value] : defaults) Table_Customer->fieldByName(column).setAsString(value);
+        Table_Customer->post();
+        tx.commit();
+    } catch (const data::DbError &e) {
+        // The transaction is rolled back: forget the rows the datasets still show.
+        forgetUnsavedRows();
+        // Another desk added the code between the check and the insert.
+        if (e.kind() == data::ErrorKind::UniqueViolation) return AddResult::CodeInUse;
+        throw;
+    } catch (...) {
+        forgetUnsavedRows();
+        throw;
+    }
+    Table_Customer->close();
+    tblAddress->refresh();
+    return AddResult::Added;
+}
+
+void TdmCust::forgetUnsavedRows()
+{
+    if (Table_Customer->active()) Table_Customer->cancel();
+    Table_Customer->close();
+    if (tblAddress->active()) {
+        tblAddress->cancel();
+        try {
+            tblAddress->refresh();
+        } catch (...) {
+            tblAddress->close();
+        }
+    }
+}

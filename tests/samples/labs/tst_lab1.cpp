@@ -1,0 +1,997 @@
+// The lab window on both engines: its first show, Locate and the screen
+// modes, the Save/Close caption, locking a reported lab and unlocking it with
+// its editlog row, showing without writing, the analyte-count question, the
+// customer code written through, the time and residual boxes, the road of one
+// sample through the window, two desks on one lab, and the entry point that
+// opens a lab from another window; a close refused by the database, the
+// grid's column lookup, the chemistry menu's entries and the small field
+// handlers.
+#include "samples/customers/CustSourceLookup.h"
+#include "samples/labs/Lab1.h"
+#include "tests/support/NewLabFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QMenu>
+#include <QToolButton>
+#include <QSqlRecord>
+
+#include "platform/data/ChangeNotices.h"
+#include "platform/data/DbGrid.h"
+
+using Button = ui::Seam::Button;
+using labfixture::money;
+using labfixture::order;
+
+class TestLab1 : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstShowReadsTheSettingsOnce();
+    void aFailedFirstShowReadsThemAgain();
+    void locateShowsTheLabOfItsType_data();
+    void locateShowsTheLabOfItsType();
+    void locateOfAMissingNumber();
+    void newLabShowsTheGridWithoutResultColumns();
+    void saveAndCloseCaption();
+    void reportedLabIsLockedUntilEdit();
+    void showingWritesNothing();
+    void manyAnalytesAreAskedAbout_data();
+    void manyAnalytesAreAskedAbout();
+    void customerCodeGoesToEveryResultRow();
+    void timeBoxesFollowTheFormat();
+    void residualBoxAndNitrate();
+    void roadOfOneSample();
+    void labSavedElsewhereIsShownFresh_data();
+    void labSavedElsewhereIsShownFresh();
+    void narrativeSettingChangedElsewhere();
+    void refusedPostKeepsTheTyping_data();
+    void refusedPostKeepsTheTyping();
+    void openLabFromAnotherWindow();
+    void refusedCloseKeepsTheWindow_data();
+    void refusedCloseKeepsTheWindow();
+    void findColIndex_data();
+    void findColIndex();
+    void chemistryMenuEntries_data();
+    void chemistryMenuEntries();
+    void fieldHandlers();
+    void locateClearsStrayRowsAndTheCopyBuffer();
+    void customerFromTheLookup();
+    void sourceLookup();
+    void screenshots();
+
+private:
+    std::unique_ptr<labfixture::NewLabWorld> w;
+    TForm_Lab1 *win = nullptr;  // the program's lab window
+    const QString lab = QStringLiteral("20091107-001");
+
+    void shown()
+    {
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win));
+    }
+    void locate(const QString &number)
+    {
+        win->Edit_LabLocate->setText(number);
+        win->BitBtn_LocateClick();
+    }
+    void chemLab(const QString &labNo, int rows, const QVariantMap &more = {})
+    {
+        w->chemLab(labNo, "CUST1", QDate(2009, 11, 6), "09:30", more);
+        for (int i = 1; i <= rows; ++i)
+            w->insert("LabsChem", {{"LabNo", labNo},
+                                   {"Customer_code", "CUST1"},
+                                   {"Test_Order", order(QByteArray::number(i).constData())},
+                                   {"Test_code", QStringLiteral("T%1").arg(i)},
+                                   {"Test_desc", QStringLiteral("Analyte %1").arg(i)},
+                                   {"Price", money("10")},
+                                   {"Method", "EPA 200.8"},
+                                   {"Units", "mg/L"},
+                                   {"Limits", "0.01"}});
+    }
+    void microLab(const QString &labNo, const QVariantMap &more = {})
+    {
+        QVariantMap row = more;
+        row.insert("LabNo", labNo);
+        row.insert("Customer_code", "CUST1");
+        row.insert("TestType", "M");
+        w->insert("Labs", row);
+        w->insert("LabsH2o", {{"LabNo", labNo}, {"Customer_code", "CUST1"}, {"Type_of_sample", "Routine"},
+                              {"Test", "Total Coliform"}, {"Method", "SM9223B"}, {"Residual_CL2", "N/A"},
+                              {"TC_Abs_Prs", "Absent"}, {"ProperContainer", true}, {"EvidenceOfCooling", true}});
+    }
+    // Every stored value of the lab's rows, for comparing before and after.
+    QStringList stored(const QString &labNo)
+    {
+        QStringList out;
+        for (const char *table : {"Labs", "LabsChem", "LabsH2o"}) {
+            QSqlQuery q = w->db().exec(QStringLiteral("SELECT * FROM %1 WHERE LabNo = :n").arg(table), {{"n", labNo}});
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
+                out << row.join('|');
+            }
+        }
+        out.sort();
+        return out;
+    }
+    data::Money total(const QString &labNo)
+    {
+        return data::Money::fromRaw(w->labColumn(labNo, "Total_due").toLongLong());
+    }
+    int columnIndex(const QString &title) { return TForm_Lab1::FindColIndex(*win->dbgLabChem, title); }
+    bool columnShown(const QString &title)
+    {
+        const int c = columnIndex(title);
+        return c >= 0 && win->dbgLabChem->columns().at(c).visible;
+    }
+};
+
+void TestLab1::init()
+{
+    w = std::make_unique<labfixture::NewLabWorld>();
+    w->customer("CUST1", {{"Cust_Cat", "1"}, {"Price", money("30")}});
+    w->db().exec("UPDATE CustAdd SET \"add\" = '12 River Rd', City_st = 'Salem', St = 'OR', Zip = '97301' "
+                 "WHERE Customer_code = 'CUST1'");
+    w->db().exec("UPDATE Key SET KeyNextNumber = 20091107 WHERE KeyFieldName = 'LabDate'");
+    w->insert("Key", {{"KeyID", 10}, {"KeyFieldName", "20091107"}, {"KeyNextNumber", 1}});
+    win = w->app().labWindow.get();
+    win->Entry().clock = [this] { return w->now; };
+}
+
+void TestLab1::cleanup()
+{
+    win = nullptr;
+    w.reset();
+    timeformat.clear();
+}
+
+void TestLab1::firstShowReadsTheSettingsOnce()
+{
+    w->list("ComboBoxFields", {"TestType", "tech", "NoSuchBox"});
+    w->list("TestType", {"C", "M"});
+    w->list("tech", {"AB", "CD"});
+    w->list("RequiredFieldsLabBeforePrint", {"Tech"});
+    w->setting("TimeFormat", "hh:mm AM");
+    QVERIFY(win->ReadIniOnce());
+    shown();
+    QVERIFY(!win->ReadIniOnce());
+    QVERIFY(w->messages().isEmpty());
+    const auto items = [](QComboBox *c) {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+        return out;
+    };
+    QCOMPARE(items(win->DBComboBoxTestType), (QStringList{"C", "M"}));
+    QCOMPARE(items(win->DBComboBoxTech), (QStringList{"AB", "CD"}));
+    QCOMPARE(items(win->DBComboBoxNitrateTech), (QStringList{"AB", "CD"}));
+    QCOMPARE(items(win->DBComboBoxTech2), (QStringList{"AB", "CD"}));
+    QCOMPARE(win->ListBox_VerifyLabBeforePrint->count(), 1);
+    QCOMPARE(LabPrefixPattern, QString("yyyymmdd"));
+    QCOMPARE(timeformat, QString("hh:mm AM"));
+    QVERIFY(win->FormObjectList.contains("EDIT_LABLOCATE"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    QVERIFY(win->BitBtn_New->isDefault());
+    QVERIFY(!win->dbgLabChem->isVisible() && !win->GroupBox_Micro->isVisible());
+
+    // A second show reads nothing again.
+    w->list("TestType", {"X"});
+    win->hide();
+    win->show();
+    QCOMPARE(items(win->DBComboBoxTestType), (QStringList{"C", "M"}));
+}
+
+void TestLab1::aFailedFirstShowReadsThemAgain()
+{
+    w->setting("AutoLabNumber", "Perhaps");
+    shown();
+    QVERIFY(win->ReadIniOnce());
+    QCOMPARE(w->messages(), QStringList{"'Perhaps' is not a valid boolean value"});
+    w->setting("AutoLabNumber", "-1");
+    win->hide();
+    win->show();
+    QVERIFY(!win->ReadIniOnce());
+}
+
+void TestLab1::locateShowsTheLabOfItsType_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("chemistry, whole number") << "C" << "20091107-001";
+    QTest::newRow("chemistry, sequence after a number") << "C" << "1";
+    QTest::newRow("microbiology") << "M" << "20091107-1";
+}
+
+void TestLab1::locateShowsTheLabOfItsType()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, typed);
+    if (type == "C") chemLab(lab, 3, {{"Po", "PO-1"}});
+    else microLab(lab, {{"Po", "PO-1"}});
+    shown();
+    w->numbering().LastLab = "20091107-009";
+    locate(typed);
+    QCOMPARE(win->Edit_LabLocate->text(), lab);
+    QCOMPARE(win->EditLab->text(), lab);
+    QCOMPARE(win->EditPo->text(), QString("PO-1"));
+    QCOMPARE(win->DBTextName->text(), QString("CUST1 site"));
+    QCOMPARE(win->DBTextAdd->text(), QString("12 River Rd"));
+    QCOMPARE(win->dbgLabChem->isVisible(), type == "C");
+    QCOMPARE(win->GroupBox_Micro->isVisible(), type == "M");
+    QCOMPARE(win->GroupBox_NELAC->isVisible(), type == "M");
+    QVERIFY(win->BitBtn_Save->isDefault());
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    if (type == "C") {
+        QCOMPARE(win->dbgLabChem->model()->rowCount(), 3);
+        for (const char *title : {"Results", "Analysis_Date", "Tech", "Units", "Limits"}) QVERIFY(columnShown(title));
+    } else {
+        QCOMPARE(win->DBComboBoxType_Of_Sample->currentText(), QString("Routine"));
+        QVERIFY(win->DBcbProperContainer->isChecked());
+    }
+    QVERIFY(w->messages().isEmpty());
+}
+
+void TestLab1::locateOfAMissingNumber()
+{
+    chemLab(lab, 1);
+    shown();
+    locate(lab);
+    locate("20091107-999");
+    QCOMPARE(w->messages(), QStringList{"Invalid Lab Number 20091107-999"});
+    QCOMPARE(win->EditLab->text(), QString());
+    QVERIFY(!win->dbgLabChem->isVisible());
+    QVERIFY(w->lab->Query_Lab->isEmpty());
+}
+
+void TestLab1::newLabShowsTheGridWithoutResultColumns()
+{
+    w->list("ComboBoxFields", {"TestType"});
+    w->list("TestType", {"C", "M"});
+    shown();
+    w->choose("CUST1");
+    w->user->answer(Button::Yes);  // Assign Lab
+    QTest::mouseClick(win->BitBtn_New, Qt::LeftButton);
+    QCOMPARE(win->EditLab->text(), lab);
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    QCOMPARE(win->PageControl1->currentWidget(), win->TabSheetPayment);
+    win->DBComboBoxTestType->setCurrentIndex(0);
+    emit win->DBComboBoxTestType->textActivated("C");
+    QVERIFY(win->dbgLabChem->isVisible());
+    for (const char *title : {"Results", "Analysis_Date", "Tech", "Units", "Limits"}) QVERIFY(!columnShown(title));
+    QVERIFY(columnShown("Test_Code"));
+
+    // The same lab through Locate shows them.
+    w->user->answer(Button::Yes);  // Are you done with this Record
+    win->BitBtn_SaveClick();
+    locate(lab);
+    QVERIFY(win->dbgLabChem->isVisible());
+    for (const char *title : {"Results", "Analysis_Date", "Tech", "Units", "Limits"}) QVERIFY(columnShown(title));
+    QCOMPARE(w->labColumn(lab, "TestType").toString(), QString("C"));
+}
+
+void TestLab1::saveAndCloseCaption()
+{
+    chemLab(lab, 1);
+    shown();
+    locate(lab);
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    win->EditPo->setFocus();
+    QTest::keyClicks(win->EditPo, "4471");
+    win->EditComments->setFocus();  // the typed text is stored on leaving
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+
+    // No: nothing is saved and the lab stays.
+    w->user->answer(Button::No);
+    QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
+    QCOMPARE(w->user->lastText(), QString("Are you done with this Record"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    QVERIFY(w->labColumn(lab, "Po").isNull());
+
+    // Yes: saved, the screen blank, the caption "&Close".
+    w->user->answer(Button::Yes);
+    QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
+    QCOMPARE(w->labColumn(lab, "Po").toString(), QString("4471"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    QCOMPARE(win->EditPo->text(), QString());
+    QVERIFY(win->EditPo->isReadOnly());
+    QVERIFY(!w->lab->DataSource_Lab->enabled());
+
+    // "&Close" closes the window.
+    QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
+    QVERIFY(!win->isVisible());
+}
+
+void TestLab1::reportedLabIsLockedUntilEdit()
+{
+    chemLab(lab, 2, {{"Date_reported", QDate(2009, 11, 20)}});
+    chemLab("20091107-002", 1);
+    shown();
+
+    // Not reported: open for typing, Edit writes no log row.
+    locate("20091107-002");
+    QVERIFY(!win->EditPo->isReadOnly());
+    win->Edit1Click();
+    QCOMPARE(w->value("SELECT COUNT(*) FROM editlog").toInt(), 0);
+
+    // Reported: locked.
+    locate(lab);
+    QVERIFY(win->EditPo->isReadOnly());
+    QVERIFY(win->dbgLabChem->model()->flags(win->dbgLabChem->model()->index(0, columnIndex("Results")))
+            .testFlag(Qt::ItemIsEditable) == false);
+    QTest::keyClicks(win->EditPo, "x");
+    QCOMPARE(win->EditPo->text(), QString());
+    QVERIFY(!w->lab->Query_Lab->inWriteState());
+
+    // Edit unlocks it and logs the unlock.
+    win->Edit1Click();
+    QVERIFY(!win->EditPo->isReadOnly());
+    QVERIFY(win->dbgLabChem->model()->flags(win->dbgLabChem->model()->index(0, columnIndex("Results")))
+            .testFlag(Qt::ItemIsEditable));
+    QSqlQuery q = w->db().exec("SELECT Customer_code, LabNo, Date_reported, insertdttm, EditLogUser, TestType FROM editlog");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("CUST1"));
+    QCOMPARE(q.value(1).toString(), lab);
+    QCOMPARE(q.value(2).toDate(), QDate(2009, 11, 20));
+    QVERIFY(!q.value(3).isNull());
+    QVERIFY(q.value(4).toString().isEmpty());
+    QCOMPARE(q.value(5).toString(), QString("C"));
+    QVERIFY(!q.next());
+    q.finish();
+
+    // Showing it again locks it again.
+    locate(lab);
+    QVERIFY(win->EditPo->isReadOnly());
+}
+
+void TestLab1::showingWritesNothing()
+{
+    w->setting("CaseNarrativeAllGood", "All quality control criteria were met.");
+    chemLab(lab, 3, {{"Date_reported", QDate(2009, 11, 20)}});
+    microLab("20091107-002", {{"Date_reported", QDate(2009, 11, 21)}});
+    chemLab("20091107-003", 2, {{"CaseNarrative", "Written before."}});
+    const QStringList before = stored(lab) + stored("20091107-002") + stored("20091107-003");
+    shown();
+    for (const QString &n : {lab, QString("20091107-002"), QString("20091107-003"), lab}) {
+        locate(n);
+        win->TabControl1->setCurrentIndex(1);
+        win->TabControl1->setCurrentIndex(0);
+        win->dbgLabChemColExit();
+    }
+    win->close();
+    QCOMPARE(stored(lab) + stored("20091107-002") + stored("20091107-003"), before);
+    QCOMPARE(w->value("SELECT COUNT(*) FROM editlog").toInt(), 0);
+}
+
+void TestLab1::manyAnalytesAreAskedAbout_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("answer");  // 0: not asked
+    QTest::addColumn<int>("left");
+    QTest::newRow("200 rows are not asked about") << 200 << 0 << 200;
+    QTest::newRow("201 rows, No keeps them") << 201 << int(Button::No) << 201;
+    QTest::newRow("201 rows, Escape keeps them") << 201 << int(Button::Cancel) << 201;
+    QTest::newRow("201 rows, Yes deletes them") << 201 << int(Button::Yes) << 0;
+}
+
+void TestLab1::manyAnalytesAreAskedAbout()
+{
+    QFETCH(int, rows);
+    QFETCH(int, answer);
+    QFETCH(int, left);
+    chemLab(lab, 0, {{"Total_due", money("10")}});
+    {
+        data::Transaction tx(w->db());
+        for (int i = 1; i <= rows; ++i)
+            w->insert("LabsChem", {{"LabNo", lab}, {"Customer_code", "CUST1"}, {"Test_Order", order(QByteArray::number(i).constData())},
+                                   {"Test_code", "T"}, {"Price", money("0.05")}});
+        tx.commit();
+    }
+    shown();
+    if (answer) w->user->answer(Button(answer));
+    locate(lab);
+    QCOMPARE(w->value("SELECT COUNT(*) FROM LabsChem WHERE LabNo = :n", {{"n", lab}}).toInt(), left);
+    QCOMPARE(win->dbgLabChem->model()->rowCount(), left);
+    if (!answer) {
+        QVERIFY(w->messages().isEmpty());
+        return;
+    }
+    QCOMPARE(w->messages(), QStringList{TLabEntry::AnalyteQuestion(lab)});
+    QCOMPARE(w->user->shown().last().defaultButton, Button::No);
+    // A delete sets the total again; keeping leaves it as stored.
+    QCOMPARE(total(lab), *data::Money::parse(left ? "10" : "0"));
+}
+
+void TestLab1::customerCodeGoesToEveryResultRow()
+{
+    chemLab(lab, 5);
+    w->customer("CUST2");
+    shown();
+    locate(lab);
+    win->EditCustomer_code->setFocus();
+    win->EditCustomer_code->selectAll();
+    QTest::keyClicks(win->EditCustomer_code, "CUST2");
+    win->EditPo->setFocus();
+    QTRY_COMPARE(w->value("SELECT COUNT(*) FROM LabsChem WHERE Customer_code = 'CUST2'").toInt(), 5);
+    QCOMPARE(w->labColumn(lab, "Customer_code").toString(), QString("CUST2"));
+    QCOMPARE(win->DBTextName->text(), QString("CUST2 site"));
+}
+
+void TestLab1::timeBoxesFollowTheFormat()
+{
+    w->setting("TimeFormat", "hh:mm AM");
+    w->now = QDateTime(QDate(2009, 11, 7), QTime(16, 17));
+    chemLab(lab, 1);
+    shown();
+    locate(lab);
+    win->EditTime_Collected->setFocus();
+    win->EditTime_Collected->clear();
+    QTest::keyClicks(win->EditTime_Collected, "3 ");
+    QCOMPARE(win->EditTime_Collected->text(), QString("03:"));
+    QTest::keyClicks(win->EditTime_Collected, "25  ");
+    QCOMPARE(win->EditTime_Collected->text(), QString("03:25 PM"));
+    win->EditPo->setFocus();
+    QCOMPARE((*w->lab->Query_Lab)["Time_Collected"].asString(), QString("03:25 PM"));
+}
+
+void TestLab1::residualBoxAndNitrate()
+{
+    w->setting("NitrateDefault", "<0.5");
+    microLab(lab);
+    shown();
+    locate(lab);
+    win->EditResidual_CL2->setFocus();
+    win->EditResidual_CL2->selectAll();
+    QTest::keyClicks(win->EditResidual_CL2, "X");
+    QCOMPARE(win->EditResidual_CL2->text(), QString());
+    QCOMPARE(w->user->lastText(), QString("Only N/A and numeric results allowed"));
+    QTest::keyClicks(win->EditResidual_CL2, "0.2");
+    win->EditNitrate->setFocus();
+    QCOMPARE(win->EditResidual_CL2->text(), QString("00.20"));
+    QTest::keyClicks(win->EditNitrate, "ND");
+    win->DBcbProperContainer->setFocus();
+    QCOMPARE(win->EditNitrate->text(), QString("<0.5"));
+    QCOMPARE(win->PageControl1->currentWidget(), win->TabSheetResults);
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    w->user->answer(Button::Yes);
+    win->BitBtn_SaveClick();
+    QCOMPARE(w->value("SELECT Residual_CL2 FROM LabsH2o WHERE LabNo = :n", {{"n", lab}}).toString(), QString("00.20"));
+    QCOMPARE(w->value("SELECT Nitrate FROM LabsH2o WHERE LabNo = :n", {{"n", lab}}).toString(), QString("<0.5"));
+}
+
+void TestLab1::roadOfOneSample()
+{
+    w->insert("Tests", {{"Test_Code", "NO3"}, {"Test_Desc", "Nitrate"}, {"Price_1", money("18")}, {"Method", "EPA 300.0"},
+                        {"Units", "mg/L"}, {"Limits", "10"}, {"Test_order", 1}});
+    w->insert("Tests", {{"Test_Code", "AS"}, {"Test_Desc", "Arsenic"}, {"Price_1", money("24")}, {"Method", "EPA 200.8"},
+                        {"Units", "mg/L"}, {"Limits", "0.010"}, {"Test_order", 2}});
+    w->list("ComboBoxFields", {"TestType"});
+    w->list("TestType", {"C", "M"});
+    shown();
+
+    // New: the customer from the lookup, the number confirmed.
+    w->choose("CUST1");
+    w->user->answer(Button::Yes);
+    QTest::mouseClick(win->BitBtn_New, Qt::LeftButton);
+    QCOMPARE(win->EditLab->text(), lab);
+    QCOMPARE(win->EditDate_received->text(), QString("11/07/2009"));
+
+    // The sample's fields, typed.
+    win->DBComboBoxTestType->setFocus();
+    win->DBComboBoxTestType->setCurrentIndex(0);
+    emit win->DBComboBoxTestType->textActivated("C");
+    win->EditDate_collected->setFocus();
+    QTest::keyClicks(win->EditDate_collected, "11/06/2009");
+    win->EditTime_Collected->setFocus();
+    QTest::keyClicks(win->EditTime_Collected, "0930");
+    win->EditCol_by->setFocus();
+    QTest::keyClicks(win->EditCol_by, "JONES");
+    win->EditPo->setFocus();
+    QTest::keyClicks(win->EditPo, "PO-9");
+    win->EditComments->setFocus();
+
+    // Two tests typed into the grid, then their results.
+    QAbstractItemModel *m = win->dbgLabChem->model();
+    for (const char *code : {"NO3", "AS"}) {
+        w->lab->Query_LabChem->append();
+        const int row = w->lab->Query_LabChem->recNo() - 1;
+        QVERIFY(m->setData(m->index(row, columnIndex("Test_Code")), QString::fromLatin1(code)));
+        w->lab->Query_LabChem->post();
+    }
+    QCOMPARE(m->rowCount(), 2);
+    locate(lab);
+    m = win->dbgLabChem->model();
+    QVERIFY(m->setData(m->index(0, columnIndex("Results")), "3.2"));
+    QVERIFY(m->setData(m->index(0, columnIndex("Analysis_Date")), "11/09/2009"));
+    QVERIFY(m->setData(m->index(1, columnIndex("Results")), "ND"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    w->user->answer(Button::Yes);
+    QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
+
+    QCOMPARE(w->labColumn(lab, "Customer_code").toString(), QString("CUST1"));
+    QCOMPARE(w->labColumn(lab, "Col_by").toString(), QString("JONES"));
+    QCOMPARE(w->labColumn(lab, "Po").toString(), QString("PO-9"));
+    QCOMPARE(w->labColumn(lab, "Time_Collected").toString(), QString("0930"));
+    QCOMPARE(w->labColumn(lab, "Date_collected").toDate(), QDate(2009, 11, 6));
+    QCOMPARE(total(lab), *data::Money::parse("42"));
+    QSqlQuery q = w->db().exec("SELECT Test_code, Results, Test_Date, Method FROM LabsChem WHERE LabNo = :n ORDER BY Test_Order",
+                               {{"n", lab}});
+    QStringList rows;
+    while (q.next())
+        rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toDate().toString("MM/dd/yyyy"),
+                            q.value(3).toString()}
+                    .join(' ');
+    QCOMPARE(rows, (QStringList{"NO3 3.2 11/09/2009 EPA 300.0", "AS ND  EPA 200.8"}));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    QVERIFY(w->messages().filter("Assign Lab").size() == 1);
+}
+
+void TestLab1::labSavedElsewhereIsShownFresh_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("chemistry") << "C";
+    QTest::newRow("microbiology") << "M";
+}
+
+void TestLab1::labSavedElsewhereIsShownFresh()
+{
+    QFETCH(QString, type);
+    if (type == "C") chemLab(lab, 2);
+    else microLab(lab);
+    shown();
+    locate(lab);
+    QCOMPARE(win->EditPo->text(), QString());
+    auto other = w->t->openAnother();
+    if (type == "C") other->exec("UPDATE LabsChem SET Results = '7.5' WHERE LabNo = :n", {{"n", lab}});
+    else other->exec("UPDATE LabsH2o SET Residual_CL2 = '01.20', Type_of_sample = 'Repeat' WHERE LabNo = :n", {{"n", lab}});
+    other->exec("UPDATE Labs SET Po = 'FROM DESK 2' WHERE LabNo = :n", {{"n", lab}});
+    // PostgreSQL hands notices over after the commit: the last one heard, the
+    // others (committed before it) are too.
+    QTRY_VERIFY_WITH_TIMEOUT(w->lab->Query_Lab->stale(), 60000);
+    locate(lab);
+    QCOMPARE(win->EditPo->text(), QString("FROM DESK 2"));
+    if (type == "C") {
+        QCOMPARE(w->lab->Query_LabChem->fieldByName("Results").asString(), QString("7.5"));
+    } else {
+        QCOMPARE(win->EditResidual_CL2->text(), QString("01.20"));
+        QCOMPARE(win->DBComboBoxType_Of_Sample->currentText(), QString("Repeat"));
+        QCOMPARE(win->EditPrev_Lab->palette().color(QPalette::Base), QColor(Qt::red));
+    }
+}
+
+// The default case narrative follows its setting when another desk changes
+// it, once this desk has learnt of the change.
+void TestLab1::narrativeSettingChangedElsewhere()
+{
+    w->setting("CaseNarrativeAllGood", "First text.");
+    chemLab(lab, 1);
+    chemLab("20091107-002", 1);
+    shown();
+    locate(lab);
+    QCOMPARE(w->lab->Query_Lab->fieldByName("CaseNarrative").asString(), QString("First text."));
+    data::ChangeNotices *notices = w->db().notices();
+    QVERIFY(notices);
+    const quint64 before = notices->generation(QStringLiteral("Appl"));
+    auto other = w->t->openAnother();
+    other->exec("UPDATE Appl SET ApplControlAsString = 'Second text.' WHERE ApplControlName = 'CaseNarrativeAllGood'");
+    QTRY_VERIFY_WITH_TIMEOUT((notices->poll(), notices->generation(QStringLiteral("Appl")) != before), 60000);
+    locate("20091107-002");
+    QCOMPARE(w->lab->Query_Lab->fieldByName("CaseNarrative").asString(), QString("Second text."));
+}
+
+void TestLab1::refusedPostKeepsTheTyping_data()
+{
+    QTest::addColumn<bool>("redone");
+    QTest::newRow("saved again") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// Another desk saved the lab while the operator typed: the save is refused
+// and said, the lab's stored values are read again, and the operator's typing
+// stays on screen, in edit, until it is saved again or cancelled.
+void TestLab1::refusedPostKeepsTheTyping()
+{
+    QFETCH(bool, redone);
+    chemLab(lab, 1, {{"Po", "OLD"}, {"Location", "Kitchen tap"}});
+    shown();
+    locate(lab);
+    win->EditPo->setFocus();
+    win->EditPo->selectAll();
+    QTest::keyClicks(win->EditPo, "MINE");
+    win->EditComments->setFocus();
+    auto other = w->t->openAnother();
+    other->exec("UPDATE Labs SET Po = 'THEIRS', Location = 'Well head' WHERE LabNo = :n", {{"n", lab}});
+
+    w->user->answer(Button::Yes);
+    win->BitBtn_SaveClick();
+    QCOMPARE(w->user->lastText(), data::changedMeanwhileMessage());
+    QCOMPARE(w->labColumn(lab, "Po").toString(), QString("THEIRS"));
+    // The stored values read again; the operator's typing over them.
+    QCOMPARE(win->EditLocation->text(), QString("Well head"));
+    QCOMPARE(win->EditPo->text(), QString("MINE"));
+    QVERIFY(w->lab->Query_Lab->inWriteState());
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    QVERIFY(w->lab->DataSource_Lab->enabled());
+
+    if (redone) {
+        // Saved again: the typing goes in over what is stored now, the other desk's rest stays.
+        w->user->answer(Button::Yes);
+        win->BitBtn_SaveClick();
+        QCOMPARE(w->user->lastText(), QString("Are you done with this Record"));
+        QVERIFY(!w->lab->Query_Lab->inWriteState());
+        QCOMPARE(w->labColumn(lab, "Po").toString(), QString("MINE"));
+        QCOMPARE(w->labColumn(lab, "Location").toString(), QString("Well head"));
+        return;
+    }
+    // Escape drops it; the screen shows what is stored.
+    QTest::keyClick(win, Qt::Key_Escape);
+    QVERIFY(!w->lab->Query_Lab->inWriteState());
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    QCOMPARE(win->EditPo->text(), QString("THEIRS"));
+    locate(lab);
+    QCOMPARE(win->EditPo->text(), QString("THEIRS"));
+    QCOMPARE(w->labColumn(lab, "Po").toString(), QString("THEIRS"));
+}
+
+void TestLab1::openLabFromAnotherWindow()
+{
+    chemLab(lab, 2);
+    LabPrefixPattern.clear();
+    QVERIFY(!win->isVisible());
+    win->OpenLab(lab);
+    QVERIFY(win->isVisible());
+    QVERIFY(!win->ReadIniOnce());
+    QCOMPARE(win->Edit_LabLocate->text(), lab);
+    QCOMPARE(win->EditLab->text(), lab);
+    QVERIFY(win->dbgLabChem->isVisible());
+    QVERIFY(w->messages().isEmpty());
+
+    // Again while showing: the other lab.
+    chemLab("20091107-002", 1);
+    win->OpenLab("20091107-002");
+    QCOMPARE(win->EditLab->text(), QString("20091107-002"));
+}
+
+void TestLab1::refusedCloseKeepsTheWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the window closed") << "window";
+    QTest::newRow("the program ended with the window shown") << "exit shown";
+    QTest::newRow("the program ended with the window hidden") << "exit hidden";
+}
+
+// The database refuses the lab's pending changes when the window or the
+// program is closed: it is said, nothing closes and the typing stays.
+void TestLab1::refusedCloseKeepsTheWindow()
+{
+    QFETCH(QString, how);
+    chemLab(lab, 1, {{"Po", "OLD"}});
+    shown();
+    locate(lab);
+    win->EditPo->setFocus();
+    win->EditPo->selectAll();
+    QTest::keyClicks(win->EditPo, "MINE");
+    win->EditComments->setFocus();
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    if (w->db().isPostgres()) {
+        w->db().exec("CREATE FUNCTION refuse_lab() RETURNS trigger LANGUAGE plpgsql AS "
+                     "$$ BEGIN RAISE EXCEPTION 'lab updates refused by the test'; END $$");
+        w->db().exec("CREATE TRIGGER refuse_lab BEFORE UPDATE ON Labs FOR EACH ROW EXECUTE FUNCTION refuse_lab()");
+    } else {
+        w->db().exec("CREATE TRIGGER refuse_lab BEFORE UPDATE ON Labs BEGIN "
+                     "SELECT RAISE(ABORT, 'lab updates refused by the test'); END");
+    }
+    if (how == "window") {
+        QVERIFY(!win->close());
+    } else {
+        if (how == "exit hidden") win->hide();
+        QVERIFY(!w->app().mainWindow.close());
+        QVERIFY(!w->app().mainModule.AdsConnection1() || w->app().mainModule.AdsConnection1()->isOpen());
+    }
+    QCOMPARE(w->messages().size(), 1);
+    QVERIFY2(w->messages().at(0).contains("lab updates refused by the test"), qPrintable(w->messages().at(0)));
+    QCOMPARE(win->isVisible(), how != "exit hidden");
+    QCOMPARE(win->EditPo->text(), QString("MINE"));
+    QVERIFY(w->lab->Query_Lab->inWriteState());
+    QCOMPARE(w->labColumn(lab, "Po").toString(), QString("OLD"));
+
+    // Allowed again: the window's close saves the typing and closes the views it used.
+    w->db().exec("DROP TRIGGER refuse_lab" + QString(w->db().isPostgres() ? " ON Labs" : ""));
+    if (how == "exit hidden") shown();
+    w->app().accountsModule.Query_AddressR->open();
+    QVERIFY(win->close());
+    QCOMPARE(w->labColumn(lab, "Po").toString(), QString("MINE"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    for (const data::Dataset *ds : std::initializer_list<const data::Dataset *>{
+             w->lab->Query_Lab, w->lab->Query_LabChem, w->lab->Query_LabsH2o, w->lab->Query_TestsLookup,
+             w->cust->Query_Address, w->cust->Query_Customer, w->app().accountsModule.Query_AddressR})
+        QVERIFY2(!ds->active(), qPrintable(ds->objectName()));
+}
+
+void TestLab1::findColIndex_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");  // empty: no column
+    QTest::newRow("as titled") << "Results" << "Results";
+    QTest::newRow("any case") << "tEST_CODE" << "Test_code";
+    QTest::newRow("no such column") << "Colour" << "";
+    QTest::newRow("empty caption") << "" << "";
+}
+
+// No match is -1, never the first column.
+void TestLab1::findColIndex()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, title);
+    chemLab(lab, 1);
+    shown();
+    locate(lab);
+    const int c = columnIndex(caption);
+    if (title.isEmpty()) {
+        QCOMPARE(c, -1);
+    } else {
+        QVERIFY(c >= 0);
+        // The engine may give the titles in lower case.
+        QCOMPARE(win->dbgLabChem->columns().title(c).toLower(), title.toLower());
+    }
+}
+
+void TestLab1::chemistryMenuEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("from");  // the row the paste starts on (1-based)
+    QTest::addColumn<QString>("columnName");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("Paste One") << "Paste One" << 2 << "Results" << QStringList{"5.1", "5.1", "", ""};
+    QTest::newRow("Paste All -Down") << " Paste All -Down" << 2 << "Results" << QStringList{"5.1", "5.1", "", "5.1"};
+    QTest::newRow("Paste All - LabID") << " Paste All - LabID" << 2 << "LabID"
+                                       << QStringList{"OR100001", "OR100001", "", "OR100001"};
+    QTest::newRow("Paste All - Method from row 3") << " Paste All - Method" << 3 << "Method"
+                                                   << QStringList{"SM 4500", "EPA 200.8", "", "SM 4500"};
+    QTest::newRow("Paste All - Qualifier") << " Paste All - Qualifier" << 2 << "Qualifier" << QStringList{"J", "", "", "J"};
+}
+
+// The chemistry grid's pop-up menu as the operator sees it: its entries by
+// their texts, Copy Chem on the first row, then a paste.
+void TestLab1::chemistryMenuEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, from);
+    QFETCH(QString, columnName);
+    QFETCH(QStringList, after);
+    chemLab(lab, 4);
+    w->db().exec("UPDATE LabsChem SET Results = '5.1', Test_Date = :d, Tech = 'AB', LabID = 'OR100001', Certified = 'C1', "
+                 "Method = 'SM 4500', Qualifier = 'J' WHERE LabNo = :n AND Test_code = 'T1'",
+                 {{"d", QDate(2009, 11, 8)}, {"n", lab}});
+    w->db().exec("UPDATE LabsChem SET Method = NULL WHERE LabNo = :n AND Test_code = 'T3'", {{"n", lab}});
+    w->db().exec("UPDATE LabsChem SET Qualifier = 'B' WHERE LabNo = :n AND Test_code = 'T4'", {{"n", lab}});
+    shown();
+    locate(lab);
+    QStringList texts;
+    QHash<QString, QAction *> byText;
+    for (QAction *a : win->PopupChem->actions()) {
+        texts << a->text();
+        byText.insert(a->text(), a);
+    }
+    QCOMPARE(texts, (QStringList{"Copy Chem", "Paste One", " Paste All -Down", " Paste All - LabID", " Paste All - Method",
+                                 " Paste All - Qualifier", "Get Detection Limits", "Print Worksheet"}));
+    data::Dataset &chem = *w->lab->Query_LabChem;
+    chem.first();
+    byText.value("Copy Chem")->trigger();
+    chem.setRecNo(from);
+    byText.value(entry)->trigger();
+    QVERIFY(w->messages().isEmpty());
+    QVERIFY(!chem.inWriteState());
+    QSqlQuery q = w->db().exec(QStringLiteral("SELECT %1 FROM LabsChem WHERE LabNo = :n ORDER BY Test_Order").arg(columnName),
+                               {{"n", lab}});
+    QStringList got;
+    while (q.next()) got << q.value(0).toString();
+    QCOMPARE(got, after);
+}
+
+// The small handlers of the field area and the microbiology panel, driven
+// through the window.
+void TestLab1::fieldHandlers()
+{
+    microLab(lab);
+    shown();
+    locate(lab);
+    const QColor normal = QApplication::palette(win->EditPo).color(QPalette::Base);
+
+    // A start date on the microbiology row puts the lab in edit: Save reads "&Save".
+    QVERIFY(!w->lab->Query_Lab->inWriteState());
+    win->EditDate_Start->setFocus();
+    QTest::keyClicks(win->EditDate_Start, "11/08/2009");
+    win->EditComments->setFocus();
+    QVERIFY(w->lab->Query_Lab->inWriteState());
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+
+    // A purchase order turns its box yellow when left.
+    win->EditPo->setFocus();
+    QTest::keyClicks(win->EditPo, "PO-7");
+    win->EditComments->setFocus();
+    QCOMPARE(win->EditPo->palette().color(QPalette::Base), QColor(Qt::yellow));
+    win->EditPo->setFocus();
+    win->EditPo->clear();
+    win->EditComments->setFocus();
+    QCOMPARE(win->EditPo->palette().color(QPalette::Base), normal);
+
+    // "Repeat" as type of sample turns the previous lab red.
+    win->DBComboBoxType_Of_Sample->setEditText("Repeat");
+    QCOMPARE(win->EditPrev_Lab->palette().color(QPalette::Base), QColor(Qt::red));
+    win->DBComboBoxType_Of_Sample->setEditText("Routine");
+    QCOMPARE(win->EditPrev_Lab->palette().color(QPalette::Base), normal);
+
+    // The free location box fills Location and Location2 and empties itself.
+    const QString typed = QStringLiteral("Well house by the north gate, kitchen faucets");
+    win->edLocation->setFocus();
+    QTest::keyClicks(win->edLocation, typed);
+    win->EditComments->setFocus();
+    QCOMPARE(win->edLocation->text(), QString());
+    QCOMPARE(win->EditLocation->text(), typed.left(20));
+    QCOMPARE(win->EditLocation2->text(), typed.mid(20));
+
+    // Leaving "Failed NELAC" goes to the technician on the Results page.
+    win->PageControl1->setCurrentWidget(win->TabSheetPayment);
+    win->DBcbFailedNelac->setFocus();
+    win->EditComments->setFocus();
+    QCOMPARE(win->PageControl1->currentWidget(), win->TabSheetResults);
+    QVERIFY(win->DBComboBoxTech2->hasFocus());
+
+    // The Narrative tab shows the case narrative; Analyte hides it again.
+    QVERIFY(!win->EditCaseNarrative->isVisible());
+    win->TabControl1->setCurrentIndex(1);
+    QVERIFY(win->EditCaseNarrative->isVisible());
+    win->TabControl1->setCurrentIndex(0);
+    QVERIFY(!win->EditCaseNarrative->isVisible());
+    QVERIFY(win->DBComboBoxType_Of_Sample->hasFocus());
+
+    // Typing into the lookup box makes Locate the default button.
+    QTest::keyClicks(win->Edit_LabLocate, "2");
+    QVERIFY(win->BitBtn_Locate->isDefault());
+    QVERIFY(!win->BitBtn_New->isDefault());
+
+    w->user->answer(Button::Yes);
+    win->BitBtn_SaveClick();
+    QCOMPARE(w->labColumn(lab, "Location").toString(), typed.left(20));
+    QCOMPARE(w->labColumn(lab, "Location2").toString(), typed.mid(20));
+    QCOMPARE(w->value("SELECT Type_of_sample FROM LabsH2o WHERE LabNo = :n", {{"n", lab}}).toString(), QString("Routine"));
+}
+
+void TestLab1::locateClearsStrayRowsAndTheCopyBuffer()
+{
+    chemLab(lab, 2);
+    w->insert("LabsChem", {{"Test_code", "T8"}});                             // no lab, no customer: goes
+    w->insert("LabsChem", {{"Customer_code", "CUST1"}, {"Test_code", "T9"}});  // a customer: stays
+    shown();
+    locate(lab);
+    QCOMPARE(w->value("SELECT COUNT(*) FROM LabsChem WHERE LabNo IS NULL").toInt(), 1);
+    QCOMPARE(w->value("SELECT COUNT(*) FROM LabsChem").toInt(), 3);
+    QVERIFY(win->EditPo->hasFocus());
+
+    // A line copied before Locate is gone after it.
+    w->lab->Query_LabChem->first();
+    win->CopyChem1->trigger();
+    QVERIFY(w->messages().isEmpty());
+    locate(lab);
+    win->PasteOne1->trigger();
+    QCOMPARE(w->messages(), QStringList{"Please copy result line before pasteing"});
+}
+
+// The customer speed button: the lookup's choice becomes the lab's customer; Cancel changes nothing.
+void TestLab1::customerFromTheLookup()
+{
+    chemLab(lab, 1);
+    w->customer("CUST2");
+    shown();
+    locate(lab);
+    w->cancelLookup();
+    QTest::mouseClick(win->SpeedButton_Customer, Qt::LeftButton);
+    QCOMPARE(win->EditCustomer_code->text(), QString("CUST1"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
+    w->choose("CUST2");
+    QTest::mouseClick(win->SpeedButton_Customer, Qt::LeftButton);
+    QCOMPARE(win->EditCustomer_code->text(), QString("CUST2"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    w->user->answer(Button::Yes);
+    win->BitBtn_SaveClick();
+    QCOMPARE(w->labColumn(lab, "Customer_code").toString(), QString("CUST2"));
+}
+
+// Entering an empty source box asks the source lookup for the source and its
+// sample point; a double click takes the code alone; a locked lab is not in edit.
+void TestLab1::sourceLookup()
+{
+    chemLab(lab, 1);
+    chemLab("20091107-002", 1, {{"Date_reported", QDate(2009, 11, 20)}});
+    w->insert("CustSrc", {{"Customer_code", "CUST1"}, {"WSFSTATECODE", "OR4100123"}, {"SAMPLEPOINT", "EP-01"},
+                          {"SourceName", "Main well"}});
+    w->insert("CustSrc", {{"Customer_code", "CUST1"}, {"WSFSTATECODE", "OR4100456"}, {"SAMPLEPOINT", "DS-02"},
+                          {"SourceName", "Kitchen tap"}});
+    int asked = 0;
+    const auto pick = [this, &asked](const QString &code) {
+        w->user->onModal([this, code, &asked](QDialog &d) {
+            ++asked;
+            auto &lookup = static_cast<TfrmCustSourceLookup &>(d);
+            if (!w->cust->Query_Source->locate("WSFSTATECODE", code)) return int(QDialog::Rejected);
+            lookup.btnOkClick();
+            return lookup.result();
+        });
+    };
+    shown();
+    locate(lab);
+    pick("OR4100456");
+    win->EditSourceID->setFocus();
+    QCOMPARE(asked, 1);
+    QCOMPARE(win->EditSourceID->text(), QString("OR4100456"));
+    QCOMPARE(win->editSamplePoint->text(), QString("DS-02"));
+    QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
+    // With a source there, entering asks nothing.
+    win->editSamplePoint->setFocus();
+    QCOMPARE(asked, 1);
+
+    pick("OR4100123");
+    QTest::mouseDClick(win->EditSourceID, Qt::LeftButton);
+    QCOMPARE(asked, 2);
+    QCOMPARE(win->EditSourceID->text(), QString("OR4100123"));
+    QCOMPARE(win->editSamplePoint->text(), QString("DS-02"));
+    w->user->answer(Button::Yes);
+    win->BitBtn_SaveClick();
+    QCOMPARE(w->labColumn(lab, "SourceID").toString(), QString("OR4100123"));
+    QCOMPARE(w->labColumn(lab, "SamplePoint").toString(), QString("DS-02"));
+
+    locate("20091107-002");
+    QTest::mouseDClick(win->EditSourceID, Qt::LeftButton);
+    QCOMPARE(asked, 2);
+    QCOMPARE(w->user->lastText(), QString("not in edit mode"));
+}
+
+void TestLab1::screenshots()
+{
+    const QString dir = qEnvironmentVariable("VELMORA_SHOT_DIR");
+    if (dir.isEmpty()) QSKIP("VELMORA_SHOT_DIR names no folder for the pictures");
+    w->db().exec("UPDATE CustAdd SET Name = 'Pine Hollow Water District' WHERE Customer_code = 'CUST1'");
+    w->chemLab(lab, "CUST1", QDate(2009, 11, 6), "09:30 AM",
+               {{"Po", "PO-4471"}, {"Location", "Well house tap"}, {"Col_by", "R. JONES"}, {"SourceID", "OR4100123"},
+                {"Date_received", QDate(2009, 11, 6)}, {"Time_received", "02:15 PM"},
+                {"SamplePoint", "EP-01"}, {"Comments", "Quarterly inorganics"}, {"Total_due", money("96")},
+                {"Balance", money("96")}, {"Tech", "AB"}});
+    const QList<QStringList> analytes = {
+        {"NO3", "Nitrate", "2.4", "EPA 300.0", "mg/L", "10"},   {"AS", "Arsenic", "0.004", "EPA 200.8", "mg/L", "0.010"},
+        {"PB", "Lead", "ND", "EPA 200.8", "mg/L", "0.015"},      {"CU", "Copper", "0.21", "EPA 200.8", "mg/L", "1.3"},
+        {"F", "Fluoride", "0.6", "EPA 300.0", "mg/L", "4.0"},     {"FE", "Iron", "0.12", "EPA 200.7", "mg/L", "0.3"}};
+    for (int i = 0; i < analytes.size(); ++i) {
+        const QStringList &a = analytes.at(i);
+        w->insert("LabsChem", {{"LabNo", lab}, {"Customer_code", "CUST1"},
+                               {"Test_Order", order(QByteArray::number(i + 1).constData())}, {"Test_code", a[0]},
+                               {"Test_desc", a[1]}, {"Results", a[2]}, {"Test_Date", QDate(2009, 11, 9)}, {"Tech", "AB"},
+                               {"Method", a[3]}, {"Units", a[4]}, {"Limits", a[5]}, {"Price", money("16")}});
+    }
+    w->insert("Labs", {{"LabNo", "20091107-002"}, {"Customer_code", "CUST1"}, {"TestType", "M"},
+                       {"Date_collected", QDate(2009, 11, 7)}, {"Time_Collected", "07:45 AM"},
+                       {"Date_received", QDate(2009, 11, 7)}, {"Time_received", "10:10 AM"}, {"Col_by", "R. JONES"},
+                       {"Po", "PO-4472"}, {"Location", "Kitchen faucet"}, {"Total_due", money("25")}});
+    w->insert("LabsH2o", {{"LabNo", "20091107-002"}, {"Customer_code", "CUST1"}, {"Type_of_sample", "Routine"},
+                          {"Test", "Total Coliform"}, {"Method", "SM9223B"}, {"Residual_CL2", "00.40"},
+                          {"TC_Abs_Prs", "Absent"}, {"Ecoli_Abs_Prs", "Absent"}, {"Date_Start", QDate(2009, 11, 7)},
+                          {"Time_Start", "11:05 AM"}, {"Tech", "CD"}, {"Temp", "4.2"}, {"ProperContainer", true},
+                          {"EvidenceOfCooling", true}, {"PropertTemp", true}});
+    shown();
+    win->resize(1100, 800);
+    locate(lab);
+    QVERIFY(win->grab().save(dir + "/lab-chemistry.png"));
+    locate("20091107-002");
+    QVERIFY(win->grab().save(dir + "/lab-microbiology.png"));
+}
+
+VELMORA_DB_TEST_MAIN(TestLab1)
+#include "tst_lab1.moc"

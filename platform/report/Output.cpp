@@ -2,9 +2,7 @@
 
 #include "platform/os/SafeFile.h"
 #include "platform/report/Document.h"
-#include "platform/report/Preview.h"
 #include "platform/report/Report.h"
-#include "platform/ui/Seam.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,18 +16,6 @@ namespace {
 
 const QString noPages = QStringLiteral("The report has no pages.");
 
-print::Result prepared(Report &report)
-{
-    try {
-        report.prepare();
-    } catch (const Error &e) {
-        return {false, e.message()};
-    } catch (const std::exception &e) {
-        return {false, QString::fromUtf8(e.what())};
-    }
-    return {true, {}};
-}
-
 // The paper the printer should take: the page size's own name, or its
 // dimensions for a custom size.
 QString mediaName(const QPageSize &size)
@@ -41,9 +27,21 @@ QString mediaName(const QPageSize &size)
 
 }  // namespace
 
+print::Result prepareForOutput(Report &report)
+{
+    try {
+        report.prepare();
+    } catch (const Error &e) {
+        return {false, e.message()};
+    } catch (const std::exception &e) {
+        return {false, QString::fromUtf8(e.what())};
+    }
+    return {true, {}};
+}
+
 print::Result exportPdf(Report &report, const QString &path)
 {
-    if (print::Result r = prepared(report); !r) return r;
+    if (print::Result r = prepareForOutput(report); !r) return r;
     return exportPdf(report.document(), path);
 }
 
@@ -79,7 +77,7 @@ print::Result PdfBook::failed(const QString &what)
 
 print::Result PdfBook::add(Report &report)
 {
-    if (print::Result r = prepared(report); !r) return r;
+    if (print::Result r = prepareForOutput(report); !r) return r;
     return add(report.document());
 }
 
@@ -123,7 +121,7 @@ print::Result PdfBook::finish()
 
 print::JobResult printReport(Report &report, const print::JobOptions &options)
 {
-    if (print::Result r = prepared(report); !r) {
+    if (print::Result r = prepareForOutput(report); !r) {
         print::JobResult j;
         j.error = r.error;
         return j;
@@ -152,20 +150,6 @@ print::JobResult printDocument(const Document &document, const print::JobOptions
     if (job.title.isEmpty()) job.title = document.title.isEmpty() ? QStringLiteral("Report") : document.title;
     if (job.media.isEmpty()) job.media = mediaName(document.pageLayout.pageSize());
     return print::printFile(file.fileName(), job);
-}
-
-int preview(Report &report, const print::JobOptions &printOptions)
-{
-    if (print::Result r = prepared(report); !r) {
-        ui::seam().message(r.error, ui::Seam::Icon::Error);
-        return QDialog::Rejected;
-    }
-    PreviewDialog dialog(report.document());
-    dialog.onPrint = [printOptions](PreviewDialog &d) {
-        const print::JobResult job = printDocument(d.document(), printOptions);
-        if (!job.ok()) ui::seam().message(job.error, ui::Seam::Icon::Error);
-    };
-    return ui::seam().execModal(dialog);
 }
 
 }  // namespace report

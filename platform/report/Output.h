@@ -1,6 +1,7 @@
 #pragma once
 // Where a report goes: a PDF file, several reports joined into one PDF, a
-// printer (the PDF handed to CUPS), the preview window.
+// printer (the PDF handed to CUPS); the preview window is in Preview.h.
+// No widgets (velmora_report).
 //
 // The functions taking a Report prepare it first (its handlers run again, as
 // for every output); those taking a Document paint one already prepared.
@@ -26,6 +27,9 @@ class Report;
 
 // The PDF's own resolution; the page's vector content is independent of it.
 constexpr int PdfDpi = 1200;
+
+// Lays the report out (its handlers run); a failure comes back as the result.
+print::Result prepareForOutput(Report &report);
 
 print::Result exportPdf(Report &report, const QString &path);
 print::Result exportPdf(const Document &document, const QString &path);
@@ -66,11 +70,5 @@ private:
 // report's page size). The job's acceptance is checked.
 print::JobResult printReport(Report &report, const print::JobOptions &options);
 print::JobResult printDocument(const Document &document, const print::JobOptions &options);
-
-// Prepares the report and shows it in the preview window through ui::seam();
-// its Print button prints on printOptions (the default printer, once, unless
-// set). Returns the window's result; a report that cannot be laid out is
-// reported through the seam and gives QDialog::Rejected.
-int preview(Report &report, const print::JobOptions &printOptions = {});
 
 }  // namespace report

@@ -1,6 +1,9 @@
 #include "platform/report/Preview.h"
 
 #include "platform/report/Document.h"
+#include "platform/report/Output.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Seam.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -134,6 +137,20 @@ void PreviewDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     print_->setVisible(bool(onPrint));
     render();
+}
+
+int preview(Report &report, const print::JobOptions &printOptions)
+{
+    if (print::Result r = prepareForOutput(report); !r) {
+        ui::seam().message(r.error, ui::Seam::Icon::Error);
+        return QDialog::Rejected;
+    }
+    PreviewDialog dialog(report.document());
+    dialog.onPrint = [printOptions](PreviewDialog &d) {
+        const print::JobResult job = printDocument(d.document(), printOptions);
+        if (!job.ok()) ui::seam().message(job.error, ui::Seam::Icon::Error);
+    };
+    return ui::seam().execModal(dialog);
 }
 
 }  // namespace report

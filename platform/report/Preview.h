@@ -2,7 +2,9 @@
 // The preview window: a prepared report page by page, fitted to the window's
 // width, maximized, with buttons to page through it and to print it. Show it
 // through ui::seam().execModal (report::preview does). The document must
-// outlive the window.
+// outlive the window. Needs Qt Widgets (velmora_report_preview).
+#include "platform/print/Print.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -14,6 +16,13 @@ class QScrollArea;
 namespace report {
 
 class Document;
+class Report;
+
+// Prepares the report and shows it in the preview window through ui::seam();
+// its Print button prints on printOptions (the default printer, once, unless
+// set). Returns the window's result; a report that cannot be laid out is
+// reported through the seam and gives QDialog::Rejected.
+int preview(Report &report, const print::JobOptions &printOptions = {});
 
 class PreviewDialog : public QDialog {
     Q_OBJECT

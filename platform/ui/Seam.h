@@ -1,8 +1,10 @@
 #pragma once
 // The seam between the program and its operator: every message box,
 // confirmation, input box, file dialog, modal window and busy cursor goes
-// through seam(). The program shows Qt dialogs (QtSeam); tests install a
-// ScriptedSeam that answers from a script and records what was shown.
+// through seam(). The program shows Qt dialogs (QtSeam, platform/ui/QtSeam.h);
+// tests install a ScriptedSeam that answers from a script and records what was
+// shown. This header and its library (velmora_seam) need no Qt Widgets: rules
+// use them; the dialogs are only forward-declared.
 #include <QObject>
 #include <QString>
 
@@ -76,24 +78,14 @@ constexpr int operator|(Seam::Button a, Seam::Button b) { return int(a) | int(b)
 constexpr int operator|(int a, Seam::Button b) { return a | int(b); }
 constexpr bool hasButton(int buttons, Seam::Button b) { return (buttons & int(b)) != 0; }
 
-// Real Qt dialogs, parented to the active window; the title is the caption or,
-// when that is empty, the application's display name.
-class QtSeam : public Seam {
-protected:
-    Button showMessage(const QString &text, Icon icon, int buttons, const QString &caption,
-                       Button defaultButton) override;
-    bool showInput(const QString &caption, const QString &prompt, QString &value) override;
-    QString chooseFile(FileChoice choice, const QString &caption, const QString &dir,
-                       const QString &filter) override;
-    int showModal(QDialog &dialog) override;
-    bool showModalWindow(QWidget &window) override;
-    void setBusy(bool on) override;
-};
-
-// The seam in use: the one set by setSeam, else the Qt one.
+// The seam in use: the one set by setSeam, else the default one.
 Seam &seam();
-// Installs s; nullptr restores the Qt seam. The caller keeps ownership.
+// Installs s; nullptr restores the default seam. The caller keeps ownership.
 void setSeam(Seam *s);
+// The seam used while none is set. Linking velmora_ui makes it the Qt seam; a
+// program without it gets one that answers every question with its default
+// (messages to the log, choices cancelled).
+void setDefaultSeam(Seam *s);
 
 // Wait cursor for a scope, on the seam in use when it was made.
 class BusyCursor {

@@ -8,6 +8,7 @@
 #include "platform/data/DbGrid.h"
 #include "platform/os/Os.h"
 #include "platform/report/Output.h"
+#include "platform/report/Preview.h"
 #include "platform/ui/Seam.h"
 #include "reporting/templates/qrPrintCtrl.h"
 

@@ -1,5 +1,6 @@
 #include "platform/ui/ScriptedSeam.h"
-#include "platform/ui/Seam.h"
+#include "platform/ui/WidgetProgress.h"
+#include "platform/ui/QtSeam.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +64,8 @@ private slots:
     void qtSaveAsksBeforeReplacingOnce();
     void qtBusyCursor();
     void qtModalWindowWaitsUntilHidden();
+
+    void widgetProgressShowsAndKeepsTheWindowAnswering();
 };
 
 void TestSeam::messageTakesScriptedAnswersInOrder()
@@ -403,6 +407,33 @@ void TestSeam::qtModalWindowWaitsUntilHidden()
     QVERIFY(modalWhileShown);
     QVERIFY(!window.isVisible());
     QCOMPARE(window.windowModality(), Qt::NonModal);
+}
+
+// A run's progress in a window's bar and text; events waiting meanwhile (a
+// paint, a click) are handled at each step.
+void TestSeam::widgetProgressShowsAndKeepsTheWindowAnswering()
+{
+    QProgressBar bar;
+    QStringList lines;
+    ui::WidgetProgress shown(&bar, [&](const QString &line) { lines << line; });
+    ui::Progress &progress = shown;
+
+    progress.setMaximum(0);  // nothing to do still gives a bar that can be full
+    QCOMPARE(bar.maximum(), 1);
+    progress.setMaximum(40);
+    int handled = 0;
+    QTimer::singleShot(0, &bar, [&] { ++handled; });
+    progress.setPosition(12);
+    QCOMPARE(bar.value(), 12);
+    QCOMPARE(bar.maximum(), 40);
+    QCOMPARE(handled, 1);
+    progress.setText(QStringLiteral("Lab 2027-0012"));
+    QCOMPARE(lines, QStringList{QStringLiteral("Lab 2027-0012")});
+
+    ui::WidgetProgress barless(nullptr);  // no bar, no text: nothing to show, nothing fails
+    barless.setMaximum(3);
+    barless.setPosition(1);
+    barless.setText(QStringLiteral("ignored"));
 }
 
 QTEST_MAIN(TestSeam)

@@ -1,0 +1,6 @@
+#include <QString>
+
+QString ruleText()
+{
+    return QStringLiteral("rule");
+}

@@ -1,0 +1,7 @@
+#include <QString>
+#include <QWidget>
+
+QString ruleText()
+{
+    return QWidget().objectName();
+}

@@ -184,3 +184,18 @@ void TForm_GetDate::BitBtn_okClick()
     }
     accept();
 }
+
+DateDialogQuestion::~DateDialogQuestion()
+{
+    if (dateQuestion == this) dateQuestion = nullptr;
+}
+
+std::optional<DateQuestion::Answer> DateDialogQuestion::ask(Mode mode)
+{
+    const bool withLab = mode == Mode::DateAndLab;
+    dialog_.SetMode(withLab ? QStringLiteral("Date&Lab") : QStringLiteral("Date"));
+    if (ui::seam().execModal(dialog_) != QDialog::Accepted) return std::nullopt;
+    const std::optional<QDateTime> typed = dialog_.typedDate();
+    if (!typed || !typed->isValid()) return std::nullopt;
+    return Answer{QDateTime(typed->date(), QTime(0, 0)), withLab ? dialog_.Edit_LabNo->text() : QString()};
+}

@@ -9,6 +9,8 @@
 // Rejected when closed otherwise. Callers read Edit_date and Edit_LabNo.
 // Edit_date is bound to GetDate of the main data module's mGetDate_ and takes
 // dates as operators type them (two-digit years included).
+#include "core/DateQuestion.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <memory>
@@ -64,3 +66,20 @@ private:
 };
 
 extern TForm_GetDate *Form_GetDate;
+
+// The date question answered by the date dialog: "Date" or "Date&Lab" mode,
+// shown through ui::seam().execModal; the answer is the typed date (midnight)
+// and the lab-number box's text. Clears the global dateQuestion when it is the
+// one set there and goes.
+class DateDialogQuestion : public DateQuestion {
+public:
+    explicit DateDialogQuestion(TForm_GetDate &dialog) : dialog_(dialog) {}
+    ~DateDialogQuestion() override;
+    DateDialogQuestion(const DateDialogQuestion &) = delete;
+    DateDialogQuestion &operator=(const DateDialogQuestion &) = delete;
+
+    std::optional<Answer> ask(Mode mode) override;
+
+private:
+    TForm_GetDate &dialog_;
+};

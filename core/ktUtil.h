@@ -18,8 +18,10 @@ void ActivateDataSets(QObject *moduleOrWindow, bool open);
 bool DoesTableExist(data::Db &db, const QString &tableName);
 
 namespace ktu {
-// Runs an action of a window: a database error is shown to the operator and
-// ends it, an abort (data::Abort) ends it silently. False after either.
+// Runs an action of a window and keeps the window running whatever it throws:
+// a database error is shown to the operator, an abort (data::Abort) ends it
+// silently, any other exception is shown as an error with its what(). False
+// after any of them.
 template <typename F>
 bool guarded(F &&action)
 {
@@ -29,6 +31,8 @@ bool guarded(F &&action)
     } catch (const data::DbError &e) {
         ui::seam().message(e.message(), ui::Seam::Icon::Error);
     } catch (const data::Abort &) {
+    } catch (const std::exception &e) {
+        ui::seam().message(QString::fromUtf8(e.what()), ui::Seam::Icon::Error);
     }
     return false;
 }

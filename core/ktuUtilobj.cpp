@@ -1,6 +1,7 @@
 #include "core/ktuUtilobj.h"
 
 #include "platform/data/DbGrid.h"
+#include "platform/data/DisabledControls.h"
 #include "platform/os/Desktop.h"
 #include "platform/os/Os.h"
 #include "platform/sheet/Xlsx.h"
@@ -66,25 +67,21 @@ QVariant workbookCell(const data::Field &f)
 // Holds the dataset's controls detached and brings it back to its row.
 class KeepRow {
 public:
-    explicit KeepRow(data::Dataset &ds) : ds_(ds)
-    {
-        ds_.disableControls();
-        mark_ = ds_.bookmark();
-    }
+    explicit KeepRow(data::Dataset &ds) : ds_(ds), quiet_(ds), mark_(ds.bookmark()) {}
     ~KeepRow()
     {
         try {
             if (mark_ && ds_.active() && ds_.bookmarkValid(mark_)) ds_.gotoBookmark(mark_);
         } catch (...) {
         }
-        ds_.enableControls();
     }
     KeepRow(const KeepRow &) = delete;
     KeepRow &operator=(const KeepRow &) = delete;
 
 private:
     data::Dataset &ds_;
-    data::Bookmark mark_ = 0;
+    data::DisabledControls quiet_;  // ends after the row is back
+    data::Bookmark mark_;
 };
 
 }  // namespace

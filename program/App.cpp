@@ -11,6 +11,7 @@
 App::App(const TfrmMain::Options &window, data::Db *db)
     : mainWindow(window),
       getDate(&mainModule),
+      getDateQuestion(getDate),
       h2oMethods(labModule.DataSource_Method),
       labNew(labModule, applModule, custModule),
       paymentRules(db, applModule),
@@ -42,6 +43,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     addDialog.set([] { return std::make_unique<TForm_Add>(); }, {}, &Form_Add);
     customerLookup.set([this] { return std::make_unique<TForm_CustomerLookup>(&custModule); }, {}, &Form_CustomerLookup);
     Form_GetDate = &getDate;
+    dateQuestion = &getDateQuestion;
     frmUnitSys = &unitSys;
     // The settings window; once made, the exit closes its tables before the grid layouts.
     applCtrl.set([this] { return std::make_unique<TfrmApplCtrl>(&applModule); },

@@ -104,6 +104,8 @@ public:
     ui::Lazy<TForm_Add> addDialog;
     ui::Lazy<TForm_CustomerLookup> customerLookup;
     TForm_GetDate getDate;
+    // The rules' date question, answered by getDate.
+    DateDialogQuestion getDateQuestion;
     TfrmUnitSys unitSys;
     ui::Lazy<TfrmApplCtrl> applCtrl;
     ui::Lazy<TfrmCustSourceLookup> custSourceLookup;

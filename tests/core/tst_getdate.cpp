@@ -23,8 +23,8 @@ class TestGetDate : public QObject {
     std::unique_ptr<TForm_GetDate> dialog;
     std::unique_ptr<ui::ScriptedSeam> user;
 
-    // Shows the dialog through the seam; the script acts on it while it is open.
-    int showModal(std::function<void(TForm_GetDate &)> script)
+    // The script acts on the dialog while it is open, at its next showing.
+    void whenShown(std::function<void(TForm_GetDate &)> script)
     {
         user->onModal([script](QDialog &d) {
             auto &dlg = static_cast<TForm_GetDate &>(d);
@@ -35,6 +35,11 @@ class TestGetDate : public QObject {
             dlg.hide();
             return result;
         });
+    }
+    // Shows the dialog through the seam; the script acts on it while it is open.
+    int showModal(std::function<void(TForm_GetDate &)> script)
+    {
+        whenShown(std::move(script));
         return ui::seam().execModal(*dialog);
     }
 
@@ -53,6 +58,9 @@ private slots:
     void pickupPrefix_data();
     void pickupPrefix();
     void noPrefixWithoutRoutesWindow();
+    void dateQuestion_data();
+    void dateQuestion();
+    void dateQuestionLeavesTheProgramWithTheDialog();
 };
 
 void TestGetDate::init()
@@ -281,6 +289,60 @@ void TestGetDate::noPrefixWithoutRoutesWindow()
     dialog->Edit_date->setText(QStringLiteral("02/14/2027"));
     dialog->Edit_dateExit();
     QCOMPARE(dialog->Edit_LabNo->text(), QStringLiteral("3"));
+}
+
+// The rules' date question, answered by the dialog as the operator fills it in.
+void TestGetDate::dateQuestion_data()
+{
+    QTest::addColumn<bool>("withLab");
+    QTest::addColumn<QString>("date");   // typed; empty: Escape
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QDate>("answered");  // null: no answer
+    QTest::addColumn<QString>("labNo");
+    QTest::newRow("date and lab") << true << "5/3" << "Date Received" << QDate(2027, 5, 3) << "42";
+    QTest::newRow("date only") << false << "12/31/26" << "System Working Date" << QDate(2026, 12, 31) << "";
+    QTest::newRow("cancelled") << true << "" << "Date Received" << QDate() << "";
+}
+
+void TestGetDate::dateQuestion()
+{
+    QFETCH(bool, withLab);
+    QFETCH(QString, date);
+    QFETCH(QString, caption);
+    QFETCH(QDate, answered);
+    QFETCH(QString, labNo);
+    DateDialogQuestion question(*dialog);
+    QString shownCaption;
+    whenShown([&](TForm_GetDate &dlg) {
+        shownCaption = dlg.windowTitle();
+        QCOMPARE(dlg.Edit_LabNo->isVisible(), withLab);
+        if (date.isEmpty()) {
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+            return;
+        }
+        dlg.Edit_date->selectAll();
+        QTest::keyClicks(dlg.Edit_date, date);
+        if (withLab) {
+            dlg.Edit_LabNo->setFocus();
+            QTest::keyClicks(dlg.Edit_LabNo, QStringLiteral("42"));
+        }
+        QTest::mouseClick(dlg.BitBtn_ok, Qt::LeftButton);
+    });
+    const auto answer = question.ask(withLab ? DateQuestion::Mode::DateAndLab : DateQuestion::Mode::Date);
+    QCOMPARE(shownCaption, caption);
+    QCOMPARE(answer.has_value(), answered.isValid());
+    if (!answer) return;
+    QCOMPARE(answer->date, QDateTime(answered, QTime(0, 0)));
+    QCOMPARE(answer->labNo, labNo);
+}
+
+void TestGetDate::dateQuestionLeavesTheProgramWithTheDialog()
+{
+    {
+        DateDialogQuestion question(*dialog);
+        ::dateQuestion = &question;
+    }
+    QCOMPARE(::dateQuestion, nullptr);
 }
 
 QTEST_MAIN(TestGetDate)

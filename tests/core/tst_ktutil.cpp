@@ -2,6 +2,9 @@
 #include "tests/support/TestDb.h"
 
 #include "platform/os/Os.h"
+#include "platform/ui/ScriptedSeam.h"
+
+#include <stdexcept>
 
 using data::ColType;
 using data::DsState;
@@ -55,6 +58,9 @@ private slots:
     void zUpdateOfARowWithoutConnection();
 
     void windowsUserName();
+
+    void guardedKeepsTheWindowRunning_data();
+    void guardedKeepsTheWindowRunning();
 
 private:
     // Made on first use: the row copies between memory tables need none.
@@ -513,6 +519,40 @@ void TestKtUtil::windowsUserName()
     ktuGetWindowsUserName(name);
     QCOMPARE(name, os::userName());
     QVERIFY(!name.isEmpty());
+}
+
+// ---- the window guard -------------------------------------------------------------
+
+void TestKtUtil::guardedKeepsTheWindowRunning_data()
+{
+    QTest::addColumn<QString>("thrown");
+    QTest::addColumn<bool>("ran");
+    QTest::addColumn<QString>("shown");  // empty: no message
+    QTest::newRow("nothing") << "" << true << "";
+    QTest::newRow("database error") << "db" << false << "The row is locked by another user.";
+    QTest::newRow("abort is silent") << "abort" << false << "";
+    QTest::newRow("any other exception") << "other" << false << "Disk full";
+}
+
+void TestKtUtil::guardedKeepsTheWindowRunning()
+{
+    QFETCH(QString, thrown);
+    QFETCH(bool, ran);
+    QFETCH(QString, shown);
+    ui::ScriptedSeam user;
+    const bool result = ktu::guarded([&] {
+        if (thrown == QLatin1String("db"))
+            throw data::DbError(data::ErrorKind::Locked, QStringLiteral("The row is locked by another user."));
+        if (thrown == QLatin1String("abort")) throw data::Abort();
+        if (thrown == QLatin1String("other")) throw std::runtime_error("Disk full");
+    });
+    QCOMPARE(result, ran);
+    if (shown.isEmpty()) {
+        QVERIFY(user.shown().isEmpty());
+    } else {
+        QCOMPARE(user.texts(), QStringList{shown});
+        QCOMPARE(user.shown().at(0).icon, ui::Seam::Icon::Error);
+    }
 }
 
 VELMORA_DB_TEST_MAIN(TestKtUtil)

@@ -1,6 +1,7 @@
 // Datasets against both engines: states and events, edit errors, posting, master-detail,
 // locate, bookmarks, filters, optimistic edits, money, widths and dates.
 #include "platform/data/DataSource.h"
+#include "platform/data/DisabledControls.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/data/SchemaScript.h"
 #include "tests/support/TestDb.h"
@@ -784,6 +785,37 @@ private slots:
             !admin->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = :p"), {{"p", pid}}).isValid(), 60000);
         post(QStringLiteral("B2"), QStringLiteral("Again"));
         post(QStringLiteral("C3"), QStringLiteral("Again"));
+    }
+
+    void disabledControlsHoldNoticesForTheScope()
+    {
+        auto q = custQuery(t->db());
+        q->open();
+        int current = 0;
+        connect(q.get(), &Dataset::currentChanged, this, [&] { ++current; });
+        {
+            DisabledControls outer(*q);
+            {
+                DisabledControls inner(*q);
+                q->next();
+            }
+            QVERIFY(q->controlsDisabled());  // the inner scope's end leaves the outer's
+            q->next();
+            QCOMPARE(current, 0);
+        }
+        QVERIFY(!q->controlsDisabled());
+        QCOMPARE(current, 1);  // one notice at the end, where the dataset stands
+        QCOMPARE(q->fieldByName(QStringLiteral("code")).asString(), QStringLiteral("C3"));
+
+        // Ended by an exception, the scope gives the controls back as well.
+        try {
+            DisabledControls quiet(*q);
+            q->first();
+            throw Abort();
+        } catch (const Abort &) {
+        }
+        QVERIFY(!q->controlsDisabled());
+        QCOMPARE(current, 2);
     }
 };
 

@@ -1,0 +1,5 @@
+#include "core/DateQuestion.h"
+
+DateQuestion *dateQuestion = nullptr;
+
+DateQuestion::~DateQuestion() = default;

@@ -2,7 +2,7 @@
 
 #include "core/UnitSys.h"
 #include "core/dmMain.h"
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dates.h"
 #include "platform/data/FieldBinder.h"

@@ -6,7 +6,6 @@
 #include "platform/data/SchemaScript.h"
 #include "platform/ui/Seam.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -18,8 +17,6 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QListWidget>
-#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -154,7 +151,7 @@ TdmXAppl::TdmXAppl(data::Db *db, QObject *parent) : QObject(parent), db_(db)
     // The one-row layout has no group columns to order by.
     tblAppl_->beforeOpen = [this](data::Dataset &d) {
         dsBeforeOpen(d);
-        tblAppl_->setIndexFieldNames(oneRowLayout() ? QString()
+        tblAppl_->setIndexFieldNames(!OneRowPerSetting() ? QString()
                                                     : QStringLiteral("ApplControlGroup;ApplControlGroupSeq"));
     };
     tblKey_->afterClose = [this](data::Dataset &) {
@@ -213,9 +210,9 @@ void TdmXAppl::dsBeforeOpen(data::Dataset &dataSet)
 
 // ---- settings ------------------------------------------------------------------------
 
-bool TdmXAppl::oneRowLayout()
+bool TdmXAppl::OneRowPerSetting()
 {
-    return database().hasColumn(QStringLiteral("Appl"), QStringLiteral("ApplID"));
+    return !database().hasColumn(QStringLiteral("Appl"), QStringLiteral("ApplID"));
 }
 
 void TdmXAppl::prepareAppl()
@@ -226,7 +223,7 @@ void TdmXAppl::prepareAppl()
 
 void TdmXAppl::showSettingRow(const QString &name)
 {
-    if (!tblAppl_->active() || oneRowLayout()) return;
+    if (!tblAppl_->active() || !OneRowPerSetting()) return;
     data::LocateOptions opts;
     opts.caseInsensitive = true;
     tblAppl_->locate(QStringLiteral("ApplControlName"), name, opts);
@@ -248,7 +245,7 @@ TdmXAppl::Setting TdmXAppl::readSetting(const QString &name, bool memo)
 {
     data::Db &db = database();
     Setting s;
-    if (oneRowLayout()) {
+    if (!OneRowPerSetting()) {
         const data::TableInfo &t = db.table(QStringLiteral("Appl"));
         const data::ColumnInfo *c = t.column(name);
         if (!c) return s;
@@ -300,7 +297,7 @@ QString TdmXAppl::withDefault(const QString &name, const QString &defaultText, c
     Setting s = readSetting(name, false);
     if (s.exists) showSettingRow(name);
     if (!s.value.isEmpty()) return s.value;
-    if (s.exists || oneRowLayout()) return defaultText;
+    if (s.exists || !OneRowPerSetting()) return defaultText;
     if (createSetting(name, QStringLiteral("** ") + SpreadUpper(name), QStringLiteral("Default"), type, &defaultText))
         return defaultText;
     // Another program made the row first: its value wins.
@@ -336,7 +333,7 @@ QStringList TdmXAppl::ApplVarGetList(const QString &name)
     Setting s = readSetting(name, true);
     if (s.exists) {
         showSettingRow(name);
-    } else if (!oneRowLayout()
+    } else if (OneRowPerSetting()
                && !createSetting(name, SpreadUpper(name), QStringLiteral("System"), QStringLiteral("MEMO"), nullptr)) {
         s = readSetting(name, true);  // another program made it first
         if (s.exists) showSettingRow(name);
@@ -344,19 +341,49 @@ QStringList TdmXAppl::ApplVarGetList(const QString &name)
     return memoLines(s.value);
 }
 
-void TdmXAppl::ApplVarGetCombo(const QString &name, QComboBox &comboBox)
+std::optional<QStringList> TdmXAppl::ApplVarFindList(const QString &name)
 {
     prepareAppl();
     const Setting s = readSetting(name, true);
-    if (!s.exists) return;
+    if (!s.exists) return std::nullopt;
     showSettingRow(name);
-    // Only the choices change: the shown text stays, and no change reaches a bound field.
-    const QSignalBlocker quiet(comboBox);
-    const QString shown = comboBox.currentText();
-    comboBox.clear();
-    comboBox.addItems(memoLines(s.value));
-    if (comboBox.isEditable()) comboBox.setEditText(shown);
-    else comboBox.setCurrentIndex(comboBox.findText(shown));
+    return memoLines(s.value);
+}
+
+QStringList TdmXAppl::ApplGetListByDescription(const QString &description)
+{
+    data::Dataset &t = *tblAppl_;
+    ktuCheckActive(t);
+    QString memo;
+    if (OneRowPerSetting()) {
+        if (t.locate(QStringLiteral("ApplControlDescription"), description))
+            memo = t.fieldByName(QStringLiteral("ApplControlMemo")).asString();
+    } else if (const data::Field *f = t.findField(description); f && !t.isEmpty()) {
+        memo = f->asString();
+    }
+    return memoLines(memo);
+}
+
+void TdmXAppl::ApplSaveList(const QString &name, const QStringList &lines)
+{
+    data::Dataset &t = *tblAppl_;
+    ktuCheckActive(t);
+    data::Field *memo = nullptr;
+    if (OneRowPerSetting()) {
+        if (!t.locate(QStringLiteral("ApplControlName"), name)) return;
+        memo = &t.fieldByName(QStringLiteral("ApplControlMemo"));
+    } else {
+        memo = t.findField(name);
+        if (!memo || t.isEmpty()) return;
+    }
+    try {
+        ktuCheckEdit(t);
+        memo->setAsString(memoText(lines));
+        t.post();
+    } catch (...) {
+        if (t.inWriteState()) t.cancel();
+        throw;
+    }
 }
 
 void TdmXAppl::UpdateApplVar(const QString &name, const QString &value)
@@ -364,7 +391,7 @@ void TdmXAppl::UpdateApplVar(const QString &name, const QString &value)
     prepareAppl();
     data::Db &db = database();
     int changed = 0;
-    if (oneRowLayout()) {
+    if (!OneRowPerSetting()) {
         const data::TableInfo &t = db.table(QStringLiteral("Appl"));
         const data::ColumnInfo *c = t.column(name);
         if (!c) return;
@@ -381,13 +408,6 @@ void TdmXAppl::UpdateApplVar(const QString &name, const QString &value)
         q.finish();
     }
     if (changed > 0) settingsChanged(name);
-}
-
-QString TdmXAppl::GetListItem(const QListWidget &listBox, const QString &name)
-{
-    QStringList lines;
-    for (int i = 0; i < listBox.count(); ++i) lines << listBox.item(i)->text();
-    return GetListItem(lines, name);
 }
 
 QString TdmXAppl::GetListItem(const QStringList &lines, const QString &name)

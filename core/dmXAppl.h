@@ -6,7 +6,12 @@
 // Table Appl comes in two layouts: one row per setting (ApplControlName,
 // ApplControlAsString, ApplControlMemo, ...), or, when it has a column ApplID,
 // one wide row whose columns are the settings. Every operation looks for
-// ApplID first. Setting and counter names match without regard to case.
+// ApplID first (OneRowPerSetting). Setting and counter names match without
+// regard to case, except in the list services of the settings window
+// (ApplGetListByDescription, ApplSaveList).
+//
+// No widgets: the settings shown in a combo box or read from a list box are in
+// core/ApplControls.h.
 //
 // Counters: a number is taken by one atomic UPDATE ... RETURNING. On
 // PostgreSQL it runs on a connection of its own in autocommit mode with a
@@ -29,8 +34,6 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
-class QListWidget;
 class QSqlQuery;
 
 class TdmXAppl : public QObject {
@@ -52,6 +55,9 @@ public:
     void ReleaseKeyConnection();
 
     // ---- settings --------------------------------------------------------------
+    // True for the layout of one row per setting, false for the one wide row
+    // (a column ApplID). Needs the connection.
+    bool OneRowPerSetting();
     // The stored value; empty when there is none. Opens tblAppl_ when closed,
     // switches its filter off and moves it to the setting's row.
     QString ApplVar(const QString &name);
@@ -64,9 +70,17 @@ public:
     bool ApplVarWithDefaultB(const QString &name, bool defaultValue);
     // The lines of a list setting; a missing one (row layout) is created empty.
     QStringList ApplVarGetList(const QString &name);
-    // Replaces the combo box's items with the lines of a list setting, keeping
-    // its shown text; a missing setting is not created and leaves the items.
-    void ApplVarGetCombo(const QString &name, QComboBox &comboBox);
+    // The lines of a list setting that exists, tblAppl_ moved to its row;
+    // nullopt for a missing one, which is not created.
+    std::optional<QStringList> ApplVarFindList(const QString &name);
+    // The lines of the list setting whose description is description
+    // (case-sensitive; tblAppl_ moves to its row); one-row layout: the memo
+    // column of that name. Empty when nothing matches.
+    QStringList ApplGetListByDescription(const QString &description);
+    // Stores the lines as the memo of the setting named name (case-sensitive)
+    // through tblAppl_, and posts; one-row layout: into the column name.
+    // Nothing is written when there is no such setting.
+    void ApplSaveList(const QString &name, const QStringList &lines);
     // Writes the value of an existing setting (ApplControlAsString in the row
     // layout, whatever its kind); a missing one is neither created nor reported.
     void UpdateApplVar(const QString &name, const QString &value);
@@ -74,7 +88,6 @@ public:
     // Lines of name-equals-value items.
     // The text after the last "=" of the first line whose name (text before
     // the first "=") equals name without regard to case; at most 999 characters.
-    static QString GetListItem(const QListWidget &listBox, const QString &name);
     static QString GetListItem(const QStringList &lines, const QString &name);
     // The text after the first "=" (at most 255 characters); empty without "=".
     static QString GetItemValue(const QString &line);
@@ -167,7 +180,6 @@ private:
 
     data::Db &database() const;
     data::Db &counterConnection();
-    bool oneRowLayout();
     void prepareAppl();
     void showSettingRow(const QString &name);
     void settingsChanged(const QString &name);

@@ -41,14 +41,6 @@ constexpr int kFirstTop = 25;
 constexpr int kItemStep = 20;
 constexpr int kMaxLeft = 180;
 
-// The memo text of lines, one line break after each.
-QString memoText(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines) text += line + QLatin1String("\r\n");
-    return text;
-}
-
 QStringList itemsOf(const QListWidget &lb)
 {
     QStringList lines;
@@ -249,7 +241,7 @@ TfrmApplCtrl::~TfrmApplCtrl()
 bool TfrmApplCtrl::rowLayout()
 {
     data::Db *db = appl_ ? appl_->connection() : nullptr;
-    if (db && db->isOpen()) NewStyle = !db->hasColumn(QStringLiteral("Appl"), QStringLiteral("ApplID"));
+    if (db && db->isOpen()) NewStyle = appl_->OneRowPerSetting();
     return NewStyle;
 }
 
@@ -257,16 +249,8 @@ bool TfrmApplCtrl::rowLayout()
 
 QStringList TfrmApplCtrl::GetList(const QString &xfield)
 {
-    data::Dataset &t = *appl_->tblAppl_;
-    ktuCheckActive(t);
-    QString memo;
-    if (rowLayout()) {
-        if (t.locate(QStringLiteral("ApplControlDescription"), xfield))
-            memo = t.fieldByName(QStringLiteral("ApplControlMemo")).asString();
-    } else if (const data::Field *f = t.findField(xfield); f && !t.isEmpty()) {
-        memo = f->asString();
-    }
-    return memoLines(memo);
+    rowLayout();
+    return appl_->ApplGetListByDescription(xfield);
 }
 
 void TfrmApplCtrl::SaveList(const QString &xfield, const QListWidget &xlistbox)
@@ -276,24 +260,8 @@ void TfrmApplCtrl::SaveList(const QString &xfield, const QListWidget &xlistbox)
 
 void TfrmApplCtrl::SaveList(const QString &xfield, const QStringList &lines)
 {
-    data::Dataset &t = *appl_->tblAppl_;
-    ktuCheckActive(t);
-    data::Field *memo = nullptr;
-    if (rowLayout()) {
-        if (!t.locate(QStringLiteral("ApplControlName"), xfield)) return;
-        memo = &t.fieldByName(QStringLiteral("ApplControlMemo"));
-    } else {
-        memo = t.findField(xfield);
-        if (!memo || t.isEmpty()) return;
-    }
-    try {
-        ktuCheckEdit(t);
-        memo->setAsString(memoText(lines));
-        t.post();
-    } catch (...) {
-        if (t.inWriteState()) t.cancel();
-        throw;
-    }
+    rowLayout();
+    appl_->ApplSaveList(xfield, lines);
 }
 
 int TfrmApplCtrl::NewTextWidth(const QFont &fntFont, const QString &Text)

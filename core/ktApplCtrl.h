@@ -5,8 +5,9 @@
 // (GetList by description, SaveList by name), text widths, the lines of the
 // laboratory's display address, and three hidden scratch list boxes.
 //
-// Table Appl comes in two layouts (see TdmXAppl): one row per setting (the
-// schema's; NewStyle) or one wide row whose columns are the settings.
+// Table Appl comes in two layouts (see TdmXAppl::OneRowPerSetting): one row
+// per setting (the schema's; NewStyle) or one wide row whose columns are the
+// settings.
 #include "platform/ui/Lazy.h"
 
 #include <QDialog>
@@ -58,13 +59,9 @@ public:
     ~TfrmApplCtrl() override;
 
     // ---- services ----------------------------------------------------------------
-    // The lines of the list setting whose description is xfield (case-sensitive;
-    // the settings table moves to its row); one-row layout: the memo column
-    // xfield. Empty when nothing matches.
+    // The list settings, read and written by the settings module
+    // (TdmXAppl::ApplGetListByDescription and ApplSaveList).
     QStringList GetList(const QString &xfield);
-    // Stores the lines as the memo of the setting named xfield (case-sensitive)
-    // and posts; one-row layout: into the column xfield. Nothing is written
-    // when there is no such setting.
     void SaveList(const QString &xfield, const QListWidget &xlistbox);
     void SaveList(const QString &xfield, const QStringList &lines);
     // Width in pixels of Text (its first 255 characters) in fntFont on the screen.
@@ -106,7 +103,8 @@ public:
     // correction. A database error is shown.
     void btnCorrectClick();
 
-    // The settings layout, determined when the window is shown or a list is used.
+    // The settings layout (TdmXAppl::OneRowPerSetting), taken when the window is
+    // shown or a list is used.
     bool NewStyle = true;
     bool addresschange = false;
 

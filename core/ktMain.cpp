@@ -27,17 +27,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-QString AppIniName;
-QString ktgDataPath;
-QString ktgUpdatePath;
-QString ktgUpdateExe;
-bool pdfpreview = false;
-QString ktgKeyFile;
-bool ktgisDeveloperPC = false;
-QString ktgExeDateStr;
-QDateTime WorkingDate;
-QString CertLabID;
-
 TfrmMain *frmMain = nullptr;
 
 namespace {

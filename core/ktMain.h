@@ -1,6 +1,9 @@
 #pragma once
 // The main window: start-up sequence, status bar, actions and shortcuts, and
 // the exit that closes the data, disconnects and may start the updater.
+#include "core/StartupValues.h"
+#include "core/WorkingDate.h"
+
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
@@ -18,21 +21,6 @@ class QMenu;
 class QStatusBar;
 class QTimer;
 class QToolButton;
-
-// Program-wide values filled at start-up.
-extern QString AppIniName;
-extern QString ktgDataPath;
-extern QString ktgUpdatePath;
-extern QString ktgUpdateExe;
-extern bool pdfpreview;
-// The key file of stored passwords that the settings file names (KeyFile of
-// section System; a relative name counts from the settings file's folder);
-// empty: the default place (os::SecretBox::defaultKeyFile()).
-extern QString ktgKeyFile;
-extern bool ktgisDeveloperPC;
-extern QString ktgExeDateStr;
-extern QDateTime WorkingDate;
-extern QString CertLabID;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT

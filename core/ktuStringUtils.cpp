@@ -40,3 +40,10 @@ QStringList memoLines(const QString &text)
     if (t.endsWith(QLatin1Char('\n'))) lines.removeLast();
     return lines;
 }
+
+QString memoText(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) text += line + QLatin1String("\r\n");
+    return text;
+}

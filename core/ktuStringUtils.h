@@ -17,3 +17,5 @@ QString ktuStripStr(const QString &text, const QString &search);
 
 // The lines of a memo as a list box takes them: a final line break adds no line.
 QStringList memoLines(const QString &text);
+// The memo text of lines, one line break (CR LF) after each.
+QString memoText(const QStringList &lines);

@@ -1,6 +1,6 @@
 #include "reporting/edi/HDEDIx.h"
 
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/os/Os.h"

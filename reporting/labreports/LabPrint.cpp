@@ -1,7 +1,7 @@
 #include "reporting/labreports/LabPrint.h"
 
 #include "core/ktApplCtrl.h"
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "core/ktUtil.h"
 #include "core/dmXAppl.h"
 #include "platform/data/Db.h"

@@ -2,7 +2,7 @@
 
 #include "core/UnitSys.h"
 #include "core/dmXUtilDG.h"
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "core/ktUtil.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DbGrid.h"

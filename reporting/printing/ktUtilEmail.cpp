@@ -1,6 +1,6 @@
 #include "reporting/printing/ktUtilEmail.h"
 
-#include "core/ktMain.h"
+#include "core/StartupValues.h"
 #include "platform/data/Db.h"
 #include "platform/os/Os.h"
 #include "platform/os/SecretBox.h"

@@ -1,7 +1,7 @@
 #include "reporting/templates/QRMicroRpt2.h"
 
 #include "core/ktApplCtrl.h"
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "platform/report/Document.h"
 #include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/templates/LabReport.h"

@@ -2,7 +2,7 @@
 
 #include "core/OwnerAddress.h"
 #include "core/dmXAppl.h"
-#include "core/ktMain.h"
+#include "core/StartupValues.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dataset.h"
 #include "reporting/printing/KTPrintCtrl.h"

@@ -1,6 +1,6 @@
 #include "reporting/templates/qrMicro1full.h"
 
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "platform/data/Dates.h"
 #include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/templates/LabReport.h"

@@ -1,5 +1,6 @@
 #include "samples/customers/Customer.h"
 
+#include "core/ApplControls.h"
 #include "core/dmXAppl.h"
 #include "core/dmXUtilDG.h"
 #include "core/ktUtil.h"
@@ -616,7 +617,7 @@ void TfrmCustomer::FormShow(QObject *Sender)
                 if (n.isEmpty() || !FormObjectList.contains((QStringLiteral("DbComboBox") + n).toUpper())) continue;
                 for (QComboBox *c : findChildren<QComboBox *>())
                     if (c->objectName().compare(QStringLiteral("DbComboBox") + n, Qt::CaseInsensitive) == 0)
-                        appl_->ApplVarGetCombo(n, *c);
+                        ApplVarGetCombo(*appl_, n, *c);
             }
             // The lists refilled: show the stored values again.
             customerBinder_->refresh();

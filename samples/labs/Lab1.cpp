@@ -1,9 +1,10 @@
 #include "samples/labs/Lab1.h"
 
 #include "core/UnitSys.h"
+#include "core/ApplControls.h"
 #include "core/dmXAppl.h"
 #include "core/dmXUtilDG.h"
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "core/ktUtil.h"
 #include "platform/data/ChangeNotices.h"
 #include "platform/data/DbGrid.h"
@@ -744,8 +745,8 @@ void TForm_Lab1::FormShow()
             if (n.isEmpty()) continue;
             const QString wanted = QStringLiteral("DbComboBox") + n;
             for (QComboBox *c : findChildren<QComboBox *>())
-                if (c->objectName().compare(wanted, Qt::CaseInsensitive) == 0) appl_.ApplVarGetCombo(n, *c);
-            if (n.compare(QLatin1String("Tech"), Qt::CaseInsensitive) == 0) appl_.ApplVarGetCombo(n, *DBComboBoxNitrateTech);
+                if (c->objectName().compare(wanted, Qt::CaseInsensitive) == 0) ApplVarGetCombo(appl_, n, *c);
+            if (n.compare(QLatin1String("Tech"), Qt::CaseInsensitive) == 0) ApplVarGetCombo(appl_, n, *DBComboBoxNitrateTech);
         }
 
         entry_.ReadSettings();

@@ -1,6 +1,6 @@
 #include "samples/labs/LabTests.h"
 
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dates.h"
 #include "platform/ui/Seam.h"

@@ -2,6 +2,7 @@
 // on both engines; counters and setting creation also under contention from
 // other processes (nextkey_probe).
 #include "core/OwnerAddress.h"
+#include "core/ApplControls.h"
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dates.h"
@@ -308,7 +309,7 @@ private slots:
         QCOMPARE(TdmXAppl::GetListItem(lines, QStringLiteral("micro1")), QString("Micro"));
         QListWidget lb;
         lb.addItems(lines);
-        QCOMPARE(TdmXAppl::GetListItem(lb, QStringLiteral("micro1")), QString("Micro"));
+        QCOMPARE(GetListItem(lb, QStringLiteral("micro1")), QString("Micro"));
     }
 
     void applVarGetComboCreatesNothing()
@@ -317,17 +318,46 @@ private slots:
         cb.setEditable(true);
         cb.addItems({"kept"});
         cb.setEditText(QStringLiteral("typed"));
-        appl->ApplVarGetCombo(QStringLiteral("Tech"), cb);
+        ApplVarGetCombo(*appl, QStringLiteral("Tech"), cb);
         QCOMPARE(itemsOf(cb), QStringList({"kept"}));
         QVERIFY(settingRow(QStringLiteral("Tech")).isEmpty());
 
         addSetting(QStringLiteral("Tech"), QStringLiteral("MEMO"), QVariant(), QString("AB\nCD"));
         int edits = 0;
         connect(&cb, &QComboBox::editTextChanged, this, [&edits] { ++edits; });
-        appl->ApplVarGetCombo(QStringLiteral("tech"), cb);
+        ApplVarGetCombo(*appl, QStringLiteral("tech"), cb);
         QCOMPARE(itemsOf(cb), QStringList({"AB", "CD"}));
         QCOMPARE(cb.currentText(), QString("typed"));
         QCOMPARE(edits, 0);
+    }
+
+    // The settings window's list services: by description to read, by name to
+    // write, both case-sensitive, through tblAppl_.
+    void listsByDescriptionAndName()
+    {
+        QVERIFY(appl->OneRowPerSetting());
+        db().exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, "
+                                 "ApplControlType, ApplControlMemo) VALUES ('Micro1Footer1', 'Micro1 Full - Footer 1', "
+                                 "'Reports', 'MEMO', :m)"),
+                  {{"m", QString("First\r\n\r\nThird\r\n")}});
+        QCOMPARE(appl->ApplGetListByDescription(QStringLiteral("Micro1 Full - Footer 1")),
+                 QStringList({"First", "", "Third"}));
+        QCOMPARE(appl->tblAppl_->fieldByName(QStringLiteral("ApplControlName")).asString(), QString("Micro1Footer1"));
+        QCOMPARE(appl->ApplGetListByDescription(QStringLiteral("micro1 full - footer 1")), QStringList());
+        QCOMPARE(appl->ApplGetListByDescription(QStringLiteral("Micro1Footer1")), QStringList());
+
+        appl->ApplSaveList(QStringLiteral("Micro1Footer1"), {"One", "Two"});
+        QCOMPARE(db().scalar(QStringLiteral("SELECT ApplControlMemo FROM Appl WHERE ApplControlName = 'Micro1Footer1'"))
+                     .toString(),
+                 QString("One\r\nTwo\r\n"));
+        QVERIFY(!appl->tblAppl_->inWriteState());
+        QCOMPARE(appl->ApplVarGetList(QStringLiteral("micro1footer1")), QStringList({"One", "Two"}));
+
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM Appl"));
+        appl->ApplSaveList(QStringLiteral("micro1footer1"), {"Lost"});  // another case: no such setting
+        appl->ApplSaveList(QStringLiteral("NoSuchList"), {"Lost"});
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl")), rows);
+        QCOMPARE(appl->ApplVarGetList(QStringLiteral("Micro1Footer1")), QStringList({"One", "Two"}));
     }
 
     void updateApplVar()
@@ -427,10 +457,19 @@ private slots:
         QCOMPARE(appl->ApplVarGetList(QStringLiteral("NoList")), QStringList());
         QComboBox cb;
         cb.addItems({"kept"});
-        appl->ApplVarGetCombo(QStringLiteral("NoList"), cb);
+        ApplVarGetCombo(*appl, QStringLiteral("NoList"), cb);
         QCOMPARE(itemsOf(cb), QStringList({"kept"}));
-        appl->ApplVarGetCombo(QStringLiteral("ReportList"), cb);
+        ApplVarGetCombo(*appl, QStringLiteral("ReportList"), cb);
         QCOMPARE(itemsOf(cb), QStringList({"Chem1=Chemistry", "Micro1=Micro"}));
+
+        QVERIFY(!appl->OneRowPerSetting());
+        QCOMPARE(appl->ApplGetListByDescription(QStringLiteral("ReportList")),
+                 QStringList({"Chem1=Chemistry", "Micro1=Micro"}));
+        QCOMPARE(appl->ApplGetListByDescription(QStringLiteral("Nothing")), QStringList());
+        appl->ApplSaveList(QStringLiteral("ReportList"), {"Chem1=Chemistry"});
+        appl->ApplSaveList(QStringLiteral("Nothing"), {"Lost"});
+        QCOMPARE(db().scalar(QStringLiteral("SELECT ReportList FROM Appl")).toString(), QString("Chem1=Chemistry\r\n"));
+        QVERIFY(!db().hasColumn(QStringLiteral("Appl"), QStringLiteral("Nothing")));
 
         appl->UpdateApplVar(QStringLiteral("CertLabNbr"), QStringLiteral("OR200"));
         appl->UpdateApplVar(QStringLiteral("labcount"), QStringLiteral("7"));

@@ -4,7 +4,7 @@
 #include "core/GetDate.h"
 #include "core/UnitSys.h"
 #include "core/dmMain.h"
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "platform/ui/ScriptedSeam.h"
 
 #include <QLabel>

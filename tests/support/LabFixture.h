@@ -2,7 +2,7 @@
 // The lab tests' world: a fresh database with the lab and customer data
 // modules on it, a scripted operator, and rows put straight into the tables.
 // NewLabFixture.h makes it of the wired program's modules instead.
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "samples/labs/DataModule_Lab1.h"

@@ -6,7 +6,7 @@
 // stop, Cancel, replacing confirmed, a missing folder, a write failing part-way
 // leaving the earlier file whole), Print to the CUPS test server, and the
 // window reached from the reports window's Process.
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/QueryDataset.h"
 #include "reporting/edi/HDEDIFile.h"

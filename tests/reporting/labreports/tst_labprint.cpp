@@ -3,7 +3,7 @@
 // print and its withdrawal, e-mail through the SMTP peer, the comment's
 // redirect, "Report Information" and the combined chemistry report.
 #include "core/dmXAppl.h"
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "platform/data/Dates.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "reporting/printing/KTPrintCtrl.h"

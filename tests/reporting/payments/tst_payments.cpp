@@ -2,7 +2,7 @@
 // payments, the checks before posting, the posting in one transaction (a
 // refusal undoes it all, a second desk never applies the same rows again),
 // the printed confirmation read back, and the window and split dialog.
-#include "core/ktMain.h"
+#include "core/WorkingDate.h"
 #include "reporting/payments/PaymentRules.h"
 #include "reporting/payments/Payments.h"
 #include "reporting/templates/QR_PaymentConfirmation.h"

@@ -2,7 +2,7 @@
 // SMTP server, on both database engines: authentication codes, log lines,
 // blind copies, refusals reported to the caller, the encrypted password, the
 // port parsing and the test bench window.
-#include "core/ktMain.h"
+#include "core/StartupValues.h"
 #include "platform/os/SecretBox.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "reporting/printing/ktUtilEmail.h"

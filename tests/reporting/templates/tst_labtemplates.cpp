@@ -7,7 +7,7 @@
 #include "core/dmXAppl.h"
 #include "core/dmXUtilDG.h"
 #include "core/ktApplCtrl.h"
-#include "core/ktMain.h"
+#include "core/StartupValues.h"
 #include "core/ktUtilForm.h"
 #include "platform/data/Dates.h"
 #include "platform/data/Hundredths.h"

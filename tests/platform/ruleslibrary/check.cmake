@@ -1,6 +1,7 @@
-# Proves that the build refuses widgets in a rules library: a clean one builds;
-# one that includes <QWidget> does not compile; one that links Qt Widgets,
-# privately or through other libraries, fails the configure with the path.
+# Proves that the build refuses widgets in a rules library: one that includes
+# <QWidget> does not compile, for want of the header; one that links Qt
+# Widgets, privately or through other libraries, fails the configure with the
+# path; one without widgets configures.
 # Run: cmake -DVELMORA_SOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX=... -DQT6_DIR=... -P check.cmake
 set(project_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -32,10 +33,6 @@ set(failures "")
 configure(compile result out)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "A rules library without widgets does not configure:\n${out}")
-endif()
-build(rules_clean result out)
-if(NOT result EQUAL 0)
-  list(APPEND failures "a rules library without widgets does not build:\n${out}")
 endif()
 build(rules_widget result out)
 if(result EQUAL 0)

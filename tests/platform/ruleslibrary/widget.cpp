@@ -1,5 +1,5 @@
-#include <QString>
 #include <QWidget>
+#include <QString>
 
 QString ruleText()
 {

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 
 App::App(const TfrmMain::Options &window, data::Db *db)
     : mainWindow(window),
@@ -79,6 +80,13 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     Form_SetData = &setData;
 
     LabNew = &labNew;
+    labNew.SetData = &setData;
+    // New asks the program's customer lookup for the customer.
+    labNew.ChooseCustomer = [](bool &added) {
+        if (!Form_CustomerLookup || ui::seam().execModal(*Form_CustomerLookup) != QDialog::Accepted) return false;
+        added = Form_CustomerLookup->Button_Select->property("tag").toInt() == 1;
+        return true;
+    };
     LabNumbering = &labNew.Numbering;
     // The main window's working-date prompt is the numbering's date dialog.
     mainWindow.workingDatePrompt = [this](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
@@ -239,6 +247,7 @@ void App::wireLabPrint(TLabPrint &print)
 void App::wireCustomerWindow(TfrmCustomer &customer)
 {
     customer.watchExit(&mainWindow);
+    customer.LabWindowShowing = [this] { return labWindow.made() && labWindow.made()->isVisible(); };
     // "Lab History" lists that customer's labs; Invoices shows its invoices.
     customer.setHandler(QStringLiteral("LabHistory1"),
                         [this] { ShowCustomerLabHistory(customerWindow->CustomerCode()); });

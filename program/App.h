@@ -50,7 +50,7 @@
 #include "reporting/templates/qrxDailyLog4.h"
 #include "reporting/templates/qrxNotReported.h"
 #include "reporting/templates/qrxStatement.h"
-#include "samples/customers/Add.h"
+#include "core/Add.h"
 #include "samples/labs/CustHist.h"
 #include "samples/customers/CustSourceLookup.h"
 #include "samples/customers/Customer.h"

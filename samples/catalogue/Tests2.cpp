@@ -1,6 +1,7 @@
 #include "samples/catalogue/Tests2.h"
 
 #include "core/dmXUtilDG.h"
+#include "core/ktUtil.h"
 #include "platform/data/DbGrid.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/ui/Seam.h"
@@ -30,18 +31,7 @@ const QString kEdit = QStringLiteral("&Edit");
 const QString kSave = QStringLiteral("&Save");
 const QString kSavePrompt = QStringLiteral("Changes to this record have been made.  Save now?");
 
-// Runs an action of the window; a database error is shown and ends it. False after an error.
-template <typename F>
-bool guarded(F &&action)
-{
-    try {
-        action();
-        return true;
-    } catch (const data::DbError &e) {
-        ui::seam().message(e.message(), ui::Seam::Icon::Error);
-        return false;
-    }
-}
+using ktu::guarded;
 
 data::DbGrid *makeGrid(const char *name, bool readOnly, QWidget *parent)
 {
@@ -280,6 +270,7 @@ TForm_Tests2::TForm_Tests2(TdmTests2 *module, QWidget *parent) : QDialog(parent)
         DBGrid_TestMeth->setDataSource(module_->DataSource_TestMeth);
         DBGrid_TestTable->setDataSource(module_->DataSource_TestTable);
         DBGrid_GroupTest->setDataSource(module_->DataSource_GroupTest);
+        connect(module_, &TdmTests2::changesPending, this, &TForm_Tests2::ShowChangesPending);
     }
     CWTestMeth.assign(35, 0);
     CWTestTable.assign(35, 0);

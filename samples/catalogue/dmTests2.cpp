@@ -3,7 +3,6 @@
 #include "core/dmXAppl.h"
 #include "core/ktApplCtrl.h"
 #include "core/ktUtil.h"
-#include "samples/catalogue/Tests2.h"
 
 
 TdmTests2 *dmTests2 = nullptr;
@@ -114,7 +113,7 @@ void TdmTests2::DataSource_TestsDataChange()
 
 void TdmTests2::DataSource_TestsStateChange()
 {
-    if (Query_Tests->inWriteState() && Form_Tests2) Form_Tests2->ShowChangesPending();
+    if (Query_Tests->inWriteState()) emit changesPending();
 }
 
 int TdmTests2::DeleteBlankTests()

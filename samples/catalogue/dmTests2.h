@@ -37,8 +37,8 @@ public:
     // DataSource_Tests data change: Query_GroupTest takes the current test's
     // code and opens when it is closed.
     void DataSource_TestsDataChange();
-    // DataSource_Tests state change: while Query_Tests is being written, the
-    // tests window's Edit button reads "&Save" (nothing without the window).
+    // DataSource_Tests state change: while Query_Tests is being written,
+    // changesPending tells the tests window (its Edit button reads "&Save").
     void DataSource_TestsStateChange();
 
     // Deletes the Tests rows whose code is empty (null or blanks); returns how many.
@@ -107,6 +107,10 @@ public:
     static const QString ParamTest;       // TestCode of Query_Tests and q2_
     static const QString ParamMethods;    // Test_Code of Query_TestMeth
     static const QString ParamGroup;      // sttestcode of Query_GroupTest
+
+signals:
+    // Query_Tests went into edit or insert.
+    void changesPending();
 
 private:
     data::Db *db_ = nullptr;

@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -29,26 +28,18 @@ const QList<data::ColumnSpec> kSourceColumns = {
 
 data::DbGrid *sourceGrid(const QString &name, QWidget *parent)
 {
-    auto *grid = new data::DbGrid(parent);
-    grid->setObjectName(name);
-    grid->setReadOnly(true);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
+    auto *grid = lookupGrid(name, parent, 22);
     grid->verticalHeader()->setMinimumSectionSize(16);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->setMinimumHeight(40);
     return grid;
 }
 
 }  // namespace
 
-TfrmCustSourceLookup::TfrmCustSourceLookup(TdmCust *module, QWidget *parent) : QDialog(parent), module_(module)
+TfrmCustSourceLookup::TfrmCustSourceLookup(TdmCust *module, QWidget *parent)
+    : TLookupDialog(QStringLiteral("frmCustSourceLookup"), QStringLiteral("Customer Source Lookup"), parent, {}),
+      module_(module)
 {
-    setObjectName(QStringLiteral("frmCustSourceLookup"));
-    setWindowTitle(QStringLiteral("Customer Source Lookup"));
-
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     tsLookup = new QWidget;
@@ -107,12 +98,6 @@ TfrmCustSourceLookup::TfrmCustSourceLookup(TdmCust *module, QWidget *parent) : Q
 TfrmCustSourceLookup::~TfrmCustSourceLookup()
 {
     if (frmCustSourceLookup.made() == this) frmCustSourceLookup = nullptr;
-}
-
-void TfrmCustSourceLookup::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
 }
 
 int TfrmCustSourceLookup::heightFor(int rows) const

@@ -3,19 +3,16 @@
 // DataSource_Source), through which the lab window picks one. Shown through
 // ui::seam().execModal after Sync_SourceID(code, "*"). Accepted: the current
 // row of DataSource_Source is the chosen source, its WSFSTATECODE also in Label1.
+#include "core/LookupParts.h"
 #include "platform/ui/Lazy.h"
-#include <QDialog>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class TdmCust;
-namespace data {
-class DbGrid;
-}
 
-class TfrmCustSourceLookup : public QDialog {
+class TfrmCustSourceLookup : public TLookupDialog {
     Q_OBJECT
 public:
     // The window's height as designed; each show sizes it from this (plus the rows).
@@ -27,7 +24,7 @@ public:
     ~TfrmCustSourceLookup() override;
 
     // Handlers, callable from tests.
-    void FormShow();
+    void FormShow() override;
     void btnOkClick();
     void PageControl1Change();
     // The height a show gives the window for this many source rows.
@@ -43,9 +40,6 @@ public:
     QLabel *Label1;
     QPushButton *btnClose;
     QPushButton *btnOk;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     TdmCust *module_;

@@ -7,10 +7,9 @@
 #include "platform/data/DbGrid.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/ui/Seam.h"
-#include "samples/customers/Add.h"
+#include "core/Add.h"
 #include "samples/customers/CustomerLookup.h"
 #include "samples/customers/CustomerRules.h"
-#include "samples/labs/Lab1.h"
 #include "core/WindowParts.h"
 #include "samples/customers/dmCust.h"
 
@@ -398,7 +397,10 @@ void TfrmCustomer::wire()
         connect(m->Query_Address, &data::Dataset::dataChanged, this, [this, m] {
             if (isVisible() && m->Query_Address->active() && !m->Query_Address->inWriteState()) ColorIndicators();
         });
-        m->OnSourceRowChanged = [this](const QString &sourceId) { guarded([&] { FilterReqTest(sourceId); }); };
+        m->OnSourceRowChanged = [this](const QString &sourceId) {
+            if (const TfrmCustomer *shown = frmCustomer.made(); shown && shown->isVisible())
+                guarded([&] { FilterReqTest(sourceId); });
+        };
     }
     const std::pair<QWidget *, const char *> customerFields[] = {
         {EditCustomer_code, "Customer_code"},   {Edit_WSName, "WSName"},
@@ -635,7 +637,7 @@ void TfrmCustomer::FormShow(QObject *Sender)
             showBlank(true);
         }
         PageControl1->setCurrentWidget(Customer_Setup);
-        if (Form_Lab1 && Form_Lab1->isVisible()) {
+        if (LabWindowShowing && LabWindowShowing()) {
             // The customer last chosen in the lookup.
             const data::Dataset *chosen = m.DataSource_Address->dataset();
             if (hasRow(chosen)) DisplayCustomer(text(*chosen, "Customer_code"));

@@ -72,6 +72,9 @@ public:
     // LabHistory1, Invoices1 and the required-test popup's entries by object
     // name. Without a handler they are disabled.
     void setHandler(const QString &objectName, std::function<void()> handler);
+    // True while the lab window is showing: a show then takes the customer last
+    // chosen in the lookup. Unset: never.
+    std::function<bool()> LabWindowShowing;
 
     // ---- handlers, callable from tests ------------------------------------------------------------
     void FormShow(QObject *Sender);

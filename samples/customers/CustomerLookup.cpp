@@ -1,10 +1,9 @@
 #include "samples/customers/CustomerLookup.h"
 
+#include "core/Add.h"
 #include "core/ktUtil.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/Seam.h"
-#include "samples/customers/Add.h"
-#include "core/LookupParts.h"
 #include "samples/customers/dmCust.h"
 
 #include <QButtonGroup>
@@ -16,19 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 ui::Global<TForm_CustomerLookup> Form_CustomerLookup;
 
 namespace {
-
-constexpr int kTabsPerRow = 14;
 
 // Keeps a data source disabled for a scope.
 class SourceOff {
@@ -55,17 +48,21 @@ QString containsPattern(const QString &text)
 }  // namespace
 
 TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), module_(module)
+    : TLetterLookup({QStringLiteral("Form_CustomerLookup"), QStringLiteral("Customer Lookup"),
+                     QStringLiteral("Label_CustName"), QStringLiteral("Customer &1"), QStringLiteral("Edit_CustName"),
+                     QStringLiteral("RadioGroup_LookupType"), QStringLiteral("Sort By"),
+                     QStringLiteral("Add Customer &5"), QStringLiteral("TabControl_Rolodex")},
+                    parent),
+      module_(module)
 {
-    setObjectName(QStringLiteral("Form_CustomerLookup"));
-    setWindowTitle(QStringLiteral("Customer Lookup"));
+    Label_CustName = searchLabel_;
+    Edit_CustName = search_;
+    RadioGroup_LookupType = sortBox();
+    TabControl_Rolodex = tabs_;
+    Button_Select->setProperty("tag", 0);
+    setPartHandlers([this] { TabControl_RolodexChange(); }, [this] { RadioGroup_LookupTypeClick(); },
+                    [this] { Edit_CustNameChange(); });
 
-    // Top panel.
-    Label_CustName = new QLabel(QStringLiteral("Customer &1"), this);
-    Label_CustName->setObjectName(QStringLiteral("Label_CustName"));
-    Edit_CustName = new QLineEdit(this);
-    Edit_CustName->setObjectName(QStringLiteral("Edit_CustName"));
-    Label_CustName->setBuddy(Edit_CustName);
     Label_DisplayAddress = new QLabel(QStringLiteral("Display Addr's &4"), this);
     Label_DisplayAddress->setObjectName(QStringLiteral("Label_DisplayAddress"));
     ComboBox_DisplayAddress = new QComboBox(this);
@@ -74,18 +71,7 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
                                        QStringLiteral("Admin Only")});
     ComboBox_DisplayAddress->setCurrentIndex(1);
     Label_DisplayAddress->setBuddy(ComboBox_DisplayAddress);
-    RadioGroup_LookupType =
-        lookupRadioGroup(QStringLiteral("Sort By"), {QStringLiteral("Code &2"), QStringLiteral("Name &3")}, 2, sortGroup_, this);
-    RadioGroup_LookupType->setObjectName(QStringLiteral("RadioGroup_LookupType"));
-
-    Button_Select = new QPushButton(QStringLiteral("Select &7"), this);
-    Button_Select->setObjectName(QStringLiteral("Button_Select"));
-    Button_Select->setDefault(true);
-    Button_Select->setProperty("tag", 0);
-    Button_Cancel = new QPushButton(QStringLiteral("Cancel &0"), this);
-    Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
-    Button_Add = new QPushButton(QStringLiteral("Add Customer &5"), this);
-    Button_Add->setObjectName(QStringLiteral("Button_Add"));
+    setTabOrder(Edit_CustName, ComboBox_DisplayAddress);
 
     Label_Find = new QLabel(QStringLiteral("Find"), this);
     Label_Find->setObjectName(QStringLiteral("Label_Find"));
@@ -99,43 +85,21 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
     btnFind->setObjectName(QStringLiteral("btnFind"));
     btnFind->setAutoDefault(false);
 
-    // Letter tabs: "All", then A to Z, in rows.
-    auto *tabs = new LetterTabs(kTabsPerRow, this);
-    TabControl_Rolodex = tabs;
-    TabControl_Rolodex->setObjectName(QStringLiteral("TabControl_Rolodex"));
-    tabGroup_ = tabs->group();
-
     // Two pages without tabs: the list and the found rows.
     PageControl1 = new QStackedWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    tsLookup = new QWidget(PageControl1);
-    tsLookup->setObjectName(QStringLiteral("tsLookup"));
-    DBGrid_CustLookup = new data::DbGrid(tsLookup);
-    DBGrid_CustLookup->setObjectName(QStringLiteral("DBGrid_CustLookup"));
-    DBGrid_CustLookup->setReadOnly(true);
-    DBGrid_CustLookup->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid_CustLookup->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid_CustLookup->verticalHeader()->hide();
-    DBGrid_CustLookup->verticalHeader()->setDefaultSectionSize(20);
-    DBGrid_CustLookup->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto *lookupLayout = new QVBoxLayout(tsLookup);
-    lookupLayout->setContentsMargins(0, 0, 0, 0);
-    lookupLayout->addWidget(DBGrid_CustLookup);
-    tsFind = new QWidget(PageControl1);
-    tsFind->setObjectName(QStringLiteral("tsFind"));
-    dbgCustLookup2 = new data::DbGrid(tsFind);
-    dbgCustLookup2->setObjectName(QStringLiteral("dbgCustLookup2"));
-    dbgCustLookup2->setReadOnly(true);
-    dbgCustLookup2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgCustLookup2->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgCustLookup2->verticalHeader()->hide();
-    dbgCustLookup2->verticalHeader()->setDefaultSectionSize(20);
-    dbgCustLookup2->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto *findLayout = new QVBoxLayout(tsFind);
-    findLayout->setContentsMargins(0, 0, 0, 0);
-    findLayout->addWidget(dbgCustLookup2);
-    PageControl1->addWidget(tsLookup);
-    PageControl1->addWidget(tsFind);
+    const auto page = [this](const char *name, data::DbGrid *&grid, const char *gridName) {
+        auto *sheet = new QWidget(PageControl1);
+        sheet->setObjectName(QString::fromLatin1(name));
+        grid = lookupGrid(QString::fromLatin1(gridName), sheet);
+        auto *layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(grid);
+        PageControl1->addWidget(sheet);
+        return sheet;
+    };
+    tsLookup = page("tsLookup", DBGrid_CustLookup, "DBGrid_CustLookup");
+    tsFind = page("tsFind", dbgCustLookup2, "dbgCustLookup2");
 
     if (module_) {
         DBGrid_CustLookup->setDataSource(module_->DataSource_Address);
@@ -144,74 +108,27 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
     }
 
     // Layout.
-    auto *fields = new QGridLayout;
-    fields->addWidget(Label_CustName, 0, 0);
-    fields->addWidget(Edit_CustName, 0, 1);
-    fields->addWidget(Label_DisplayAddress, 1, 0);
-    fields->addWidget(ComboBox_DisplayAddress, 1, 1);
-    fields->addWidget(RadioGroup_LookupType, 2, 0, 1, 2);
-    auto *buttons = new QVBoxLayout;
-    buttons->addWidget(Button_Select);
-    buttons->addWidget(Button_Cancel);
-    buttons->addWidget(Button_Add);
-    buttons->addStretch();
-    auto *top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addSpacing(12);
-    top->addLayout(buttons);
+    fields()->addWidget(Label_DisplayAddress, 1, 0);
+    fields()->addWidget(ComboBox_DisplayAddress, 1, 1);
+    fields()->addWidget(RadioGroup_LookupType, 2, 0, 1, 2);
     auto *find = new QHBoxLayout;
     find->addWidget(Label_Find);
     find->addWidget(edFind, 1);
     find->addWidget(rgFind);
     find->addWidget(btnFind);
-    auto *outer = new QVBoxLayout(this);
-    outer->addLayout(top);
-    outer->addLayout(find);
-    outer->addWidget(TabControl_Rolodex);
-    outer->addWidget(PageControl1, 1);
+    outer()->addLayout(find);
     // Wide enough for the list's two columns and its scroll bar.
-    resize(87 + 297 + 2 * outer->contentsMargins().left() + DBGrid_CustLookup->verticalScrollBar()->sizeHint().width()
-               + 2 * DBGrid_CustLookup->frameWidth(),
-           560);
+    addList(PageControl1, DBGrid_CustLookup, 87 + 297, 560);
 
     connect(ComboBox_DisplayAddress, &QComboBox::currentIndexChanged, this,
             &TForm_CustomerLookup::ComboBox_DisplayAddressChange);
-    connect(tabs, &LetterTabs::clicked, this, &TForm_CustomerLookup::TabControl_RolodexChange);
-    connect(sortGroup_, &QButtonGroup::idClicked, this, &TForm_CustomerLookup::RadioGroup_LookupTypeClick);
-    connect(Edit_CustName, &QLineEdit::textChanged, this, &TForm_CustomerLookup::Edit_CustNameChange);
     connect(btnFind, &QPushButton::clicked, this, &TForm_CustomerLookup::btnFindClick);
     connect(dbgCustLookup2, &QAbstractItemView::doubleClicked, this, &TForm_CustomerLookup::dbgCustLookup2DblClick);
-    connect(DBGrid_CustLookup, &QAbstractItemView::doubleClicked, this, &TForm_CustomerLookup::Button_SelectClick);
-    connect(Button_Select, &QPushButton::clicked, this, &TForm_CustomerLookup::Button_SelectClick);
-    connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button_Add, &QPushButton::clicked, this, &TForm_CustomerLookup::Button_AddClick);
 }
 
 TForm_CustomerLookup::~TForm_CustomerLookup()
 {
     if (Form_CustomerLookup.made() == this) Form_CustomerLookup = nullptr;
-}
-
-int TForm_CustomerLookup::tabIndex() const
-{
-    return tabGroup_->checkedId();
-}
-
-void TForm_CustomerLookup::setTabIndex(int index)
-{
-    static_cast<LetterTabs *>(TabControl_Rolodex)->setIndex(index);
-    TabControl_RolodexChange();
-}
-
-int TForm_CustomerLookup::lookupType() const
-{
-    return sortGroup_->checkedId();
-}
-
-void TForm_CustomerLookup::setLookupType(int index)
-{
-    if (QAbstractButton *b = sortGroup_->button(index)) b->setChecked(true);
-    RadioGroup_LookupTypeClick();
 }
 
 int TForm_CustomerLookup::findIn() const
@@ -232,12 +149,6 @@ QString TForm_CustomerLookup::sortField() const
 bool TForm_CustomerLookup::findPageShown() const
 {
     return PageControl1->currentWidget() == tsFind;
-}
-
-void TForm_CustomerLookup::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
 }
 
 void TForm_CustomerLookup::FormShow()
@@ -368,7 +279,7 @@ void TForm_CustomerLookup::Button_SelectClick()
 
 void TForm_CustomerLookup::Button_AddClick()
 {
-    TForm_Add &dialog = addDialog(ownAdd_);
+    TForm_Add &dialog = addDialog();
     dialog.Edit_Code->clear();
     Edit_CustName->clear();
     dialog.Label_Desc->show();
@@ -379,21 +290,8 @@ void TForm_CustomerLookup::Button_AddClick()
     const QString name = dialog.Edit_Desc->text();
 
     QStringList skipped;
-    TdmCust::AddResult result;
-    try {
-        result = module_->AddCustomer(code, name, &skipped);
-    } catch (const data::DbError &e) {
-        ui::seam().message(e.message(), ui::Seam::Icon::Error);
-        return;
-    }
-    if (result == TdmCust::AddResult::EmptyCode) {
-        ui::seam().message(QStringLiteral("A customer code is required"), ui::Seam::Icon::Warning);
-        return;
-    }
-    if (result == TdmCust::AddResult::CodeInUse) {
-        ui::seam().message(QStringLiteral("That code is already in use"));
-        return;
-    }
+    const std::function<TdmCust::AddResult()> add = [&] { return module_->AddCustomer(code, name, &skipped); };
+    if (!added(add, QStringLiteral("customer"))) return;
     if (!skipped.isEmpty())
         ui::seam().message(QStringLiteral("These lines of setting %1 name no column of the customer table "
                                           "and were skipped: %2")
@@ -406,9 +304,5 @@ void TForm_CustomerLookup::Button_AddClick()
     PageControl1->setCurrentWidget(tsLookup);
     const QStringList key{QStringLiteral("Customer_code"), QStringLiteral("Atype")};
     const QVariantList row{code, QStringLiteral("1")};
-    if (!module_->tblAddress->locate(key, row)) {
-        setTabIndex(0);
-        module_->tblAddress->locate(key, row);
-    }
-    Button_SelectClick();
+    selectAdded([&] { return module_->tblAddress->locate(key, row); });
 }

@@ -9,24 +9,15 @@
 // its Customer_Code. A caller may put a code or name into Edit_CustName before
 // showing it; the lookup then positions on it. The "tag" property of
 // Button_Select is 0 after every show and 1 once a customer was added.
+#include "core/LookupParts.h"
 #include "platform/ui/Lazy.h"
-#include <QDialog>
-#include <memory>
 
 class QButtonGroup;
 class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QStackedWidget;
-class TForm_Add;
 class TdmCust;
-namespace data {
-class DbGrid;
-}
 
-class TForm_CustomerLookup : public QDialog {
+class TForm_CustomerLookup : public TLetterLookup {
     Q_OBJECT
 public:
     // module: the customer data module whose datasets the window shows.
@@ -34,22 +25,19 @@ public:
     ~TForm_CustomerLookup() override;
 
     // Handlers, callable from tests.
-    void FormShow();
+    void FormShow() override;
     void ComboBox_DisplayAddressChange();
     void TabControl_RolodexChange();
     void RadioGroup_LookupTypeClick();
     void Edit_CustNameChange();
     void btnFindClick();
     void dbgCustLookup2DblClick();
-    void Button_SelectClick();
-    void Button_AddClick();
+    void Button_SelectClick() override;
+    void Button_AddClick() override;
 
-    // The letter tab: 0 "All", 1 to 26 the letters A to Z. Setting it runs its change.
-    int tabIndex() const;
-    void setTabIndex(int index);
     // Sort By: 0 code, 1 name. Setting it runs its click.
-    int lookupType() const;
-    void setLookupType(int index);
+    int lookupType() const { return sortIndex(); }
+    void setLookupType(int index) { setSortIndex(index); }
     // Find in: 0 phone, 1 street, 2 name.
     int findIn() const;
     void setFindIn(int index);
@@ -63,9 +51,6 @@ public:
     QLabel *Label_DisplayAddress;
     QComboBox *ComboBox_DisplayAddress;
     QGroupBox *RadioGroup_LookupType;
-    QPushButton *Button_Select;
-    QPushButton *Button_Cancel;
-    QPushButton *Button_Add;
     QLabel *Label_Find;
     QLineEdit *edFind;
     QGroupBox *rgFind;
@@ -77,15 +62,9 @@ public:
     QWidget *tsFind;
     data::DbGrid *dbgCustLookup2;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     TdmCust *module_;
-    QButtonGroup *sortGroup_;
     QButtonGroup *findGroup_;
-    QButtonGroup *tabGroup_;
-    std::unique_ptr<TForm_Add> ownAdd_;  // when the program's Form_Add is not there
 
     void showTitleColour();
 };

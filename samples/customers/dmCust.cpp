@@ -2,7 +2,6 @@
 
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
-#include "samples/customers/Customer.h"
 
 #include <QSqlQuery>
 
@@ -97,8 +96,7 @@ TdmCust::TdmCust(data::Db *db, QObject *parent) : QObject(parent), db_(db)
     Query_Source->afterEdit = editBegun;
     Query_Source->afterOpen = [this](data::Dataset &) { sourceOpened(); };
     Query_Source->afterScroll = [this](data::Dataset &ds) {
-        if (OnSourceRowChanged && frmCustomer && frmCustomer->isVisible() && !ds.isEmpty())
-            OnSourceRowChanged(text(ds, "SouceID"));
+        if (OnSourceRowChanged && !ds.isEmpty()) OnSourceRowChanged(text(ds, "SouceID"));
     };
     connect(DataSource_Source, &data::DataSource::dataChanged, this, &TdmCust::AfterEdit_Customer);
     connect(DataSource_Source, &data::DataSource::currentChanged, this, &TdmCust::AfterEdit_Customer);

@@ -106,8 +106,8 @@ public:
     // written. tblAddress is re-read afterwards either way.
     AddResult AddCustomer(const QString &code, const QString &name, QStringList *skippedDefaults = nullptr);
 
-    // Called after Query_Source moves to another row while the customer window
-    // is showing (it filters its required-test grid to the row's SouceID).
+    // Called after Query_Source moves to another row (the customer window,
+    // while showing, filters its required-test grid to the row's SouceID).
     std::function<void(const QString &sourceId)> OnSourceRowChanged;
 
     // ---- components, in creation order ---------------------------------------------------

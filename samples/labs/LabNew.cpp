@@ -7,15 +7,9 @@
 #include "platform/data/Money.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/Seam.h"
-#include "samples/customers/CustomerLookup.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/labs/LabTests.h"
-#include "samples/labs/SetData.h"
 #include "samples/customers/dmCust.h"
-
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <vector>
 
@@ -24,6 +18,7 @@ TLabNew *LabNew = nullptr;
 
 TLabScreen::~TLabScreen() = default;
 TLabRoute::~TLabRoute() = default;
+TLabSetForm::~TLabSetForm() = default;
 
 namespace {
 
@@ -87,12 +82,10 @@ TLabNew::~TLabNew()
     if (LabNew == this) LabNew = nullptr;
 }
 
-TForm_SetData &TLabNew::setDialog()
+TLabSetForm &TLabNew::setDialog()
 {
-    if (SetData) return *SetData;
-    if (Form_SetData) return *Form_SetData;
-    if (!ownSetData_) ownSetData_ = std::make_unique<TForm_SetData>();
-    return *ownSetData_;
+    if (!SetData) throw data::DbError(data::ErrorKind::Other, QStringLiteral("The set dialog is not available"));
+    return *SetData;
 }
 
 data::Dataset *TLabNew::view(const QString &table) const
@@ -290,12 +283,13 @@ bool TLabNew::chooseCustomer(Origin &origin)
     }
     if (!origin.customer.isEmpty()) return true;
 
-    TForm_CustomerLookup *lookup = CustomerLookup ? CustomerLookup : Form_CustomerLookup;
-    if (!lookup) throw data::DbError(data::ErrorKind::Other, QStringLiteral("The customer lookup is not available"));
-    if (ui::seam().execModal(*lookup) != QDialog::Accepted) return false;
+    if (!ChooseCustomer)
+        throw data::DbError(data::ErrorKind::Other, QStringLiteral("The customer lookup is not available"));
+    bool added = false;
+    if (!ChooseCustomer(added)) return false;
     const data::Dataset *chosen = cust_.DataSource_Address->dataset();
     if (chosen && hasRow(*chosen)) origin.customer = (*chosen)[QStringLiteral("Customer_Code")].asString();
-    if (lookup->Button_Select->property("tag").toInt() == 1 && Screen) Screen->ShowCustomer(origin.customer);
+    if (added && Screen) Screen->ShowCustomer(origin.customer);
     return true;
 }
 
@@ -406,10 +400,11 @@ void TLabNew::fillNewLab(const QString &number, const Origin &origin, bool &inse
 
 // ---- sets ------------------------------------------------------------------------------------------------
 
-void TLabNew::GetSetInfo(QCheckBox &box, const QString &fieldName, const QString &table)
+void TLabNew::GetSetInfo(int box, const QString &fieldName, const QString &table)
 {
-    if (!box.isChecked()) return;
-    const QString caption = box.text();
+    const TLabSetForm &d = setDialog();
+    if (!d.boxTicked(box)) return;
+    const QString caption = d.boxText(box);
     const qsizetype colon = caption.indexOf(QLatin1Char(':'));
     QString value = colon < 0 ? QString() : caption.mid(colon + 1);
     while (value.startsWith(QLatin1Char(' '))) value.remove(0, 1);
@@ -420,18 +415,17 @@ void TLabNew::GetSetInfo(QCheckBox &box, const QString &fieldName, const QString
     (*ds)[fieldName].setAsString(value);
 }
 
-void TLabNew::PutSetInfo(QCheckBox &box, const QString &fieldName, const QString &table)
+void TLabNew::PutSetInfo(int box, const QString &fieldName, const QString &table)
 {
+    TLabSetForm &d = setDialog();
     if (fieldName.isEmpty()) {
-        box.setText(QString());
-        box.setChecked(false);
+        d.setBox(box, QString(), false);
         return;
     }
     QString value;
     if (const data::Dataset *ds = view(table); ds && hasRow(*ds))
         if (const data::Field *f = ds->findField(fieldName)) value = f->asString();
-    box.setText(fieldName + QStringLiteral(":  ") + shownAsIs(value));
-    box.setChecked(true);
+    d.setBox(box, fieldName + QStringLiteral(":  ") + shownAsIs(value), true);
 }
 
 void TLabNew::BitBtn_SetClick()
@@ -446,37 +440,37 @@ void TLabNew::BitBtn_SetClick()
 void TLabNew::setClick()
 {
     lab_.LabPostChanges();
-    TForm_SetData &d = setDialog();
-    d.EditNumber->setText(QStringLiteral("2"));
+    TLabSetForm &d = setDialog();
+    d.setSamplesText(QStringLiteral("2"));
     const SetBox labBoxes[] = {{1, "Po"},       {2, "Month"},       {3, "Time_Received"},  {4, "Recvd_by"},
                                {5, "TestType"}, {6, "Sample_Type"}, {7, "Date_Collected"}, {8, "Col_By"},
                                {9, "Entered_By"}, {10, "CC_OSHD"},  {11, "Comments"}};
-    for (const SetBox &b : labBoxes) PutSetInfo(*d.box(b.box), QString::fromLatin1(b.field), kLab);
+    for (const SetBox &b : labBoxes) PutSetInfo(b.box, QString::fromLatin1(b.field), kLab);
     const QString type = labText("TestType").toUpper();
     if (type == QLatin1String("M")) {
         const data::Dataset &h2o = *lab_.Query_LabsH2o;
         const bool repeat = hasRow(h2o) && h2o[QStringLiteral("Type_of_sample")].asString() == QLatin1String("Repeat");
-        PutSetInfo(*d.box(13), QStringLiteral("Type_of_Sample"), kH2o);
-        PutSetInfo(*d.box(14), QStringLiteral("Test"), kH2o);
-        PutSetInfo(*d.box(15), QStringLiteral("Method"), kH2o);
-        PutSetInfo(*d.box(16), repeat ? QStringLiteral("Prev_Date") : QString(), kH2o);
-        PutSetInfo(*d.box(17), QStringLiteral("Prev_Lab"), kH2o);
+        PutSetInfo(13, QStringLiteral("Type_of_Sample"), kH2o);
+        PutSetInfo(14, QStringLiteral("Test"), kH2o);
+        PutSetInfo(15, QStringLiteral("Method"), kH2o);
+        PutSetInfo(16, repeat ? QStringLiteral("Prev_Date") : QString(), kH2o);
+        PutSetInfo(17, QStringLiteral("Prev_Lab"), kH2o);
     } else if (type == QLatin1String("C")) {
         if (lab_.Query_LabChem->active()) lab_.Query_LabChem->first();
-        PutSetInfo(*d.box(13), QStringLiteral("Test_Code"), kChem);
-        PutSetInfo(*d.box(14), QString(), kChem);
-        PutSetInfo(*d.box(15), QString(), kChem);
-        PutSetInfo(*d.box(16), QString(), kChem);
+        PutSetInfo(13, QStringLiteral("Test_Code"), kChem);
+        PutSetInfo(14, QString(), kChem);
+        PutSetInfo(15, QString(), kChem);
+        PutSetInfo(16, QString(), kChem);
     }
-    PutSetInfo(*d.box(12), QStringLiteral("Total_Due"), kLab);
-    PutSetInfo(*d.box(18), QStringLiteral("Location"), kLab);
-    PutSetInfo(*d.box(19), QStringLiteral("Time_Collected"), kLab);
-    PutSetInfo(*d.box(20), QStringLiteral("SourceID"), kLab);
-    PutSetInfo(*d.box(21), QStringLiteral("SamplePoint"), kLab);
-    for (int n : {16, 17, 19}) d.box(n)->setChecked(false);
+    PutSetInfo(12, QStringLiteral("Total_Due"), kLab);
+    PutSetInfo(18, QStringLiteral("Location"), kLab);
+    PutSetInfo(19, QStringLiteral("Time_Collected"), kLab);
+    PutSetInfo(20, QStringLiteral("SourceID"), kLab);
+    PutSetInfo(21, QStringLiteral("SamplePoint"), kLab);
+    for (int n : {16, 17, 19}) d.setBoxTicked(n, false);
 
-    if (ui::seam().execModal(d) != QDialog::Accepted) return;
-    const QString text = d.EditNumber->text();
+    if (!d.ask()) return;
+    const QString text = d.samplesText();
     bool ok = false;
     const int samples = text.trimmed().toInt(&ok);
     if (!ok)
@@ -486,31 +480,31 @@ void TLabNew::setClick()
 
 void TLabNew::copySetFields(const TLabNumbering::SetEntry &set, const QString &labNo)
 {
-    TForm_SetData &d = setDialog();
+    const TLabSetForm &d = setDialog();
     data::Dataset &lab = *lab_.Query_Lab;
-    for (const SetBox &b : kSetLabFields) GetSetInfo(*d.box(b.box), QString::fromLatin1(b.field), kLab);
+    for (const SetBox &b : kSetLabFields) GetSetInfo(b.box, QString::fromLatin1(b.field), kLab);
     lab.post();
     ktuCheckEdit(lab);
     EditTestTypeChange();
 
     const QString type = labText("TestType").toUpper();
     if (type == QLatin1String("M")) {
-        GetSetInfo(*d.box(10), QStringLiteral("CC_OSHD"), kLab);
+        GetSetInfo(10, QStringLiteral("CC_OSHD"), kLab);
         data::Dataset &h2o = *lab_.Query_LabsH2o;
         if (hasRow(h2o)) {
             ktuCheckEdit(h2o);
-            GetSetInfo(*d.box(13), QStringLiteral("Type_of_Sample"), kH2o);
-            GetSetInfo(*d.box(14), QStringLiteral("Test"), kH2o);
-            GetSetInfo(*d.box(15), QStringLiteral("Method"), kH2o);
-            GetSetInfo(*d.box(16), QStringLiteral("Prev_Date"), kH2o);
+            GetSetInfo(13, QStringLiteral("Type_of_Sample"), kH2o);
+            GetSetInfo(14, QStringLiteral("Test"), kH2o);
+            GetSetInfo(15, QStringLiteral("Method"), kH2o);
+            GetSetInfo(16, QStringLiteral("Prev_Date"), kH2o);
             if (Screen) Screen->PrevLabColor(h2o[QStringLiteral("Type_of_sample")].asString() == QLatin1String("Repeat"));
-            GetSetInfo(*d.box(17), QStringLiteral("Prev_Lab"), kH2o);
+            GetSetInfo(17, QStringLiteral("Prev_Lab"), kH2o);
         }
     } else if (type == QLatin1String("C")) {
-        GetSetInfo(*d.box(10), QStringLiteral("CC_OSHD"), kLab);
-        if (d.box(13)->isChecked()) copySetChemistry(set.sourceLab, labNo);
+        GetSetInfo(10, QStringLiteral("CC_OSHD"), kLab);
+        if (d.boxTicked(13)) copySetChemistry(set.sourceLab, labNo);
     }
-    GetSetInfo(*d.box(12), QStringLiteral("Total_Due"), kLab);
+    GetSetInfo(12, QStringLiteral("Total_Due"), kLab);
 }
 
 void TLabNew::copySetChemistry(const QString &sourceLab, const QString &labNo)

@@ -30,12 +30,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
-class QCheckBox;
 class TDataModule_Lab1;
-class TForm_CustomerLookup;
-class TForm_SetData;
 class TdmCust;
 class TdmXAppl;
 namespace data {
@@ -80,6 +78,23 @@ public:
     virtual void BuildLabFromRouteCollection() = 0;  // the run's common fields into the new lab
 };
 
+// The set dialog as Set and New use it (the window TForm_SetData implements
+// it): the number of samples and the tick boxes 1 to Boxes, each captioned
+// "<field>:  <value>".
+class TLabSetForm {
+public:
+    static constexpr int Boxes = 21;
+    virtual ~TLabSetForm();
+    virtual QString samplesText() const = 0;
+    virtual void setSamplesText(const QString &text) = 0;
+    virtual QString boxText(int n) const = 0;
+    virtual bool boxTicked(int n) const = 0;
+    virtual void setBox(int n, const QString &text, bool ticked) = 0;
+    virtual void setBoxTicked(int n, bool ticked) = 0;
+    // Shows the dialog modally; true after OK.
+    virtual bool ask() = 0;
+};
+
 class TLabNew {
 public:
     TLabNew(TDataModule_Lab1 &lab, TdmXAppl &appl, TdmCust &cust);
@@ -88,8 +103,11 @@ public:
     TLabNumbering Numbering;
     TLabScreen *Screen = nullptr;
     TLabRoute *Route = nullptr;
-    TForm_CustomerLookup *CustomerLookup = nullptr;  // default: the program's Form_CustomerLookup
-    TForm_SetData *SetData = nullptr;                // default: the program's Form_SetData
+    TLabSetForm *SetData = nullptr;  // the set dialog; program/App wires the program's
+    // The customer lookup, shown modally: true when a customer was chosen
+    // (dmCust's DataSource_Address then stands on its address), with added set
+    // when it was added there. program/App wires the program's lookup.
+    std::function<bool(bool &added)> ChooseCustomer;
 
     // ---- settings (the lab window's first show) -------------------------------------------
     // The numbering settings and the three lists below. Throws data::DbError
@@ -123,12 +141,12 @@ public:
     // reserves numbers for the further samples. Failures are shown (a number
     // of samples that is no whole number reserves nothing); nothing is thrown.
     void BitBtn_SetClick();
-    // Ticked: the value part of the box's caption into the field of the lab
-    // ("Lab"), microbiology ("H2o") or chemistry ("Chem") view.
-    void GetSetInfo(QCheckBox &box, const QString &fieldName, const QString &table);
-    // The caption "<field>:  <value>" from the current value, ticked; an empty
-    // field name clears the caption and unticks the box.
-    void PutSetInfo(QCheckBox &box, const QString &fieldName, const QString &table);
+    // Box n of the set dialog ticked: the value part of its caption into the
+    // field of the lab ("Lab"), microbiology ("H2o") or chemistry ("Chem") view.
+    void GetSetInfo(int box, const QString &fieldName, const QString &table);
+    // Box n captioned "<field>:  <value>" from the current value, ticked; an
+    // empty field name clears the caption and unticks the box.
+    void PutSetInfo(int box, const QString &fieldName, const QString &table);
 
     // ---- analysis type and customer values ----------------------------------------------------
     // The analysis-type box changed (also run by New for set labs and by the route collection).
@@ -148,7 +166,6 @@ private:
     TdmXAppl &appl_;
     TdmCust &cust_;
     std::unique_ptr<data::QueryDataset> customerRow_;  // the customer read by ReadCCoshd mode "1"
-    std::unique_ptr<TForm_SetData> ownSetData_;
 
     struct Origin {
         QString customer;
@@ -156,7 +173,7 @@ private:
         bool fromRoute = false;
         bool manual = false;
     };
-    TForm_SetData &setDialog();
+    TLabSetForm &setDialog();
     void setClick();
     data::Dataset *view(const QString &table) const;
     QString labText(const char *field) const;

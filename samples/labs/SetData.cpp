@@ -1,5 +1,7 @@
 #include "samples/labs/SetData.h"
 
+#include "platform/ui/Seam.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -60,4 +62,40 @@ TForm_SetData::TForm_SetData(QWidget *parent) : QDialog(parent)
 TForm_SetData::~TForm_SetData()
 {
     if (Form_SetData == this) Form_SetData = nullptr;
+}
+
+QString TForm_SetData::samplesText() const
+{
+    return EditNumber->text();
+}
+
+void TForm_SetData::setSamplesText(const QString &text)
+{
+    EditNumber->setText(text);
+}
+
+QString TForm_SetData::boxText(int n) const
+{
+    return box(n)->text();
+}
+
+bool TForm_SetData::boxTicked(int n) const
+{
+    return box(n)->isChecked();
+}
+
+void TForm_SetData::setBox(int n, const QString &text, bool ticked)
+{
+    box(n)->setText(text);
+    box(n)->setChecked(ticked);
+}
+
+void TForm_SetData::setBoxTicked(int n, bool ticked)
+{
+    box(n)->setChecked(ticked);
+}
+
+bool TForm_SetData::ask()
+{
+    return ui::seam().execModal(*this) == QDialog::Accepted;
 }

@@ -5,6 +5,8 @@
 // value ("Po:  1234") and ticks it (TLabNew::BitBtn_SetClick); the ticks when
 // the dialog closes decide what New copies. Shown through ui::seam().execModal:
 // Accepted after OK, Rejected after Cancel.
+#include "samples/labs/LabNew.h"
+
 #include <QDialog>
 #include <array>
 
@@ -14,13 +16,21 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TForm_SetData : public QDialog {
+class TForm_SetData : public QDialog, public TLabSetForm {
     Q_OBJECT
 public:
     explicit TForm_SetData(QWidget *parent = nullptr);
     ~TForm_SetData() override;
 
-    static constexpr int Boxes = 21;
+    // TLabSetForm: EditNumber and the boxes; ask shows the dialog through the seam.
+    QString samplesText() const override;
+    void setSamplesText(const QString &text) override;
+    QString boxText(int n) const override;
+    bool boxTicked(int n) const override;
+    void setBox(int n, const QString &text, bool ticked) override;
+    void setBoxTicked(int n, bool ticked) override;
+    bool ask() override;
+
     // CheckBox1 to CheckBox21 by number.
     QCheckBox *box(int n) const { return boxes_.at(size_t(n - 1)); }
 

@@ -6,7 +6,7 @@
 #include "core/dmXAppl.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/ScriptedSeam.h"
-#include "samples/customers/Add.h"
+#include "core/Add.h"
 #include "samples/customers/Customer.h"
 #include "samples/customers/CustomerLookup.h"
 #include "samples/customers/CustomerRules.h"

@@ -682,11 +682,11 @@ void TestLabNew::setDialog()
     // An ampersand in a value is shown as it is and read back whole.
     w->insert("Labs", {{"LabNo", "20091107-001"}, {"Customer_code", "CUST1"}, {"Po", "B&B"}});
     w->showLab("20091107-001");
-    labNew().PutSetInfo(*d.box(1), "Po", "Lab");
+    labNew().PutSetInfo(1, "Po", "Lab");
     QCOMPARE(d.box(1)->text(), QStringLiteral("Po:  B&&B"));
     w->lab->Query_Lab->edit();
     w->lab->Query_Lab->fieldByName("Po").clear();
-    labNew().GetSetInfo(*d.box(1), "Po", "Lab");
+    labNew().GetSetInfo(1, "Po", "Lab");
     QCOMPARE(w->lab->Query_Lab->fieldByName("Po").asString(), QStringLiteral("B&B"));
 }
 

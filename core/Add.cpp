@@ -1,4 +1,4 @@
-#include "samples/customers/Add.h"
+#include "core/Add.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

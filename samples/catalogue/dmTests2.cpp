@@ -1,8 +1,8 @@
 #include "samples/catalogue/dmTests2.h"
 
 #include "core/dmXAppl.h"
-#include "core/ktApplCtrl.h"
 #include "core/ktUtil.h"
+#include "platform/data/DisabledControls.h"
 
 
 TdmTests2 *dmTests2 = nullptr;
@@ -181,7 +181,7 @@ data::Money TdmTests2::PriceMembers()
     data::QueryDataset &list = *Query_GroupTest;
     data::Money total;
     if (!list.active()) return total;
-    list.disableControls();
+    const data::DisabledControls quiet(list);
     try {
         list.first();
         while (!list.eof()) {
@@ -199,10 +199,8 @@ data::Money TdmTests2::PriceMembers()
         list.checkBrowseMode();
     } catch (...) {
         if (list.inWriteState()) list.cancel();
-        list.enableControls();
         throw;
     }
-    list.enableControls();
     return total;
 }
 
@@ -263,7 +261,7 @@ TdmTests2::AddResult TdmTests2::AddTest(const QString &typedCode, const QString 
 TdmTests2::ListResult TdmTests2::AddReqTest(const QString &listName, const QString &code)
 {
     if (code.trimmed().isEmpty()) return ListResult::NoCode;
-    if (!dmXAppl || !frmApplCtrl)
+    if (!dmXAppl)
         throw data::DbError(data::ErrorKind::Other, QStringLiteral("The settings store is not created."));
     // The settings table as it is now, so that the list is stored over what was read.
     data::TableDataset &appl = *dmXAppl->tblAppl_;
@@ -271,7 +269,7 @@ TdmTests2::ListResult TdmTests2::AddReqTest(const QString &listName, const QStri
     QStringList list = dmXAppl->ApplVarGetList(listName);
     if (list.contains(code)) return ListResult::AlreadyInList;
     list << code;
-    frmApplCtrl->SaveList(listName, list);
+    dmXAppl->ApplSaveList(listName, list);
     return ListResult::Added;
 }
 

@@ -81,7 +81,7 @@ public:
     enum class ListResult { Added, AlreadyInList, NoCode };
     // Adds the code as a line of the list setting (ReqTestWell,
     // ReqTestWaterSystem), created empty when missing; a line equal to the code
-    // is not added twice. Needs dmXAppl and frmApplCtrl.
+    // is not added twice. Needs dmXAppl.
     static ListResult AddReqTest(const QString &listName, const QString &code);
 
     static const QString ListWell;         // "ReqTestWell"

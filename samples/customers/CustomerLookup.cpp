@@ -55,11 +55,11 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
                     parent),
       module_(module)
 {
+    Button_Select->setProperty("tag", 0);
     Label_CustName = searchLabel_;
     Edit_CustName = search_;
     RadioGroup_LookupType = sortBox();
     TabControl_Rolodex = tabs_;
-    Button_Select->setProperty("tag", 0);
     setPartHandlers([this] { TabControl_RolodexChange(); }, [this] { RadioGroup_LookupTypeClick(); },
                     [this] { Edit_CustNameChange(); });
 

@@ -3,6 +3,7 @@
 #include "core/ktUtil.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DbGrid.h"
+#include "platform/data/DisabledControls.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/Seam.h"
 #include "samples/customers/CustomerLookup.h"
@@ -411,16 +412,10 @@ void TfrmCustHist::Delete1Click()
         const int at = q.recNo() - 1;
         const QString stand = at > 0 ? q.valueAt(at - 1, q.fieldByName(kLabNo).index()).toString() : QString();
         if (!acct_.DeleteLab(rowText(kCustomer), rowText(kLabNo))) return;
-        q.disableControls();
-        try {
-            q.close();
-            q.open();
-            if (!q.isEmpty() && (stand.isEmpty() || !q.locate(kLabNo, stand))) q.first();
-        } catch (...) {
-            q.enableControls();
-            throw;
-        }
-        q.enableControls();
+        const data::DisabledControls quiet(q);
+        q.close();
+        q.open();
+        if (!q.isEmpty() && (stand.isEmpty() || !q.locate(kLabNo, stand))) q.first();
     });
 }
 

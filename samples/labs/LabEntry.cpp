@@ -2,6 +2,7 @@
 
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
+#include "platform/data/DisabledControls.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/Seam.h"
 #include "samples/labs/DataModule_Lab1.h"
@@ -223,8 +224,8 @@ void TLabEntry::CustomerCodeExit()
         chem.checkBrowseMode();
         chem.first();
         if (!chem.isEmpty() && differs(chem)) {
-            chem.disableControls();
-            try {
+            {
+                const data::DisabledControls quiet(chem);
                 while (!chem.eof()) {
                     if (differs(chem)) {
                         chem.edit();
@@ -233,11 +234,7 @@ void TLabEntry::CustomerCodeExit()
                     }
                     chem.next();
                 }
-            } catch (...) {
-                chem.enableControls();
-                throw;
             }
-            chem.enableControls();
             chem.first();
         }
     }

@@ -1,6 +1,5 @@
 #include "samples/labs/LabNumbering.h"
 
-#include "core/GetDate.h"
 #include "core/dmXAppl.h"
 #include "core/WorkingDate.h"
 #include "core/ktUtil.h"
@@ -8,8 +7,6 @@
 #include "platform/ui/Seam.h"
 #include "samples/labs/DataModule_Lab1.h"
 
-#include <QDialog>
-#include <QLineEdit>
 
 QString LabPrefixPattern;
 QString datepattern;
@@ -59,11 +56,12 @@ data::Db &TLabNumbering::db() const
     return *d;
 }
 
-TForm_GetDate *TLabNumbering::dialog() const
+std::optional<DateQuestion::Answer> TLabNumbering::askDate(DateQuestion::Mode mode)
 {
-    TForm_GetDate *d = DateDialog ? DateDialog : Form_GetDate;
-    if (!d) throw data::DbError(data::ErrorKind::Other, QStringLiteral("The date dialog is not available"));
-    return d;
+    DateQuestion *question = Dates ? Dates : dateQuestion;
+    if (!question) throw data::DbError(data::ErrorKind::Other, QStringLiteral("The date dialog is not available"));
+    if (datepattern.isEmpty()) datepattern = QStringLiteral("mm/dd/yy");
+    return question->ask(mode);
 }
 
 QDateTime TLabNumbering::workingDate() const
@@ -209,12 +207,10 @@ std::optional<QString> TLabNumbering::NextFreeNumber()
 std::optional<QString> TLabNumbering::NumberNewLab()
 {
     if (AutoNumber) return NextFreeNumber();
-    if (ShowGetDate(QStringLiteral("Date&Lab")) != QDialog::Accepted) return std::nullopt;
-    const QDateTime date = typedDate();
-    if (!date.isValid()) return std::nullopt;
-    WorkingDate = date;
-    const QString number = LabPrefix(date.date()) + QLatin1Char('-')
-                           + sequenceText(dialog()->Edit_LabNo->text(), LabNumberLength);
+    const std::optional<DateQuestion::Answer> answer = askDate(DateQuestion::Mode::DateAndLab);
+    if (!answer) return std::nullopt;
+    WorkingDate = answer->date;
+    const QString number = LabPrefix(answer->date.date()) + QLatin1Char('-') + sequenceText(answer->labNo, LabNumberLength);
     if (CheckLabExists(number)) {
         if (LocateDisplay) LocateDisplay(number);
         return std::nullopt;
@@ -222,21 +218,7 @@ std::optional<QString> TLabNumbering::NumberNewLab()
     return number;
 }
 
-// ---- the date dialog --------------------------------------------------------------------------
-
-int TLabNumbering::ShowGetDate(const QString &mode)
-{
-    TForm_GetDate *d = dialog();
-    d->SetMode(mode);
-    if (datepattern.isEmpty()) datepattern = QStringLiteral("mm/dd/yy");
-    return ui::seam().execModal(*d);
-}
-
-QDateTime TLabNumbering::typedDate() const
-{
-    const auto d = dialog()->typedDate();
-    return d ? QDateTime(d->date(), QTime(0, 0)) : QDateTime();
-}
+// ---- the working date ---------------------------------------------------------------------------
 
 void TLabNumbering::CheckBoxAutoNumberClick(bool checked)
 {
@@ -248,10 +230,9 @@ void TLabNumbering::CheckBoxAutoNumberClick(bool checked)
 
 bool TLabNumbering::PromptWorkingDate(QDateTime &date)
 {
-    if (ShowGetDate(QStringLiteral("Date")) != QDialog::Accepted) return false;
-    const QDateTime d = typedDate();
-    if (!d.isValid()) return false;
-    date = d;
+    const std::optional<DateQuestion::Answer> answer = askDate(DateQuestion::Mode::Date);
+    if (!answer) return false;
+    date = answer->date;
     return true;
 }
 

@@ -21,9 +21,10 @@
 // - With "J" the prefix is one to three characters longer than the part of
 //   the pattern before it: completion and the pattern check take the "-"
 //   anywhere there (2026365-001 under "yyyyJ").
-// - Manual numbering stops when the date dialog is closed without OK.
+// - Manual numbering stops when the date question is not answered.
 // - A saved lab that is renumbered moves its result rows with it (the lab
 //   data module does the move), or keeps its number when the new one is in use.
+#include "core/DateQuestion.h"
 #include "platform/data/Db.h"
 
 #include <QDate>
@@ -35,7 +36,6 @@
 #include <utility>
 
 class TDataModule_Lab1;
-class TForm_GetDate;
 class TdmXAppl;
 
 // Program-wide values of the lab window, read by other windows too.
@@ -51,8 +51,8 @@ public:
 
     // The clock for a working date that is not set; default: now.
     std::function<QDateTime()> clock;
-    // The date dialog; default: the program's Form_GetDate.
-    TForm_GetDate *DateDialog = nullptr;
+    // The date question; default: the program's dateQuestion.
+    DateQuestion *Dates = nullptr;
     // Shows an existing lab (the lab window's LocateDisplay), for manual
     // numbering of a number in use; default: the lab view is left on it.
     std::function<void(const QString &labNo)> LocateDisplay;
@@ -88,10 +88,10 @@ public:
     QDateTime workingDate() const;
 
     // The numbering step of New: automatic (the next free number) or, with
-    // AutoNumber off, manual (a date and a sequence from the date dialog; the
-    // working date becomes that date). Nothing when no number was given, the
-    // dialog was not confirmed, or the manual number is in use (that lab is
-    // then shown through LocateDisplay).
+    // AutoNumber off, manual (a date and a sequence from the date question;
+    // the working date becomes that date). Nothing when no number was given,
+    // the question was not answered, or the manual number is in use (that lab
+    // is then shown through LocateDisplay).
     std::optional<QString> NumberNewLab();
     // The next free number for the working date (automatic numbering); the lab
     // view is left on it. Nothing when the counters give none or no free
@@ -99,15 +99,9 @@ public:
     std::optional<QString> NextFreeNumber();
     static constexpr int MaxTries = 10000;
 
-    // The date dialog in mode "DATE" (caption "System Working Date") or
-    // "DATE&LAB" ("Date Received", with the lab sequence box), any case,
-    // started on the working date. Returns the dialog's result.
-    int ShowGetDate(const QString &mode);
-    // The date typed into the dialog, midnight; invalid when there is none.
-    QDateTime typedDate() const;
     // The Auto Number box was clicked: ticking it asks for the working date.
     void CheckBoxAutoNumberClick(bool checked);
-    // The main window's working-date prompt: false when the dialog was not confirmed.
+    // The main window's working-date prompt: false when the question was not answered.
     bool PromptWorkingDate(QDateTime &date);
 
     // ---- typed numbers --------------------------------------------------------------------
@@ -145,7 +139,8 @@ private:
     TDataModule_Lab1 &lab_;
     TdmXAppl &appl_;
     data::Db &db() const;
-    TForm_GetDate *dialog() const;
+    // Asks the date question (DatePattern "mm/dd/yy" from then on when it is empty).
+    std::optional<DateQuestion::Answer> askDate(DateQuestion::Mode mode);
     std::pair<int, int> hyphenRange() const;  // where the first "-" of a number may stand
     int takeSequence(const QString &prefix);
 };

@@ -3,6 +3,7 @@
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dataset.h"
+#include "platform/data/DisabledControls.h"
 #include "platform/data/Money.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/Seam.h"
@@ -223,18 +224,12 @@ void TLabResults::PasteAll(Paste kind)
     if (!hasRow(chem)) return;
     const QString test = kind == Paste::Qualifier ? QStringLiteral("Qualifier") : QStringLiteral("Method");
     chem.checkBrowseMode();
-    chem.disableControls();
-    try {
-        for (;;) {
-            if (!chem[test].asString().isEmpty()) pasteInto(kind);
-            if (chem.recNo() >= chem.recordCount()) break;
-            chem.next();
-        }
-    } catch (...) {
-        chem.enableControls();
-        throw;
+    const data::DisabledControls quiet(chem);
+    for (;;) {
+        if (!chem[test].asString().isEmpty()) pasteInto(kind);
+        if (chem.recNo() >= chem.recordCount()) break;
+        chem.next();
     }
-    chem.enableControls();
 }
 
 void TLabResults::GetDetectionLimits()
@@ -243,8 +238,8 @@ void TLabResults::GetDetectionLimits()
     ktuCheckActive(chem);
     data::Db &db = *lab_.connection();
     chem.checkBrowseMode();
-    chem.disableControls();
-    try {
+    {
+        const data::DisabledControls quiet(chem);
         chem.first();
         while (!chem.eof()) {
             const QString code = chem[QStringLiteral("Test_code")].asString();
@@ -263,11 +258,7 @@ void TLabResults::GetDetectionLimits()
             }
             chem.next();
         }
-    } catch (...) {
-        chem.enableControls();
-        throw;
     }
-    chem.enableControls();
     chem.refresh();
 }
 

@@ -3,7 +3,8 @@
 // window's New (BitBtn_NewClick), Set (BitBtn_SetClick) and analysis-type box
 // (EditTestTypeChange) call these; they work on the lab data module's views,
 // the customer data module and the settings store, and reach the window only
-// through TLabScreen (and the route collection through TLabRoute).
+// through TLabScreen (the route collection through TLabRoute, the set dialog
+// through TLabSetForm, the customer lookup through ChooseCustomer).
 //
 // New: the lab on screen is checked (LabReadytoPost) and saved; the customer
 // comes from the set queue, the route collection or the customer lookup; the

@@ -121,13 +121,16 @@ private slots:
         QCOMPARE(Form_Payments.made(), app.payments.made());
         QVERIFY(app.paySplit.made());
         QVERIFY(!app.custInv.made());
-        // The micro report worker sees the lab window hidden without making it.
+        // The micro report worker and the customer window see the lab window
+        // hidden without making it.
         QVERIFY(!Form_MicroReport->LabWindowShowing());
+        QVERIFY(!frmCustomer->LabWindowShowing());
         QVERIFY(!app.labWindow.made());
         // Print control, made by a report's print, mails through the e-mail module.
         QVERIFY(frmPrintCtrl->rules().SendMailWithAttachment);
         app.mainWindow.action(QStringLiteral("actLabs"))->trigger();
         QVERIFY(Form_MicroReport->LabWindowShowing());
+        QVERIFY(frmCustomer->LabWindowShowing());
         QCOMPARE(Form_Lab1.made(), app.labWindow.made());
         app.labWindow->hide();
         // The settings window, made by a footer's list, is closed at the exit

@@ -122,12 +122,12 @@ private slots:
         QVERIFY(app.paySplit.made());
         QVERIFY(!app.custInv.made());
         // The micro report worker sees the lab window hidden without making it.
-        QVERIFY(!Form_MicroReport->LabWindowShowing());
+        QVERIFY(!Form_MicroReport->Run().LabWindowShowing());
         QVERIFY(!app.labWindow.made());
         // Print control, made by a report's print, mails through the e-mail module.
         QVERIFY(frmPrintCtrl->rules().SendMailWithAttachment);
         app.mainWindow.action(QStringLiteral("actLabs"))->trigger();
-        QVERIFY(Form_MicroReport->LabWindowShowing());
+        QVERIFY(Form_MicroReport->Run().LabWindowShowing());
         QCOMPARE(Form_Lab1.made(), app.labWindow.made());
         app.labWindow->hide();
         // The settings window, made by a footer's list, is closed at the exit

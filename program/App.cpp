@@ -2,6 +2,8 @@
 
 #include "core/ktUtil.h"
 #include "platform/ui/Seam.h"
+#include "platform/ui/WidgetProgress.h"
+#include "reporting/billing/EOMBilling.h"
 #include "reporting/labreports/RptFoot.h"
 #include "reporting/templates/QR_Receipt1.h"
 
@@ -73,6 +75,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                       };
                   },
                   &frmPrintCtrl);
+    setPrintCtrlPort(&printCtrlWindowPort);
     frmUtilForm = &utilForm;
     testLookup.set([this] { return std::make_unique<TForm_TestLookup>(&testsModule); }, {}, &Form_TestLookup);
     tests.set([this] { return std::make_unique<TForm_Tests2>(&testsModule); }, {}, &Form_Tests2);
@@ -92,8 +95,15 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.workingDatePrompt = [this](QDateTime &date) { return labNew.Numbering.PromptWorkingDate(date); };
     reports.set([this] { return std::make_unique<TfrmReports>(accountsModule, combinedReportsModule, labModule); }, {},
                 &frmReports);
-    ediWindow.set([this] { return std::make_unique<TForm_HDEDIx>(accountsModule); }, {}, &Form_HDEDIx);
+    // The EDI window steps the reports window's progress bar.
+    ediWindow.set([this] { return std::make_unique<TForm_HDEDIx>(accountsModule); },
+                  [this](TForm_HDEDIx &edi) {
+                      ediProgress = std::make_unique<ui::WidgetProgress>(frmReports ? frmReports->ProgressBar1 : nullptr);
+                      edi.Progress = ediProgress.get();
+                  },
+                  &Form_HDEDIx);
     reviewInvoices.set([this] { return std::make_unique<TForm_ReviewInv>(accountsModule); }, {}, &Form_ReviewInv);
+    TEOMBilling::ReviewWindow = &TForm_ReviewInv::Review;
 
     // The lab window and its print: the print reads the window's results grid.
     labWindow.set([this] { return std::make_unique<TForm_Lab1>(labModule, applModule, custModule, labNew); },
@@ -118,7 +128,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     microReport.set(
         [this] { return std::make_unique<TForm_MicroReport>(accountsModule, custModule, labModule, applModule); },
         [this](TForm_MicroReport &micro) {
-            micro.LabWindowShowing = [this] { return labWindow.made() && labWindow.made()->isVisible(); };
+            micro.Run().LabWindowShowing = [this] { return labWindow.made() && labWindow.made()->isVisible(); };
         },
         &Form_MicroReport);
     frmVoidMess = &voidMess;
@@ -255,7 +265,11 @@ void App::wireCustomerWindow(TfrmCustomer &customer)
                         [this] { showInvoicesOf(customerWindow.get(), customerWindow->CustomerCode()); });
 }
 
-App::~App() = default;
+App::~App()
+{
+    if (printCtrlPort() == &printCtrlWindowPort) setPrintCtrlPort(nullptr);
+    TEOMBilling::ReviewWindow = {};
+}
 
 void App::setConnection(data::Db *db)
 {

@@ -44,7 +44,7 @@
 #include "reporting/templates/QR_EOMBillable2.h"
 #include "reporting/templates/QR_Invoice3.h"
 #include "reporting/templates/qrMicro1full.h"
-#include "reporting/templates/qrPrintCtrl.h"
+#include "reporting/printing/qrPrintCtrl.h"
 #include "reporting/templates/qrxARWriteoff.h"
 #include "reporting/templates/qrxChemWks.h"
 #include "reporting/templates/qrxDailyLog4.h"
@@ -113,6 +113,8 @@ public:
     TfrmInsertDialog insertDialog;
     TfrmUtilEmail utilEmail;
     ui::Lazy<TfrmPrintCtrl> printCtrl;
+    // Print control as rules and templates reach it (printCtrlPort()): printCtrl.
+    TfrmPrintCtrlPort printCtrlWindowPort;
     TfrmUtilForm utilForm;
     ui::Lazy<TForm_TestLookup> testLookup;
     ui::Lazy<TForm_Tests2> tests;
@@ -122,7 +124,9 @@ public:
     // The rules of New, sets and lab numbers, which the lab window calls.
     TLabNew labNew;
     ui::Lazy<TfrmReports> reports;
-    // The health department's EDI file, which the reports window shows.
+    // The health department's EDI file, which the reports window shows, and
+    // its progress in the reports window's bar.
+    std::unique_ptr<ui::Progress> ediProgress;
     ui::Lazy<TForm_HDEDIx> ediWindow;
     // The review window of an invoice on demand.
     ui::Lazy<TForm_ReviewInv> reviewInvoices;

@@ -1,7 +1,6 @@
 #include "reporting/billing/ARAging.h"
 
 #include "core/dmXAppl.h"
-#include "core/ktApplCtrl.h"
 #include "core/WorkingDate.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dates.h"
@@ -333,7 +332,7 @@ void TARAging::PrintARStatements(const TReportCriteria &c)
     reopen(*acct_.Query_Invoice, sql, params);
     const QDate dated = c.InvoiceDate.isValid() ? c.InvoiceDate : Today();
     qr.qrlStatementDate->text = data::formatLegacy(QStringLiteral("mm/dd/yy"), dated);
-    qr.qrFooter_Memo->text = (frmApplCtrl ? frmApplCtrl->GetList(FooterList) : QStringList()).join(QLatin1Char('\n'));
+    qr.qrFooter_Memo->text = (dmXAppl ? dmXAppl->ApplGetListByDescription(FooterList) : QStringList()).join(QLatin1Char('\n'));
     print(qr, Rpt9Statements);
     memo(QStringLiteral("Report Complete"));
     acct_.Query_Invoice->close();

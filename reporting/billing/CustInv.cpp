@@ -358,7 +358,7 @@ void TForm_CustInv::reselect(int number)
 
 // ---- reprints ----------------------------------------------------------------------------------
 
-void TForm_CustInv::PrepInvoice(int first, int last) { TForm_MicroReport::PrepInvoice(acct_, first, last); }
+void TForm_CustInv::PrepInvoice(int first, int last) { TMicroReportRun::PrepInvoice(acct_, first, last); }
 
 int TForm_CustInv::ReprintInvoice(bool showPrintControl)
 {
@@ -399,10 +399,11 @@ int TForm_CustInv::reprint(int number, const QString &type, bool showPrintContro
         labs.clearParams();
         labs.setParam(QStringLiteral("InvoiceNo"), number);
         labs.open();
-        Form_MicroReport->FormShow(this);
-        Form_MicroReport->PrintMicroReport();
-        Form_MicroReport->memo_micro->clear();
-        Form_MicroReport->FormClose();
+        TMicroReportRun &run = Form_MicroReport->Run();
+        run.FormShow();
+        run.PrintMicroReport();
+        run.ClearMemo();
+        run.FormClose();
     }
     return result;
 }

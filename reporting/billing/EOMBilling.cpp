@@ -4,14 +4,11 @@
 #include "platform/data/Db.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/Seam.h"
-#include "reporting/printing/KTPrintCtrl.h"
+#include "reporting/printing/PrintCtrlPort.h"
 #include "reporting/reports/ReportSelections.h"
-#include "reporting/billing/ReviewInv.h"
 #include "reporting/templates/QR_Invoice3.h"
 #include "samples/customers/DMAcctAr.h"
 
-#include <QLabel>
-#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 
@@ -20,6 +17,8 @@
 
 int indexInvoice = 0;
 int indexClient = 0;
+
+TEOMBilling::ReviewFace TEOMBilling::ReviewWindow;
 
 const QString TEOMBilling::NoLabsText = QStringLiteral("Sorry -- There are no Labs ready for billing (ART001)");
 const QString TEOMBilling::NoTotalsText = QStringLiteral("Error --- No Lab Invoice Totals calcuated (ART002)");
@@ -62,25 +61,19 @@ TEOMBilling::TEOMBilling(TDMAcctAr &accounts) : acct_(accounts)
 {
     TakeInvoiceNumber = [] { return dmXAppl ? dmXAppl->NextKey(InvoiceCounter) : 0; };
     Print = [](const QString &name, bool show) {
-        if (!frmPrintCtrl || !QR_Invoice3) throw std::logic_error("Billing: print control or the invoice was not made");
-        return frmPrintCtrl->PrnRptUser(*QR_Invoice3, name, ARTestUser, show);
+        TPrintCtrlPort *pc = printCtrlPort();
+        if (!pc || !QR_Invoice3) throw std::logic_error("Billing: print control or the invoice was not made");
+        return pc->PrnRptUser(*QR_Invoice3, name, ARTestUser, show);
     };
     PrinterResume = [] {
-        if (frmPrintCtrl) frmPrintCtrl->PrinterResume();
+        if (TPrintCtrlPort *pc = printCtrlPort()) pc->PrinterResume();
     };
     Pause = [](int ms) {
         if (ms > 0) QThread::msleep(ulong(ms));
     };
     Review = [this](const data::Money &total) {
-        if (!Form_ReviewInv) throw std::logic_error("Billing: the review window was not made");
-        QLabel *shown = Form_ReviewInv->Label_total;
-        shown->setText(total.format(QStringLiteral("0.00")));
-        // The labs on screen read again (another desk changed one): the total follows.
-        const QMetaObject::Connection follow = QObject::connect(
-            acct_.Query_BuildInv, &data::Dataset::dataChanged, shown,
-            [this, shown] { shown->setText(balanceSum().format(QStringLiteral("0.00"))); });
-        const auto unfollow = qScopeGuard([follow] { QObject::disconnect(follow); });
-        return ui::seam().execModal(*Form_ReviewInv) == QDialog::Accepted;
+        if (!ReviewWindow) throw std::logic_error("Billing: the review window was not made");
+        return ReviewWindow(total, *acct_.Query_BuildInv, [this] { return balanceSum(); });
     };
 }
 
@@ -342,7 +335,7 @@ void TEOMBilling::EOMPrint(const QString &reportName)
                                 "ORDER BY Invoice_No"),
                  {{QStringLiteral("StartInv"), n}, {QStringLiteral("EndInv"), n}});
         memo(QString::number(n) + QStringLiteral("sp"));
-        if (Print && Print(reportName, i == 0) == TfrmPrintCtrl::Cancelled) break;
+        if (Print && Print(reportName, i == 0) == TPrintCtrlPort::Cancelled) break;
         if (Pause) Pause(eomsleep);
     }
 }

@@ -24,8 +24,8 @@
 #include <functional>
 
 class TDMAcctAr;
-class TReportTemplate;
 namespace data {
+class Dataset;
 class Db;
 }
 
@@ -47,16 +47,22 @@ public:
     std::function<int()> TakeInvoiceNumber;
     // Prints the invoice template under a report name, the print-control window
     // shown or not; returns print control's result
-    // (frmPrintCtrl->PrnRptUser(*QR_Invoice3, name, "ARTest", show)).
+    // (printCtrlPort()->PrnRptUser(*QR_Invoice3, name, "ARTest", show)).
     std::function<int(const QString &reportName, bool show)> Print;
-    // Resumes the default printer's queue (frmPrintCtrl->PrinterResume()).
+    // Resumes the default printer's queue (printCtrlPort()->PrinterResume()).
     std::function<void()> PrinterResume;
     // The pause after each printed invoice (QThread::msleep).
     std::function<void(int ms)> Pause;
-    // The review window: true when the operator confirms
-    // (Form_ReviewInv shown modally through ui::seam(); while it shows, its
-    // total follows the labs read again).
+    // The review window: true when the operator confirms (ReviewWindow).
     std::function<bool(const data::Money &total)> Review;
+
+    // The program's review window, wired by program/App (Form_ReviewInv,
+    // shown modally through ui::seam()): shows total with the labs; while it
+    // shows, the labs read again (another desk changed one) show heldTotal().
+    // True when the operator confirms.
+    using ReviewFace = std::function<bool(const data::Money &total, data::Dataset &labs,
+                                          const std::function<data::Money()> &heldTotal)>;
+    static ReviewFace ReviewWindow;
     // Milliseconds of pause after each printed invoice (setting "EOMSleep").
     int eomsleep = 2;
 

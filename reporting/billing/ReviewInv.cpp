@@ -2,13 +2,18 @@
 
 #include "platform/data/DataSource.h"
 #include "platform/data/DbGrid.h"
+#include "platform/data/Dataset.h"
+#include "platform/ui/Seam.h"
 #include "samples/customers/DMAcctAr.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 ui::Global<TForm_ReviewInv> Form_ReviewInv;
 
@@ -78,4 +83,17 @@ void TForm_ReviewInv::Button1Click()
 {
     acct_.DataSource_BuildInv->setEnabled(true);
     accept();
+}
+
+bool TForm_ReviewInv::Review(const data::Money &total, data::Dataset &labs, const std::function<data::Money()> &heldTotal)
+{
+    if (!Form_ReviewInv) throw std::logic_error("Billing: the review window was not made");
+    QLabel *shown = Form_ReviewInv->Label_total;
+    shown->setText(total.format(QStringLiteral("0.00")));
+    // The labs on screen read again (another desk changed one): the total follows.
+    const QMetaObject::Connection follow = QObject::connect(
+        &labs, &data::Dataset::dataChanged, shown,
+        [shown, heldTotal] { shown->setText(heldTotal().format(QStringLiteral("0.00"))); });
+    const auto unfollow = qScopeGuard([follow] { QObject::disconnect(follow); });
+    return ui::seam().execModal(*Form_ReviewInv) == QDialog::Accepted;
 }

@@ -6,7 +6,6 @@
 #include "platform/os/Os.h"
 #include "platform/ui/Seam.h"
 #include "reporting/edi/HDEDIFile.h"
-#include "reporting/reports/Reports.h"
 #include "reporting/reports/ReportSelections.h"
 #include "samples/customers/DMAcctAr.h"
 
@@ -16,8 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -33,14 +32,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
-}
-
-// The reports window's progress bar, when there is one.
-void setProgress(int value, int max)
-{
-    if (!frmReports || !frmReports->ProgressBar1) return;
-    frmReports->ProgressBar1->setRange(0, std::max(max, 1));
-    frmReports->ProgressBar1->setValue(value);
 }
 
 }  // namespace
@@ -163,13 +154,23 @@ THDEDIFile::Result TForm_HDEDIx::runPass(const std::function<THDEDIFile::Result(
     THDEDIFile::Result r;
     {
         ui::BusyCursor busy;
+        // The progress keeps the window answering: its controls wait for the end.
+        setEnabled(false);
+        const auto enable = qScopeGuard([this] { setEnabled(true); });
         try {
             THDEDIFile edi(acct_);
             edi.certLabId = CertLabID;
-            edi.OnProgress = setProgress;
+            edi.OnProgress = [this](int value, int max) {
+                if (!Progress) return;
+                Progress->setMaximum(max);
+                Progress->setPosition(value);
+            };
             r = pass(edi);
         } catch (const std::exception &e) {
-            setProgress(0, 1);
+            if (Progress) {
+                Progress->setMaximum(1);
+                Progress->setPosition(0);
+            }
             const auto *db = dynamic_cast<const data::DbError *>(&e);
             r.error = db ? db->message() : QString::fromLocal8Bit(e.what());
             ui::seam().message(r.error, ui::Seam::Icon::Error);

@@ -3,13 +3,15 @@
 // window selected, shown, saved to disk or printed. Its caption, the report's
 // name, alone picks the pass when it is shown: "OSHD - EDI Report" the
 // microbiology pass, "OSHD - EDI Chem" the chemistry pass, another nothing.
-// The records are built by THDEDIFile; the window shows them, steps the
-// reports window's progress bar and keeps the file-name box.
+// The records are built by THDEDIFile; the window shows them, tells the
+// pass's progress to Progress (the program: the reports window's progress
+// bar), holding its own controls off meanwhile, and keeps the file-name box.
 //
 // After a pass that stopped, the file-name box of the microbiology pass shows
 // the message instead of a file name and Save to Disk repeats the message
 // (RunErr) instead of saving; Print still prints the text.
 #include "platform/ui/Lazy.h"
+#include "platform/ui/Progress.h"
 #include <QDate>
 #include "reporting/edi/HDEDIFile.h"
 
@@ -43,6 +45,8 @@ public:
     void BitBtn_SaveDiskClick();
     void BitBtn_PrintClick();
 
+    // Where a pass's progress goes (the program: the reports window's progress bar); none: nowhere.
+    ui::Progress *Progress = nullptr;
     // The date of the proposed file name (today unless a test sets it).
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
     // Where Save to Disk maps drive paths ("C:\DATA\" lies in <DataRoot>/c/DATA); the data folder unless set.

@@ -10,7 +10,8 @@
 #include "platform/report/Output.h"
 #include "platform/report/Preview.h"
 #include "platform/ui/Seam.h"
-#include "reporting/templates/qrPrintCtrl.h"
+#include "reporting/printing/PrintedReport.h"
+#include "reporting/printing/qrPrintCtrl.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -262,7 +263,7 @@ int TfrmPrintCtrl::showWindow()
     return result;
 }
 
-int TfrmPrintCtrl::PrnRptUser(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName,
+int TfrmPrintCtrl::PrnRptUser(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName,
                               bool pShowForm)
 {
     int result = NotPrinted;
@@ -280,7 +281,7 @@ int TfrmPrintCtrl::PrnRptUser(TReportTemplate &pReport, const QString &pReportNa
     return result;
 }
 
-int TfrmPrintCtrl::PrnRptEmail(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName,
+int TfrmPrintCtrl::PrnRptEmail(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName,
                                const QString &pEmailAddresses, const QString &pPDFFileName)
 {
     int result = NotPrinted;
@@ -332,7 +333,7 @@ void TfrmPrintCtrl::applyLayout()
 
 void TfrmPrintCtrl::FormShow()
 {
-    isPDF = false;
+    if (rules_->gQuickRep) rules_->gQuickRep->setOutput(TPrintedReport::OutputKind::Paper);
     raise();
     bbnPrint->setFocus();
     if (dbgPrintCtrl->columns().count() < 2) {
@@ -467,4 +468,32 @@ void TfrmPrintCtrl::cbBinChange(int index)
 void TfrmPrintCtrl::SaveDatagrid1Click()
 {
     if (dmXUtilDG) guarded([this] { dmXUtilDG->SaveGridWidth(objectName(), *dbgPrintCtrl); });
+}
+
+// ---- the program's port ------------------------------------------------------------
+
+int TfrmPrintCtrlPort::PrnRptUser(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName,
+                                  bool pShowForm)
+{
+    return frmPrintCtrl->PrnRptUser(pReport, pReportName, pUserName, pShowForm);
+}
+
+int TfrmPrintCtrlPort::PrnRptEmail(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName,
+                                   const QString &pEmailAddresses, const QString &pPDFFileName)
+{
+    return frmPrintCtrl->PrnRptEmail(pReport, pReportName, pUserName, pEmailAddresses, pPDFFileName);
+}
+
+print::Result TfrmPrintCtrlPort::PrinterResume()
+{
+    return frmPrintCtrl->PrinterResume();
+}
+
+QString TfrmPrintCtrlPort::DocIdent() const
+{
+    // A window not made yet stands on no output.
+    TfrmPrintCtrl *w = frmPrintCtrl.made();
+    if (!w || w->rules().mPrintCtrl->recNo() == 0) return {};
+    const data::Field *f = w->rules().mPrintCtrl->findField(QStringLiteral("PrintCtrlDocIdent"));
+    return f ? f->asString() : QString();
 }

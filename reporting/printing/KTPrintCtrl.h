@@ -15,6 +15,7 @@
 #include "platform/ui/Lazy.h"
 #include "platform/print/Print.h"
 #include "reporting/printing/PrintControl.h"
+#include "reporting/printing/PrintCtrlPort.h"
 
 #include <QDialog>
 #include <QString>
@@ -34,16 +35,16 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class TdmXAppl;
-class TReportTemplate;
+class TPrintedReport;
 
 class TfrmPrintCtrl : public QDialog {
     Q_OBJECT
 public:
-    // Results of PrnRptUser.
-    static constexpr int Silent = 0;      // a silent call that printed everything
-    static constexpr int Printed = 1;     // Print: every chosen output went out
-    static constexpr int Cancelled = 2;   // Cancel, Escape or the window closed
-    static constexpr int NotPrinted = 3;  // Print (or a silent call): an output failed, or nothing printed
+    // Results of PrnRptUser (TPrintCtrlPort's).
+    static constexpr int Silent = TPrintCtrlPort::Silent;
+    static constexpr int Printed = TPrintCtrlPort::Printed;
+    static constexpr int Cancelled = TPrintCtrlPort::Cancelled;
+    static constexpr int NotPrinted = TPrintCtrlPort::NotPrinted;
 
     // appl: the settings store the rules use (see TPrintControl).
     explicit TfrmPrintCtrl(TdmXAppl *appl, QWidget *parent = nullptr);
@@ -62,11 +63,11 @@ public:
     // rows and selection that the last shown window of this user key and
     // report name left; Silent or NotPrinted. A silent call for a name no
     // window was shown for yet shows the window.
-    int PrnRptUser(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName, bool pShowForm);
+    int PrnRptUser(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName, bool pShowForm);
     // Prepares the rows, adds the e-mail row for pEmailAddresses (comma text)
     // and shows the window. pPDFFileName empty: a name made from the report's
     // Hint, pReportName and the date and time. Returns the window's result.
-    int PrnRptEmail(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName,
+    int PrnRptEmail(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName,
                     const QString &pEmailAddresses, const QString &pPDFFileName);
     // Pause or resume the default printer's queue; a refusal is shown and returned.
     print::Result PrinterPause() { return rules_->PrinterPause(); }
@@ -135,3 +136,15 @@ private:
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.
 extern ui::Global<TfrmPrintCtrl> frmPrintCtrl;
+
+// The print-control port the program wires (program/App): the window
+// frmPrintCtrl, made on its first use.
+class TfrmPrintCtrlPort : public TPrintCtrlPort {
+public:
+    int PrnRptUser(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName,
+                   bool pShowForm) override;
+    int PrnRptEmail(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName,
+                    const QString &pEmailAddresses, const QString &pPDFFileName) override;
+    print::Result PrinterResume() override;
+    QString DocIdent() const override;
+};

@@ -8,7 +8,7 @@
 #include "platform/os/Os.h"
 #include "platform/report/Output.h"
 #include "platform/ui/Seam.h"
-#include "reporting/templates/ReportTemplate.h"
+#include "reporting/printing/PrintedReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,6 @@
 
 #include <optional>
 
-bool isPDF = false;
 bool prnSet = false;
 int prnIndex = -1;
 
@@ -480,7 +479,7 @@ void TPrintControl::ClearEmailAddress()
 
 // ---- a call -----------------------------------------------------------------------------
 
-void TPrintControl::Begin(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName)
+void TPrintControl::Begin(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName)
 {
     gQuickRep = &pReport;
     gsReportName = pReportName.isEmpty() ? pReport.ReportTitle() : pReportName;
@@ -489,7 +488,7 @@ void TPrintControl::Begin(TReportTemplate &pReport, const QString &pReportName, 
     gsUserName = userKey(gsUserName);
 }
 
-void TPrintControl::BeginEmail(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName,
+void TPrintControl::BeginEmail(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName,
                                const QString &pEmailAddresses, const QString &pPDFFileName)
 {
     gQuickRep = &pReport;
@@ -551,7 +550,7 @@ void TPrintControl::PrintCtrlPrep()
 
     preparedKey_ = gsUserName + u'\n' + gsReportName;
     Caption = gsReportName;
-    if (gQuickRep && gQuickRep->HelpKeyword == QLatin1String(TReportTemplate::kUtilizesPagination)) {
+    if (gQuickRep && gQuickRep->HelpKeyword == QLatin1String(TPrintedReport::kUtilizesPagination)) {
         ui::BusyCursor busy;
         try {
             gQuickRep->prepare();
@@ -768,7 +767,7 @@ int TPrintControl::printRows(const QList<int> &rows, const QString &where, bool 
 TPrintControl::Outcome TPrintControl::PrintIt(const QString &pPrinterName, int pCopies, const QVariant &pBin,
                                               bool email)
 {
-    isPDF = false;
+    if (gQuickRep) gQuickRep->setOutput(TPrintedReport::OutputKind::Paper);
     if (pCopies <= 0) return Outcome::Skipped;
     if (!gQuickRep) {
         fail(QStringLiteral("PCTRL001"), QStringLiteral("Exception in TfrmPrintCtrl.PrintIt: no report"),
@@ -816,7 +815,7 @@ TPrintControl::Outcome TPrintControl::printOnPaper(const QString &pPrinterName, 
         queue = print::defaultPrinter();
     }
 
-    TfrmUtilEmail::PlainPaperLayout(gQuickRep, false);
+    PlainPaperLayout(gQuickRep, false);
     print::JobOptions job;
     job.printer = queue;
     job.copies = pCopies;
@@ -839,7 +838,7 @@ TPrintControl::Outcome TPrintControl::printOnPaper(const QString &pPrinterName, 
 // A PDF of the report through the e-mail module's export settings.
 print::Result TPrintControl::writePdf(const QString &path)
 {
-    TfrmUtilEmail::PlainPaperLayout(gQuickRep, true);
+    PlainPaperLayout(gQuickRep, true);
     if (OpenPDF) OpenPDF(path, gQuickRep->title);
     report::PdfBook book(path, gQuickRep->title);
     print::Result r = book.add(*gQuickRep);
@@ -862,7 +861,7 @@ print::Result TPrintControl::SaveAsPdf(const QString &file)
 
 TPrintControl::Outcome TPrintControl::emailPdf()
 {
-    isPDF = SigOnEmail;
+    gQuickRep->setOutput(SigOnEmail ? TPrintedReport::OutputKind::SignedPdf : TPrintedReport::OutputKind::EmailedPdf);
     const QString recipients = pcEmailAddresses.join(QLatin1Char(','));
     auto failed = [&](const QString &reason, bool shown = false) {
         fail(QStringLiteral("PCTRL004"), QStringLiteral("Email to <%1> not sent: %2").arg(recipients, reason),

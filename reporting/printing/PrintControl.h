@@ -40,7 +40,7 @@
 // The user key is the user name cut to the column's width (64), so that a long
 // (domain) login is stored and matched again.
 #include "platform/print/Print.h"
-#include "reporting/printing/ktUtilEmail.h"
+#include "reporting/printing/EmailSender.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -58,11 +58,8 @@ class MemDataset;
 class TableDataset;
 }  // namespace data
 class TdmXAppl;
-class TReportTemplate;
+class TPrintedReport;
 
-// Program-wide values read by the report templates.
-// True while the output printing is an e-mailed PDF and "Sig on Email" is ticked.
-extern bool isPDF;
 // A printer chosen by its index in the printer list, for the templates that
 // select their own printer. Printers are matched by name here: every match
 // leaves them false and -1.
@@ -112,13 +109,13 @@ public:
     // ---- a call ------------------------------------------------------------------
     // The report, report name and user key of the call. An empty report name
     // is the report's title, an empty user key the operator's user name.
-    void Begin(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName);
+    void Begin(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName);
     // The e-mail call: prepares the rows (report name and user key taken as
     // given), adds the e-mail row for pEmailAddresses (comma text; addresses
     // joined by ";" count as several) and sets
     // the PDF name: pPDFFileName cleansed, or, when that leaves no usable
     // name, one made from the report's Hint, the report name and the clock.
-    void BeginEmail(TReportTemplate &pReport, const QString &pReportName, const QString &pUserName,
+    void BeginEmail(TPrintedReport &pReport, const QString &pReportName, const QString &pUserName,
                     const QString &pEmailAddresses, const QString &pPDFFileName);
     // Prepares the rows of the user key and report: the default printer's row
     // is added on a first use; the selection and a pending e-mail are
@@ -190,7 +187,7 @@ public:
     void setSelectedRows(const QList<int> &rows);
 
     // ---- state of the call ---------------------------------------------------------
-    TReportTemplate *gQuickRep = nullptr;
+    TPrintedReport *gQuickRep = nullptr;
     QString gsUserName;
     QString gsReportName;
     QString gsDefaultPrinter;  // at the last preparation

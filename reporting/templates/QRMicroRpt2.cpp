@@ -1,9 +1,8 @@
 #include "reporting/templates/QRMicroRpt2.h"
 
-#include "core/ktApplCtrl.h"
+#include "core/dmXAppl.h"
 #include "core/WorkingDate.h"
 #include "platform/report/Document.h"
-#include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/templates/LabReport.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/customers/dmCust.h"
@@ -161,10 +160,10 @@ TQR_MicroRpt2::~TQR_MicroRpt2()
 
 void TQR_MicroRpt2::QR_MicroRpt2BeforePrint()
 {
-    QRImageSig->visible = isPDF;
+    QRImageSig->visible = SignedPdf();
     qrlCertLabID->text = CertLabID;
 
-    const QStringList lines = frmApplCtrl ? frmApplCtrl->GetList(FooterList) : QStringList();
+    const QStringList lines = dmXAppl ? dmXAppl->ApplGetListByDescription(FooterList) : QStringList();
     QRMemoFooter1->text = labreport::Micro2Footer(lines, Text(*Lab().Query_Lab, QStringLiteral("LabsRptFootMemo")));
 
     // The footer follows its memo: the memo as high as its text, the rest below it.

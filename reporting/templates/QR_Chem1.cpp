@@ -1,12 +1,12 @@
 #include "reporting/templates/QR_Chem1.h"
 
-#include "core/ktMain.h"
 #include "core/ktUtil.h"
 #include "platform/report/Document.h"
-#include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/templates/LabReport.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/customers/dmCust.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -159,8 +159,10 @@ TQR_Chem1::~TQR_Chem1()
 
 int TQR_Chem1::FooterLines(const QString &memo) const
 {
-    const int lines = TfrmMain::LineCount(memo);
-    if (memo.isEmpty()) return lines;
+    if (memo.isEmpty()) return 0;
+    // The memo's lines (CR LF, LF or CR each end one), a final LF starting none.
+    const int lines = int(memo.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))).size())
+                      - (memo.endsWith(QLatin1Char('\n')) ? 1 : 0);
     // A final line break starts no printed line.
     QString text = memo;
     if (text.endsWith(QLatin1Char('\n'))) text.chop(text.endsWith(QLatin1String("\r\n")) ? 2 : 1);
@@ -178,7 +180,7 @@ void TQR_Chem1::QR_Chem1BeforePrint()
                                 Lab().DataSource_LabChem})
         s->setEnabled(true);
 
-    QRImageSig->visible = isPDF;
+    QRImageSig->visible = SignedPdf();
     Band3Chem1TitleChild1Narrative->visible = !Text(*Lab().Query_Lab, QStringLiteral("CaseNarrative")).isEmpty();
     PageCounter = 1;
 

@@ -18,7 +18,7 @@ public:
 
     // One footer line, in template units.
     static constexpr double FooterLine = 18;
-    // The footer's lines for a footer memo: its lines (TfrmMain::LineCount),
+    // The footer's lines for a footer memo: its lines (CR LF, LF or CR end one),
     // or more when its paragraphs wrap at the footer's width.
     int FooterLines(const QString &memo) const;
 

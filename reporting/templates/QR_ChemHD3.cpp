@@ -1,7 +1,6 @@
 #include "reporting/templates/QR_ChemHD3.h"
 
 #include "platform/data/Dates.h"
-#include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/templates/LabReport.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/customers/dmCust.h"
@@ -154,7 +153,7 @@ TQR_ChemHD3::~TQR_ChemHD3()
 
 void TQR_ChemHD3::QuickRepBeforePrint()
 {
-    QRImageSig->visible = isPDF;
+    QRImageSig->visible = SignedPdf();
     // The page header of page 1 prints before the detail: its source labels
     // are this lab's from the start.
     FillSourceLabels(*qrlSourceID, *qrlSourceName);

@@ -1,7 +1,7 @@
 #include "reporting/templates/QR_PaymentConfirmation.h"
 
 #include "platform/report/Output.h"
-#include "reporting/payments/PaymentRules.h"
+#include "reporting/templates/PaymentRows.h"
 #include "reporting/templates/AccountsTemplates.h"
 
 #include <algorithm>

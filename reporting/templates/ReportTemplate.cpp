@@ -5,7 +5,7 @@
 #include "core/StartupValues.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dataset.h"
-#include "reporting/printing/KTPrintCtrl.h"
+#include "reporting/printing/PrintCtrlPort.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -53,7 +53,7 @@ private:
 
 }  // namespace
 
-TReportTemplate::TReportTemplate(QObject *parent) : QObject(parent) {}
+TReportTemplate::TReportTemplate(QObject *parent) : TPrintedReport(parent) {}
 
 TReportTemplate::~TReportTemplate() = default;
 
@@ -76,9 +76,8 @@ QString TReportTemplate::OwnerBusName()
 
 QString TReportTemplate::PrintCtrlDocIdent()
 {
-    if (!frmPrintCtrl || frmPrintCtrl->rules().mPrintCtrl->recNo() == 0) return {};
-    const data::Field *f = frmPrintCtrl->rules().mPrintCtrl->findField(QStringLiteral("PrintCtrlDocIdent"));
-    return f ? f->asString() : QString();
+    const TPrintCtrlPort *pc = printCtrlPort();
+    return pc ? pc->DocIdent() : QString();
 }
 
 QImage TReportTemplate::Logo()
@@ -141,7 +140,7 @@ report::Image &TReportTemplate::addLogo(report::Band &band, double x, double y, 
 report::Image &TReportTemplate::addSignature(report::Band &band, double x, double y, double w, double h)
 {
     report::Image &i = band.addImage(x, y, w, h);
-    i.source = [] { return isPDF ? SignaturePicture() : QImage(); };
+    i.source = [this] { return SignedPdf() ? SignaturePicture() : QImage(); };
     return i;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The base of the report templates: a band report (report::Report) that is
-// also a QObject, with the properties print control reads beside the
-// report's title, and what the laboratory's templates print alike.
+// The base of the report templates: a report print control prints
+// (TPrintedReport: a band report that is also a QObject, with the properties
+// print control reads), and what the laboratory's templates print alike.
 //
 //   class TQR_Chem1 : public TReportTemplate {
 //   public:
@@ -27,33 +27,22 @@
 //
 // Printable elements that appear on PDF copies only (tag 1) are QObject
 // children carrying the properties "tag" and "enabled"
-// (TfrmUtilEmail::PlainPaperLayout switches them).
-#include "platform/report/Report.h"
+// (PlainPaperLayout switches them).
+#include "reporting/printing/PrintedReport.h"
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 
-class TReportTemplate : public QObject, public report::Report {
+class TReportTemplate : public TPrintedReport {
     Q_OBJECT
 public:
-    // HelpKeyword that asks print control for a page count before its window opens.
-    static constexpr const char *kUtilizesPagination = "ktUtilizesPagination";
-
     // Settings naming the pictures the laboratory supplies (PNG, JPEG, ...).
     static constexpr const char *kLogoSetting = "ReportLogoFile";
     static constexpr const char *kSignatureSetting = "ReportSignatureFile";
 
     explicit TReportTemplate(QObject *parent = nullptr);
     ~TReportTemplate() override;
-
-    // The report's title: the default report name of print control, the base
-    // of its caption and the value of "<ReportTitle>" in e-mail subjects.
-    QString ReportTitle() const { return title; }
-
-    QString Hint;         // first part of a generated PDF file name
-    QString HelpKeyword;  // kUtilizesPagination: print control counts the pages first
-    bool UtilizesPagination() const { return HelpKeyword == QLatin1String(kUtilizesPagination); }
 
     // Template units: positions and sizes of the laboratory's layouts are
     // given in screen pixels of 1/96 inch; the engine works in millimetres.
@@ -74,7 +63,7 @@ public:
     static QImage LogoPicture();
     report::Image &addLogo(report::Band &band, double x, double y, double w, double h);
     // The signature picture (QRImageSig, setting ReportSignatureFile): printed
-    // only while isPDF, that is on an e-mailed PDF with "Sig on Email" ticked.
+    // only on an e-mailed PDF with "Sig on Email" ticked (SignedPdf()).
     static QImage SignaturePicture();
     report::Image &addSignature(report::Band &band, double x, double y, double w, double h);
     // The page total that follows "Page" and the page number: "of " and the
@@ -85,7 +74,7 @@ public:
     // lblReportName: the report's title in developer mode, else empty.
     report::Text &addReportName(report::Band &band, double x, double y, double w, double h);
     // qrdbDocIdent: the identification text of the print-control output being
-    // printed (PrintCtrlDocIdent of frmPrintCtrl's current row); empty outside
+    // printed (TPrintCtrlPort::DocIdent of printCtrlPort()); empty outside
     // print control and for the e-mailed copy.
     static QString PrintCtrlDocIdent();
     report::Text &addDocIdent(report::Band &band, double x, double y, double w, double h);

@@ -2,7 +2,6 @@
 
 #include "core/WorkingDate.h"
 #include "platform/data/Dates.h"
-#include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/templates/LabReport.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/customers/dmCust.h"
@@ -204,8 +203,8 @@ QImage TqrxMicro1Full::GetCheck(bool checked) const
 
 void TqrxMicro1Full::QuickRepBeforePrint()
 {
-    QRImageSig->visible = isPDF;
-    QRDTTMReviewed->text = isPDF ? QStringLiteral("Date:__") + data::formatLegacy(QStringLiteral("mm/dd/yy"), QDate::currentDate())
+    QRImageSig->visible = SignedPdf();
+    QRDTTMReviewed->text = SignedPdf() ? QStringLiteral("Date:__") + data::formatLegacy(QStringLiteral("mm/dd/yy"), QDate::currentDate())
                                  : QStringLiteral("Date:________");
     qrlCertLabID->text = CertLabID;
 }

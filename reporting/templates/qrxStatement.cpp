@@ -2,7 +2,6 @@
 
 #include "platform/report/Document.h"
 #include "reporting/templates/AccountsTemplates.h"
-#include "samples/customers/Customer.h"
 #include "samples/customers/DMAcctAr.h"
 #include "samples/customers/dmCust.h"
 
@@ -95,7 +94,7 @@ bool TqrxStatement::QRGroup1BeforePrint(report::Band &)
 {
     QRMemoAddress->text = OwnerAddressText();
     const QString customer = acct_.Query_Invoice->fieldByName(QStringLiteral("Customer_code")).asString();
-    if (!TfrmCustomer::AddressControlCheck(customer))
+    if (!cust_.AddressControlCheck(customer))
         throw report::Error(QStringLiteral("The statement of customer %1 cannot be addressed while a customer is being "
                                            "edited. Save or cancel the customer window's changes, then print again.")
                                 .arg(customer));

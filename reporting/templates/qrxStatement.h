@@ -7,7 +7,7 @@
 //
 // The address is the customer's first address row in address-type order:
 // the group handler brings the customer data module onto the customer
-// (TfrmCustomer::AddressControlCheck) and prints its Query_Address. While the
+// (TdmCust::AddressControlCheck) and prints its Query_Address. While the
 // customer window holds an edit that module cannot move, and the layout fails
 // with a message (report::Error) rather than address a statement to the
 // customer on screen.

@@ -123,13 +123,13 @@ private slots:
         QVERIFY(!app.custInv.made());
         // The micro report worker and the customer window see the lab window
         // hidden without making it.
-        QVERIFY(!Form_MicroReport->LabWindowShowing());
+        QVERIFY(!Form_MicroReport->Run().LabWindowShowing());
         QVERIFY(!frmCustomer->LabWindowShowing());
         QVERIFY(!app.labWindow.made());
         // Print control, made by a report's print, mails through the e-mail module.
         QVERIFY(frmPrintCtrl->rules().SendMailWithAttachment);
         app.mainWindow.action(QStringLiteral("actLabs"))->trigger();
-        QVERIFY(Form_MicroReport->LabWindowShowing());
+        QVERIFY(Form_MicroReport->Run().LabWindowShowing());
         QVERIFY(frmCustomer->LabWindowShowing());
         QCOMPARE(Form_Lab1.made(), app.labWindow.made());
         app.labWindow->hide();

@@ -18,7 +18,8 @@ const QString Lab = QStringLiteral("ARTest");
 const QVariant NoBin = QVariant(QMetaType::fromType<int>());
 
 // A report of some pages that notes, at each layout, the identification text
-// of the output being printed (the current row of source) and isPDF.
+// of the output being printed (the current row of source) and whether it is
+// the signed e-mailed PDF.
 class TestReport : public TReportTemplate {
 public:
     static inline const TPrintControl *source = nullptr;
@@ -41,10 +42,10 @@ public:
         detail.addLabel(0, 0, 0, 6, QStringLiteral("PRINTCTRL PROBE ") + reportTitle);
         auto &footer = addBand(report::BandType::PageFooter, 10);
         footer.addComputed(0, 0, 80, 5, [] { return QStringLiteral("IDENT[%1]").arg(currentIdent()); });
-        footer.addComputed(100, 0, 40, 5, [] { return isPDF ? QStringLiteral("SIGNED") : QString(); });
+        footer.addComputed(100, 0, 40, 5, [this] { return SignedPdf() ? QStringLiteral("SIGNED") : QString(); });
         beforePrint = [this](report::Report &) {
             idents << currentIdent();
-            pdfFlags << isPDF;
+            pdfFlags << SignedPdf();
         };
     }
 

@@ -19,12 +19,12 @@
 #include <QTextEdit>
 
 using labfixture::money;
-using Step = TForm_MicroReport::Step;
+using Step = TMicroReportRun::Step;
 
 class TestMicroReport : public QObject, private MailPrintFixture {
     Q_OBJECT
 
-    TForm_MicroReport *worker = nullptr;
+    TMicroReportRun *worker = nullptr;
     struct Shown {
         QString name;
         QString lab;
@@ -107,7 +107,7 @@ private slots:
     {
         VELMORA_REQUIRE_CUPS();
         newWorld();
-        worker = world->app().microReport.get();
+        worker = &world->app().microReport->Run();
         shown.clear();
         act = {};
         // Job titles of their own: the other engine's run prints on the same queues.
@@ -138,7 +138,7 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, swapped);
         QFETCH(QString, steps);
-        const QList<Step> order = TForm_MicroReport::Order(control, first);
+        const QList<Step> order = TMicroReportRun::Order(control, first);
         QStringList out;
         for (const Step &s : order) out << QStringLiteral("%1%2").arg(s.invoice ? 'I' : 'R').arg(s.position);
         QCOMPARE(control, swapped);
@@ -152,7 +152,7 @@ private slots:
         customers();
         labs(25);
         QVERIFY(!world->app().labWindow->isVisible());
-        worker->FormShow(worker);
+        worker->FormShow();
         act = [](TfrmPrintCtrl &w) {
             if (w.rules().gsReportName == QLatin1String("Invoice")) onlyQueue(w, testsupport::TrayQueue);
             return -1;
@@ -188,7 +188,7 @@ private slots:
     {
         customers();
         labs(3);
-        worker->FormShow(worker);
+        worker->FormShow();
         act = [](TfrmPrintCtrl &w) {
             w.bbnCancel->click();
             return w.result();
@@ -206,7 +206,7 @@ private slots:
     {
         customers();
         labs(2);
-        worker->FormShow(worker);
+        worker->FormShow();
         act = [](TfrmPrintCtrl &w) {
             if (w.rules().gsReportName == QLatin1String("Invoice")) onlyQueue(w, testsupport::ClosedQueue);
             return -1;
@@ -222,7 +222,7 @@ private slots:
     void flushSendsTheReset()
     {
         world->setting("microprinter", testsupport::PdfQueue);
-        worker->FormShow(worker);
+        worker->FormShow();
         const int before = testsupport::lastJob(testsupport::PdfQueue);
         worker->FlushMemo();
         const auto jobs = testsupport::jobsAfter(testsupport::PdfQueue, before, {"Form_MicroReport"});
@@ -235,7 +235,7 @@ private slots:
         }
 
         world->setting("microprinter", testsupport::ClosedQueue);
-        worker->FormShow(worker);
+        worker->FormShow();
         customers();
         labs(1);
         script(3);

@@ -25,7 +25,7 @@
 #include "reporting/templates/QR_ChemOSHD.h"
 #include "reporting/templates/QR_Receipt1.h"
 #include "reporting/templates/qrMicro1full.h"
-#include "reporting/templates/qrPrintCtrl.h"
+#include "reporting/printing/qrPrintCtrl.h"
 #include "reporting/templates/qrxChemWks.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/customers/dmCust.h"
@@ -274,7 +274,6 @@ private slots:
         appl = world->appl;
         w = world->app().printCtrl.get();
         ktgisDeveloperPC = false;
-        isPDF = false;
         customer();
     }
 
@@ -284,7 +283,6 @@ private slots:
         appl = nullptr;
         world.reset();
         ktgisDeveloperPC = false;
-        isPDF = false;
         for (const QString &f : std::exchange(madeFiles, {})) QFile::remove(f);
     }
 
@@ -956,7 +954,7 @@ private slots:
         };
         QList<Output> outputs;
         rpt.afterPrint = [&](report::Report &) {
-            outputs << Output{isPDF, TReportTemplate::PrintCtrlDocIdent(), rpt.QRDTTMReviewed->text, rpt.QRImageSig->visible};
+            outputs << Output{rpt.SignedPdf(), TReportTemplate::PrintCtrlDocIdent(), rpt.QRDTTMReviewed->text, rpt.QRImageSig->visible};
         };
         // In the window, the operator first saves a copy as PDF, then prints.
         const QString saved = dir.filePath(QStringLiteral("saved-%1.pdf").arg(testsupport::engineName()));
@@ -1010,9 +1008,9 @@ private slots:
         TQR_MicroRpt2 micro2(*lab, *cust);
         for (TReportTemplate *rpt : {static_cast<TReportTemplate *>(&chem1), static_cast<TReportTemplate *>(&hd3),
                                      static_cast<TReportTemplate *>(&micro2)}) {
-            isPDF = false;
+            rpt->setOutput(TPrintedReport::OutputKind::Paper);
             QVERIFY2(!pdfImageSizes(render(*rpt)).contains(QStringLiteral("41x13")), qPrintable(rpt->objectName()));
-            isPDF = true;
+            rpt->setOutput(TPrintedReport::OutputKind::SignedPdf);
             QVERIFY2(pdfImageSizes(render(*rpt)).contains(QStringLiteral("41x13")), qPrintable(rpt->objectName()));
         }
     }

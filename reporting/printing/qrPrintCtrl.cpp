@@ -1,11 +1,11 @@
-#include "reporting/templates/qrPrintCtrl.h"
+#include "reporting/printing/qrPrintCtrl.h"
 
 #include "platform/print/SetupDialog.h"
 #include "platform/ui/Seam.h"
 
 TqrPrintCtrl *qrPrintCtrl = nullptr;
 
-TqrPrintCtrl::TqrPrintCtrl(QObject *parent) : TReportTemplate(parent)
+TqrPrintCtrl::TqrPrintCtrl(QObject *parent) : TPrintedReport(parent)
 {
     setObjectName(QStringLiteral("qrPrintCtrl"));
     pageSize = QPageSize(QPageSize::Letter);

@@ -1,9 +1,9 @@
 #pragma once
 // The empty report behind print control's Setup button: it owns the
 // printer-setup dialog and never prints (Letter, portrait).
-#include "reporting/templates/ReportTemplate.h"
+#include "reporting/printing/PrintedReport.h"
 
-class TqrPrintCtrl : public TReportTemplate {
+class TqrPrintCtrl : public TPrintedReport {
     Q_OBJECT
 public:
     explicit TqrPrintCtrl(QObject *parent = nullptr);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -43,6 +44,20 @@ private:
     std::map<std::string, std::pair<double, int>> times_;  // sum of times, runs
 };
 
+// A ratio to print: the mean real time of benchmark `run` over that of `bare`.
+struct Ratio {
+    const char *label, *run, *bare;
+};
+
+// Runs the registered benchmarks, prints the ratios and shuts the library down.
+inline void runAndPrintRatios(std::initializer_list<Ratio> ratios)
+{
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const Ratio &r : ratios) reporter.printRatio(r.label, r.run, r.bare);
+    benchmark::Shutdown();
+}
+
 // Times the program's routine beside its bare equivalent in milliseconds of real
 // time (iterations > 0 fixes their number), then prints the ratio run/bare as `label`.
 inline void runBesideBare(const char *label, const char *run, const std::function<void(benchmark::State &)> &runBody,
@@ -52,10 +67,7 @@ inline void runBesideBare(const char *label, const char *run, const std::functio
         auto *b = benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kMillisecond)->UseRealTime();
         if (iterations > 0) b->Iterations(iterations);
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio(label, run, bare);
-    benchmark::Shutdown();
+    runAndPrintRatios({{label, run, bare}});
 }
 
 }  // namespace benchgen

@@ -13,9 +13,8 @@
 // customers. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
 // a postgresql:// address, in a fresh schema of that database. Prints the
 // query plans of the in-use test and the move on Labs, and the ratio rule/bare.
-#include "bench/Generator.h"
+#include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
-#include "bench/ScratchDb.h"
 #include "samples/customers/CustomerRules.h"
 
 #include <benchmark/benchmark.h>
@@ -133,25 +132,17 @@ void bareUpdates(benchmark::State &state, data::Db &db, int &i)
 int main(int argc, char **argv)
 {
     const int labs = benchgen::labsOption(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    QCoreApplication app(argc, argv);
-
-    return benchgen::reportFailures("bench_codechange", [&] {
-        benchgen::ScratchDb scratch(QStringLiteral("bench_codechange"));
+    return benchgen::scratchMain<QCoreApplication>(argc, argv, "bench_codechange", [&](benchgen::ScratchDb &scratch) {
         data::Db &db = scratch.db();
         QElapsedTimer timer;
         timer.start();
-        benchgen::Options options;
-        options.labs = labs;
-        options.customers = std::max(100, labs / 10);
-        const benchgen::Counts n = benchgen::generate(db, options);
+        const benchgen::Counts n = benchgen::generate(db, benchgen::labsOptions(labs));
         addBigCustomer(db);
         std::printf("Engine: %s; %lld labs, %lld chemistry rows, %lld customers, and a customer of %d labs, %d chemistry "
                     "rows, %d invoices (made in %.1f s)\n",
-                    db.isPostgres() ? "PostgreSQL" : "SQLite", n.labs, n.chemistryRows, n.customers, kLabs,
-                    kLabs * kChemPerLab, kInvoices, double(timer.elapsed()) / 1000.0);
-        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+                    benchgen::engineName(db), n.labs, n.chemistryRows, n.customers, kLabs,
+                    kLabs * kChemPerLab, kInvoices, benchgen::seconds(timer));
+        benchgen::analyze(db);
         printPlans(db);
 
         // One change there and back first, so that neither side pays for reading the rows the first time.

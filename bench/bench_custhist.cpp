@@ -7,9 +7,8 @@
 // customers. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
 // a postgresql:// address, in a fresh schema of that database. Prints the
 // query plan and the ratio window/bare.
-#include "bench/Generator.h"
+#include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
-#include "bench/ScratchDb.h"
 #include "platform/data/DbGrid.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/ScriptedSeam.h"
@@ -75,23 +74,14 @@ void bareQuery(benchmark::State &state, data::Db &db, const QString &sql, int la
 int main(int argc, char **argv)
 {
     const int labs = benchgen::labsOption(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    return benchgen::reportFailures("bench_custhist", [&] {
-        benchgen::ScratchDb scratch(QStringLiteral("bench_custhist"));
+    return benchgen::scratchMain<QApplication>(argc, argv, "bench_custhist", [&](benchgen::ScratchDb &scratch) {
         data::Db &db = scratch.db();
         QElapsedTimer timer;
         timer.start();
-        benchgen::Options options;
-        options.labs = labs;
-        options.customers = std::max(100, labs / 10);
-        const benchgen::Counts n = benchgen::generate(db, options);
+        const benchgen::Counts n = benchgen::generate(db, benchgen::labsOptions(labs));
         std::printf("Engine: %s; %lld labs, %lld customers (generated in %.1f s)\n",
-                    db.isPostgres() ? "PostgreSQL" : "SQLite", n.labs, n.customers, double(timer.elapsed()) / 1000.0);
-        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+                    benchgen::engineName(db), n.labs, n.customers, benchgen::seconds(timer));
+        benchgen::analyze(db);
 
         ui::ScriptedSeam seam;
         TDMAcctAr acct(&db);

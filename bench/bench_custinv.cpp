@@ -13,8 +13,8 @@
 // VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
 // database. Prints the ratio reprint_all/one_document and the time per invoice
 // of each (per_invoice), which must stay flat as N grows.
+#include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
-#include "bench/ScratchDb.h"
 #include "platform/report/Output.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "program/App.h"
@@ -146,34 +146,21 @@ int main(int argc, char **argv)
 {
     const int invoices = std::max(1, benchgen::intOption(argc, argv, "--invoices=", 1000));
     const int history = std::max(0, benchgen::intOption(argc, argv, "--history=", 100000));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    return benchgen::reportFailures("bench_custinv", [&] {
-        benchgen::ScratchDb scratch(QStringLiteral("bench_custinv"));
+    return benchgen::scratchMain<QApplication>(argc, argv, "bench_custinv", [&](benchgen::ScratchDb &scratch) {
         data::Db &db = scratch.db();
         QElapsedTimer timer;
         timer.start();
         generate(db, invoices, history);
         std::printf("Engine: %s; %d invoices of three labs, %d other invoices (generated in %.1f s)\n",
-                    db.isPostgres() ? "PostgreSQL" : "SQLite", invoices, history, double(timer.elapsed()) / 1000.0);
-        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+                    benchgen::engineName(db), invoices, history, benchgen::seconds(timer));
+        benchgen::analyze(db);
         std::fflush(stdout);
 
         ui::ScriptedSeam seam;
         World w(db);
-        benchmark::RegisterBenchmark("reprint_all", [&](benchmark::State &s) { reprintAll(s, w, invoices); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("one_document", [&](benchmark::State &s) { oneDocument(s, w, invoices); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("reprint_all/one_document", "reprint_all", "one_document");
-        benchmark::Shutdown();
+        benchgen::runBesideBare(
+            "reprint_all/one_document", "reprint_all", [&](benchmark::State &s) { reprintAll(s, w, invoices); },
+            "one_document", [&](benchmark::State &s) { oneDocument(s, w, invoices); });
         if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
     });
 }

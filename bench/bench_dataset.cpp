@@ -211,11 +211,10 @@ int main(int argc, char **argv)
         reg("posted_edits_dataset_in_tx", [&b](benchmark::State &s) { datasetPostedEdits(s, b, true); });
         reg("posted_edits_bare_in_tx", [&b](benchmark::State &s) { bareUpdates(s, b, true); });
 
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("open+scroll", "open_scroll_dataset", "open_scroll_bare");
-        reporter.printRatio("posted edits", "posted_edits_dataset", "posted_edits_bare");
-        reporter.printRatio("posted edits in one transaction", "posted_edits_dataset_in_tx", "posted_edits_bare_in_tx");
-        benchmark::Shutdown();
+        benchgen::runAndPrintRatios({
+            {"open+scroll", "open_scroll_dataset", "open_scroll_bare"},
+            {"posted edits", "posted_edits_dataset", "posted_edits_bare"},
+            {"posted edits in one transaction", "posted_edits_dataset_in_tx", "posted_edits_bare_in_tx"},
+        });
     });
 }

@@ -10,9 +10,8 @@
 // among many. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
 // a postgresql:// address, in a fresh schema of that database. Prints the
 // ratio pass/bare.
-#include "bench/Generator.h"
+#include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
-#include "bench/ScratchDb.h"
 #include "core/dmXAppl.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/QueryDataset.h"
@@ -117,13 +116,7 @@ void bareSelect(benchmark::State &state, World &w)
 int main(int argc, char **argv)
 {
     const int labs = benchgen::labsOption(argc, argv, 5000);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    return benchgen::reportFailures("bench_edi", [&] {
-        benchgen::ScratchDb scratch(QStringLiteral("bench_edi"));
+    return benchgen::scratchMain<QApplication>(argc, argv, "bench_edi", [&](benchgen::ScratchDb &scratch) {
         data::Db &db = scratch.db();
         QElapsedTimer timer;
         timer.start();
@@ -132,9 +125,9 @@ int main(int argc, char **argv)
         options.customers = std::max(100, options.labs / 10);
         const benchgen::Counts n = benchgen::generate(db, options);
         std::printf("Engine: %s; %lld labs, %lld microbiology rows, %lld customers (generated in %.1f s); %d labs in the pass\n",
-                    db.isPostgres() ? "PostgreSQL" : "SQLite", n.labs, n.microbiologyRows, n.customers,
-                    double(timer.elapsed()) / 1000.0, labs);
-        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+                    benchgen::engineName(db), n.labs, n.microbiologyRows, n.customers,
+                    benchgen::seconds(timer), labs);
+        benchgen::analyze(db);
 
         ui::ScriptedSeam seam;  // the "has no Source Info" messages of labs without a source
         World w(db, labs);

@@ -16,8 +16,8 @@
 // SQLite file, or, when VELMORA_BENCH_PG holds a postgresql:// address, in a
 // fresh schema of that database. Prints the selection's query plan and the
 // ratio run/bare.
+#include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
-#include "bench/ScratchDb.h"
 #include "core/dmXAppl.h"
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
@@ -205,21 +205,15 @@ int main(int argc, char **argv)
     n.labs = benchgen::intOption(argc, argv, "--labs=", n.labs);
     n.customers = std::max(1, benchgen::intOption(argc, argv, "--customers=", n.customers));
     n.history = benchgen::intOption(argc, argv, "--history=", n.history);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    return benchgen::reportFailures("bench_eombills", [&] {
-        benchgen::ScratchDb scratch(QStringLiteral("bench_eombills"));
+    return benchgen::scratchMain<QApplication>(argc, argv, "bench_eombills", [&](benchgen::ScratchDb &scratch) {
         data::Db &db = scratch.db();
         QElapsedTimer timer;
         timer.start();
         generate(db, n);
-        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+        benchgen::analyze(db);
         std::printf("Engine: %s; %d ready labs of %d customers, %d labs invoiced before (generated in %.1f s)\n",
-                    db.isPostgres() ? "PostgreSQL" : "SQLite", n.labs, n.customers, n.history,
-                    double(timer.elapsed()) / 1000.0);
+                    benchgen::engineName(db), n.labs, n.customers, n.history,
+                    benchgen::seconds(timer));
         printPlan(db);
 
         World w(db);

@@ -13,9 +13,8 @@
 // customers. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
 // a postgresql:// address, in a fresh schema of that database. Prints the
 // query plans of the lab statements and the ratio window/bare.
-#include "bench/Generator.h"
+#include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
-#include "bench/ScratchDb.h"
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "program/App.h"
@@ -193,39 +192,23 @@ void bareQueries(benchmark::State &state, World &w)
 int main(int argc, char **argv)
 {
     const int labs = benchgen::labsOption(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    return benchgen::reportFailures("bench_labshow", [&] {
-        benchgen::ScratchDb scratch(QStringLiteral("bench_labshow"));
+    return benchgen::scratchMain<QApplication>(argc, argv, "bench_labshow", [&](benchgen::ScratchDb &scratch) {
         data::Db &db = scratch.db();
         QElapsedTimer timer;
         timer.start();
-        benchgen::Options options;
-        options.labs = labs;
-        options.customers = std::max(100, labs / 10);
-        const benchgen::Counts n = benchgen::generate(db, options);
+        const benchgen::Counts n = benchgen::generate(db, benchgen::labsOptions(labs));
         const QString customer = addLabs(db);
         std::printf("Engine: %s; %lld labs, %lld chemistry rows, %lld customers (generated in %.1f s)\n",
-                    db.isPostgres() ? "PostgreSQL" : "SQLite", n.labs, n.chemistryRows, n.customers,
-                    double(timer.elapsed()) / 1000.0);
-        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+                    benchgen::engineName(db), n.labs, n.chemistryRows, n.customers,
+                    benchgen::seconds(timer));
+        benchgen::analyze(db);
         printPlans(db, customer);
 
         ui::ScriptedSeam seam;
         World w(db, customer);
-        benchmark::RegisterBenchmark("lab_window_locate", [&w](benchmark::State &s) { windowLocate(s, w); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("bare_queries", [&w](benchmark::State &s) { bareQueries(s, w); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("lab window/bare", "lab_window_locate", "bare_queries");
-        benchmark::Shutdown();
+        benchgen::runBesideBare(
+            "lab window/bare", "lab_window_locate", [&w](benchmark::State &s) { windowLocate(s, w); }, "bare_queries",
+            [&w](benchmark::State &s) { bareQueries(s, w); });
         if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
     });
 }

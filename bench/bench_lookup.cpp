@@ -14,9 +14,8 @@
 // addresses each), 1,000 labs. Runs on a temporary SQLite file, or, when
 // VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
 // database. Prints the query plans and the ratios to the bare side.
-#include "bench/Generator.h"
+#include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
-#include "bench/ScratchDb.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "samples/customers/CustomerLookup.h"
 #include "samples/customers/dmCust.h"
@@ -207,13 +206,7 @@ void printPlans(data::Db &db)
 int main(int argc, char **argv)
 {
     const int customers = benchgen::intOption(argc, argv, "--customers=", 100000);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    return benchgen::reportFailures("bench_lookup", [&] {
-        benchgen::ScratchDb scratch(QStringLiteral("bench_lookup"));
+    return benchgen::scratchMain<QApplication>(argc, argv, "bench_lookup", [&](benchgen::ScratchDb &scratch) {
         data::Db &db = scratch.db();
         QElapsedTimer timer;
         timer.start();
@@ -222,8 +215,8 @@ int main(int argc, char **argv)
         options.labs = 1000;
         const benchgen::Counts n = benchgen::generate(db, options);
         std::printf("Engine: %s; %lld customers, %lld addresses (generated in %.1f s)\n",
-                    db.isPostgres() ? "PostgreSQL" : "SQLite", n.customers, n.addresses, double(timer.elapsed()) / 1000.0);
-        if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
+                    benchgen::engineName(db), n.customers, n.addresses, benchgen::seconds(timer));
+        benchgen::analyze(db);
         printPlans(db);
 
         ui::ScriptedSeam seam;
@@ -242,13 +235,12 @@ int main(int argc, char **argv)
         add("bare_keystrokes", bareKeystrokes);
         add("code_in_use", codeInUse);
         add("bare_key_lookup", bareKeyLookup);
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("open/bare first screen", "lookup_open", "bare_first_screen");
-        reporter.printRatio("letter tab/bare", "lookup_letter_tab", "bare_letter_tab");
-        reporter.printRatio("nine keystrokes/bare seeks", "lookup_keystrokes", "bare_keystrokes");
-        reporter.printRatio("CodeInUse/primary-key lookup", "code_in_use", "bare_key_lookup");
-        benchmark::Shutdown();
+        benchgen::runAndPrintRatios({
+            {"open/bare first screen", "lookup_open", "bare_first_screen"},
+            {"letter tab/bare", "lookup_letter_tab", "bare_letter_tab"},
+            {"nine keystrokes/bare seeks", "lookup_keystrokes", "bare_keystrokes"},
+            {"CodeInUse/primary-key lookup", "code_in_use", "bare_key_lookup"},
+        });
         if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
     });
 }

@@ -204,10 +204,9 @@ int main(int argc, char **argv)
             ->Iterations(3)
             ->Repetitions(5);
 
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("1 process", "nextkey_1_process", "bare_1_process");
-        reporter.printRatio("8 processes", "nextkey_8_processes", "bare_8_processes");
-        benchmark::Shutdown();
+        benchgen::runAndPrintRatios({
+            {"1 process", "nextkey_1_process", "bare_1_process"},
+            {"8 processes", "nextkey_8_processes", "bare_8_processes"},
+        });
     });
 }

@@ -167,12 +167,11 @@ int main(int argc, char **argv)
         reg("bare_updates_triggers", [&b](benchmark::State &s) { bareUpdates(s, b, true); });
         reg("bare_updates_plain", [&b](benchmark::State &s) { bareUpdates(s, b, false); });
 
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("locate, notices on/off", "locate_notices_on", "locate_notices_off");
-        reporter.printRatio("posted edits, notices on/off", "posted_edits_notices_on", "posted_edits_notices_off");
-        reporter.printRatio("bare UPDATE, triggers/none", "bare_updates_triggers", "bare_updates_plain");
-        reporter.printRatio("posted edits (notices on)/bare UPDATE", "posted_edits_notices_on", "bare_updates_triggers");
-        benchmark::Shutdown();
+        benchgen::runAndPrintRatios({
+            {"locate, notices on/off", "locate_notices_on", "locate_notices_off"},
+            {"posted edits, notices on/off", "posted_edits_notices_on", "posted_edits_notices_off"},
+            {"bare UPDATE, triggers/none", "bare_updates_triggers", "bare_updates_plain"},
+            {"posted edits (notices on)/bare UPDATE", "posted_edits_notices_on", "bare_updates_triggers"},
+        });
     });
 }

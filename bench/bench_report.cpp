@@ -184,10 +184,9 @@ int main(int argc, char **argv)
         ->Iterations(3);
     benchmark::RegisterBenchmark("direct_pdf", directPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-    benchgen::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("engine_pdf/direct_pdf", "engine_pdf", "direct_pdf");
-    reporter.printRatio("engine_count/direct_pdf", "engine_count", "direct_pdf");
-    benchmark::Shutdown();
+    benchgen::runAndPrintRatios({
+        {"engine_pdf/direct_pdf", "engine_pdf", "direct_pdf"},
+        {"engine_count/direct_pdf", "engine_count", "direct_pdf"},
+    });
     return 0;
 }

@@ -9,9 +9,8 @@
 //
 // The workers are this program started as
 //   bench_startup --worker program|bare <settings file>
-#include "bench/Generator.h"
 #include "bench/RatioReporter.h"
-#include "bench/ScratchDb.h"
+#include "bench/BenchMain.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "program/App.h"
 
@@ -79,31 +78,17 @@ int main(int argc, char **argv)
         return worker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     const int labs = benchgen::labsOption(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    QApplication app(argc, argv);
     QTemporaryDir dir;
     gIni = dir.filePath(QStringLiteral("velmora.INI"));
-    return benchgen::reportFailures("bench_startup", [&] {
-        benchgen::ScratchDb scratch(QStringLiteral("bench_startup"));
-        benchgen::Options options;
-        options.labs = labs;
-        options.customers = std::max(100, labs / 10);
-        const auto n = benchgen::generate(scratch.db(), options);
-        if (scratch.db().isPostgres()) scratch.db().exec(QStringLiteral("ANALYZE")).finish();
-        std::printf("Engine: %s; %lld labs, %lld customers\n", scratch.db().isPostgres() ? "PostgreSQL" : "SQLite", n.labs,
-                    n.customers);
+    return benchgen::scratchMain<QApplication>(argc, argv, "bench_startup", [&](benchgen::ScratchDb &scratch) {
+        data::Db &db = scratch.db();
+        const auto n = benchgen::generate(db, benchgen::labsOptions(labs));
+        benchgen::analyze(db);
+        std::printf("Engine: %s; %lld labs, %lld customers\n", benchgen::engineName(db), n.labs, n.customers);
         QSettings(gIni, QSettings::IniFormat).setValue(QStringLiteral("System/Data"), scratch.setting());
 
-        benchmark::RegisterBenchmark("startup_process", [](benchmark::State &s) { run(s, "program"); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("bare_window_process", [](benchmark::State &s) { run(s, "bare"); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchgen::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printRatio("start-up/bare window process", "startup_process", "bare_window_process");
-        benchmark::Shutdown();
+        benchgen::runBesideBare(
+            "start-up/bare window process", "startup_process", [](benchmark::State &s) { run(s, "program"); },
+            "bare_window_process", [](benchmark::State &s) { run(s, "bare"); });
     });
 }

@@ -3,6 +3,34 @@
 set(VELMORA_SANITIZER_ENV "ASAN_OPTIONS=detect_leaks=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 
+# Linking is a large part of the test build: every test program carries the
+# libraries it tests, with the sanitizers' metadata (over a million relative
+# relocations in a large one). lld, where installed, links them in a third of
+# the time of GNU ld; with GNU ld the relocations are at least packed (DT_RELR),
+# which makes the programs a third smaller and quicker to start.
+if(VELMORA_SANITIZE)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" VELMORA_HAVE_LLD)
+  if(VELMORA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  else()
+    check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" VELMORA_HAVE_RELR)
+    if(VELMORA_HAVE_RELR)
+      add_link_options("LINKER:-z,pack-relative-relocs")
+    endif()
+  endif()
+endif()
+
+# The tests must hold on a machine that runs four times as many jobs as it has
+# cores: QtTest's watchdog gives one test function 15 minutes (its own default
+# is 5), ./test gives a test program 25 (ctest --timeout).
+set(VELMORA_TEST_FUNCTION_TIMEOUT_MS 900000)
+
+# The test programs that take longest (each case on a fresh wired program);
+# ctest starts them first, so that none of them is left running alone at the end.
+set(VELMORA_LONG_TESTS tst_custinv tst_labtemplates tst_hdedi tst_microreport tst_labprint tst_payments
+    tst_labtests tst_microbilling tst_dmxappl tst_reports)
+
 # velmora_test(NAME <name> SOURCES <files...> LIBS <libs...> [DB])
 # Declares a QtTest executable and registers it with ctest. With DB the test is
 # registered once per database engine: <name>-sqlite and <name>-postgresql; the
@@ -20,16 +48,21 @@ function(velmora_test)
     # thread-local area, which the checker reads.
     target_link_options(${T_NAME} PRIVATE "LINKER:--push-state,--no-as-needed" -l:libjpeg.so.62 "LINKER:--pop-state")
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen" "VELMORA_SCHEMA_DIR=${VELMORA_SCHEMA_DIR}" ${VELMORA_SANITIZER_ENV})
+  set(env "QT_QPA_PLATFORM=offscreen" "VELMORA_SCHEMA_DIR=${VELMORA_SCHEMA_DIR}"
+      "QTEST_FUNCTION_TIMEOUT=${VELMORA_TEST_FUNCTION_TIMEOUT_MS}" ${VELMORA_SANITIZER_ENV})
+  set(cost 1)
+  if(T_NAME IN_LIST VELMORA_LONG_TESTS)
+    set(cost 100)
+  endif()
   if(T_DB)
     add_test(NAME ${T_NAME}-sqlite COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME}-sqlite PROPERTIES ENVIRONMENT "${env};VELMORA_TEST_ENGINE=sqlite")
+    set_tests_properties(${T_NAME}-sqlite PROPERTIES ENVIRONMENT "${env};VELMORA_TEST_ENGINE=sqlite" COST ${cost})
     add_test(NAME ${T_NAME}-postgresql COMMAND ${T_NAME})
     set_tests_properties(${T_NAME}-postgresql PROPERTIES
       ENVIRONMENT "${env};VELMORA_TEST_ENGINE=postgresql"
-      SKIP_RETURN_CODE 77)
+      SKIP_RETURN_CODE 77 COST ${cost})
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" COST ${cost})
   endif()
 endfunction()

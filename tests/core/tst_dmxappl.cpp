@@ -9,6 +9,7 @@
 #include "platform/data/SchemaScript.h"
 #include "platform/os/Os.h"
 #include "platform/ui/ScriptedSeam.h"
+#include "tests/support/Checks.h"
 #include "tests/support/TestDb.h"
 
 #include <QComboBox>
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <sqlite3.h>
 #include <functional>
+
+using testsupport::count;
 
 using namespace data;
 
@@ -86,8 +89,6 @@ class TestDmXAppl : public QObject {
     {
         return row(QStringLiteral("SELECT * FROM Key WHERE lower(KeyFieldName) = lower(:n)"), {{"n", name}});
     }
-
-    int count(const QString &sql, const Params &params = {}) { return db().scalar(sql, params).toInt(); }
 
     // Holds the counter row locked from another connection, as another program would.
     std::unique_ptr<Db> lockCounter(const QString &name)
@@ -208,7 +209,7 @@ private slots:
         QFETCH(QString, asked);
         QFETCH(QString, expected);
         addSetting(QStringLiteral("CertLabNbr"), type, asString, memo);
-        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM Appl"));
+        const int rows = count(db(), QStringLiteral("SELECT COUNT(*) FROM Appl"));
         appl->tblAppl_->open();
         appl->tblAppl_->setFilter([](Dataset &) { return false; });
         appl->tblAppl_->setFiltered(true);
@@ -217,7 +218,7 @@ private slots:
         QVERIFY(!appl->tblAppl_->filtered());
         const bool found = asked.compare(QLatin1String("CertLabNbr"), Qt::CaseInsensitive) == 0;
         if (found) QCOMPARE(appl->tblAppl_->fieldByName("ApplControlName").asString(), QString("CertLabNbr"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl")), rows);  // nothing created
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Appl")), rows);  // nothing created
     }
 
     void applVarWithDefaultCreatesTheRowOnce()
@@ -233,7 +234,7 @@ private slots:
         QCOMPARE(appl->tblAppl_->fieldByName("ApplControlName").asString(), QString("EOMSleep"));
 
         QCOMPARE(appl->ApplVarWithDefault(QStringLiteral("eomsleep"), QStringLiteral("5")), QString("2"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl WHERE lower(ApplControlName) = 'eomsleep'")), 1);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Appl WHERE lower(ApplControlName) = 'eomsleep'")), 1);
     }
 
     void emptyValueGivesTheDefaultWithoutWriting()
@@ -244,7 +245,7 @@ private slots:
         const QVariantMap r = settingRow(QStringLiteral("Blank"));
         QCOMPARE(r.value("applcontrolasstring").toString(), QString());
         QCOMPARE(r.value("applzrowupdatecnt").toInt(), 7);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl WHERE lower(ApplControlName) = 'blank'")), 1);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Appl WHERE lower(ApplControlName) = 'blank'")), 1);
     }
 
     void applVarWithDefaultB_data()
@@ -477,7 +478,7 @@ private slots:
         QCOMPARE(appl->ApplVar(QStringLiteral("CertLabNbr")), QString("OR200"));
         QCOMPARE(db().scalar(QStringLiteral("SELECT LabCount FROM Appl")).toInt(), 7);
         QVERIFY(!db().hasColumn(QStringLiteral("Appl"), QStringLiteral("Missing")));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl")), 1);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Appl")), 1);
         QCOMPARE(db().scalar(QStringLiteral("SELECT EOMSleep FROM Appl")).toString(), QString());
     }
 
@@ -590,7 +591,7 @@ private slots:
         QCOMPARE(appl->NextKey(QStringLiteral("NoSuchKey")), 0);
         QCOMPARE(user->texts(), QStringList({"Could not find key :NoSuchKey (APP0901)"}));
         QCOMPARE(user->busyDepth(), 0);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM errlog")), 0);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM errlog")), 0);
     }
 
     void nextKeyWithDefault()
@@ -602,7 +603,7 @@ private slots:
         QCOMPARE(r.value("keyid").toInt(), 6);  // after the five counters of a new database
         QCOMPARE(r.value("keynextnumber").toInt(), 1502);
         QCOMPARE(r.value("keyzuserstring").toString(), QString("dmxappl1"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Key WHERE lower(KeyFieldName) = 'printbatch'")), 1);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Key WHERE lower(KeyFieldName) = 'printbatch'")), 1);
 
         // A start that is no whole number fails only when it would be used.
         QCOMPARE(appl->NextKeyWithDefault(QStringLiteral("PrintBatch"), QStringLiteral("abc")), 1502);
@@ -641,11 +642,11 @@ private slots:
                                                 "WHERE datname = current_database() AND application_name = '%1'")
                                      .arg(appName());
         QVERIFY(db().notices());
-        QTRY_COMPARE_WITH_TIMEOUT(count(sessions), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(db(), sessions), 2, 60000);
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 1);
-        QCOMPARE(count(sessions), 3);
+        QCOMPARE(count(db(), sessions), 3);
         ActivateDataSets(appl.get(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(count(sessions), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(db(), sessions), 2, 60000);
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 2);
     }
 
@@ -697,7 +698,7 @@ private slots:
         const QString logged = QStringLiteral("SELECT COUNT(*) FROM errlog WHERE ErrNbr = 'KEY5035' "
                                               "AND ErrMsg = 'Record for key InvoiceNo is locked.'");
         if (db().isPostgres()) {
-            QCOMPARE(count(logged), 1);
+            QCOMPARE(count(db(), logged), 1);
             QCOMPARE(appl->pendingErrLogRows(), 0);
         } else {
             // SQLite: the whole database is locked; the row waits for the lock to go.
@@ -708,7 +709,7 @@ private slots:
         timer.restart();
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 41);
         QVERIFY(timer.elapsed() < 1000);
-        QCOMPARE(count(logged), 1);
+        QCOMPARE(count(db(), logged), 1);
         QCOMPARE(appl->pendingErrLogRows(), 0);
         const QVariantMap r = row(QStringLiteral("SELECT * FROM errlog"));
         QCOMPARE(r.value("erruser").toString(), os::userName().left(12));
@@ -734,7 +735,7 @@ private slots:
         const QVariantMap r = keyRow(QStringLiteral("InvoiceNo"));
         QCOMPARE(r.value("keynextnumber").toInt(), 5000);
         QCOMPARE(r.value("keyzrowupdatecnt").toInt(), 4000);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM errlog")), 0);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM errlog")), 0);
     }
 
     void processesCreatingOneCounterMakeOneRow()
@@ -748,7 +749,7 @@ private slots:
         QCOMPARE(QSet<int>(numbers.begin(), numbers.end()).size(), 400);
         QCOMPARE(numbers.last() - numbers.first(), 399);  // consecutive from the winner's start
         QVERIFY(numbers.first() >= 100 && numbers.first() <= 107);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Key WHERE lower(KeyFieldName) = 'runbatch'")), 1);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Key WHERE lower(KeyFieldName) = 'runbatch'")), 1);
     }
 
     void processesCreatingOneSettingMakeOneRow()
@@ -760,7 +761,7 @@ private slots:
         const QString stored = settingRow(QStringLiteral("RaceSetting")).value("applcontrolasstring").toString();
         QVERIFY(stored.startsWith(QLatin1Char('p')));
         for (const QStringList &lines : out) QCOMPARE(lines, QStringList{stored});  // the first default wins
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl WHERE lower(ApplControlName) = 'racesetting'")), 1);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Appl WHERE lower(ApplControlName) = 'racesetting'")), 1);
     }
 
     // Eight desks creating different new counters at once: every one is made,
@@ -786,21 +787,21 @@ private slots:
         });
         QCOMPARE(out.size(), 8);
         for (const QStringList &lines : out) QCOMPARE(lines, QStringList(4, QStringLiteral("1")));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Key WHERE KeyFieldName LIKE 'Batch%'")), 32);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(DISTINCT KeyID) FROM Key")), count(QStringLiteral("SELECT COUNT(*) FROM Key")));
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Key WHERE KeyFieldName LIKE 'Batch%'")), 32);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(DISTINCT KeyID) FROM Key")), count(db(), QStringLiteral("SELECT COUNT(*) FROM Key")));
     }
 
     // A name the column cannot hold is refused before anything is written.
     void counterNameTooLongIsRefused()
     {
-        const int before = count(QStringLiteral("SELECT COUNT(*) FROM Key"));
+        const int before = count(db(), QStringLiteral("SELECT COUNT(*) FROM Key"));
         try {
             appl->NextKeyWithDefault(QString(36, QLatin1Char('N')), QStringLiteral("1"));
             QFAIL("a name longer than the column was accepted");
         } catch (const DbError &e) {
             QCOMPARE(e.kind(), ErrorKind::TooLong);
         }
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Key")), before);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Key")), before);
         QCOMPARE(appl->NextKeyWithDefault(QString(35, QLatin1Char('N')), QStringLiteral("7")), 7);
     }
 
@@ -813,12 +814,12 @@ private slots:
         appl->UpdateApplVar(QStringLiteral("überwert"), QStringLiteral("3"));
         QCOMPARE(appl->ApplVar(QStringLiteral("ÜBERWERT")), QString("3"));
         QCOMPARE(appl->tblAppl_->fieldByName("ApplControlName").asString(), QString("ÜberWert"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl WHERE ApplControlName LIKE '%berWert'")), 1);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Appl WHERE ApplControlName LIKE '%berWert'")), 1);
 
         QCOMPARE(appl->NextKeyWithDefault(QStringLiteral("Zähler"), QStringLiteral("5")), 5);
         QCOMPARE(appl->NextKey(QStringLiteral("ZÄHLER")), 6);
         QCOMPARE(appl->NextKeyWithDefault(QStringLiteral("zähler"), QStringLiteral("1")), 7);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Key WHERE KeyNextNumber = 8")), 1);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Key WHERE KeyNextNumber = 8")), 1);
         QVERIFY(user->texts().isEmpty());
     }
 
@@ -829,7 +830,7 @@ private slots:
         db().exec(QStringLiteral("UPDATE sysctrl SET ControlNo = 57"));
         QCOMPARE(appl->NextControlNo(), 57);
         QCOMPARE(appl->NextControlNo(), 58);
-        QCOMPARE(count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 59);
+        QCOMPARE(count(db(), QStringLiteral("SELECT ControlNo FROM sysctrl")), 59);
         db().exec(QStringLiteral("UPDATE sysctrl SET ControlNo = NULL"));
         QCOMPARE(appl->NextControlNo(), 0);  // an empty counter starts at 0, as NextKey's do
         QCOMPARE(appl->NextControlNo(), 1);
@@ -852,7 +853,7 @@ private slots:
         const QList<int> numbers = sortedNumbers(out);
         QCOMPARE(numbers.size(), 200);
         for (int i = 0; i < numbers.size(); ++i) QCOMPARE(numbers.at(i), 100 + i);
-        QCOMPARE(count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 300);
+        QCOMPARE(count(db(), QStringLiteral("SELECT ControlNo FROM sysctrl")), 300);
     }
 
     // ---- error log --------------------------------------------------------------------------
@@ -931,10 +932,10 @@ private slots:
         probe.kill();  // SIGKILL: no exit code runs
         QVERIFY(probe.waitForFinished(60000));
         other->exec(QStringLiteral("ROLLBACK"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM errlog")), 0);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM errlog")), 0);
 
         TdmXAppl nextStart(t->db());
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM errlog WHERE ErrNbr = 'PCTRL001' AND ErrMsg = 'Printer gone'")), 1);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM errlog WHERE ErrNbr = 'PCTRL001' AND ErrMsg = 'Printer gone'")), 1);
         QCOMPARE(nextStart.pendingErrLogRows(), 0);
         QCOMPARE(appl->pendingErrLogRows(), 0);
     }

@@ -2,9 +2,12 @@
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
 #include "platform/os/Os.h"
+#include "tests/support/Checks.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>
+
+using testsupport::count;
 
 using data::Money;
 
@@ -23,8 +26,6 @@ class TestKtUtilRoutines : public QObject {
         }
         return t->db();
     }
-
-    int count(const QString &sql) { return db().scalar(sql).toInt(); }
 
     void addAddress(const QString &code, const QVariant &street)
     {
@@ -149,8 +150,8 @@ private slots:
         addAddress("C", "");
         addAddress("D", QVariant());
         ktuCheckBlankRecord(*appl->qTemp, table, column);
-        QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM CustAdd WHERE Customer_code IN ('A', 'C')"), 2);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd"), 2);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd WHERE Customer_code IN ('A', 'C')"), 2);
         QVERIFY(!appl->qTemp->active());
     }
 
@@ -172,15 +173,15 @@ private slots:
         QFETCH(QString, column);
         addAddress("A", "1 Main St");
         addAddress("B", QVariant());
-        const int keys = count("SELECT COUNT(*) FROM Key");
+        const int keys = count(db(), "SELECT COUNT(*) FROM Key");
         try {
             ktuCheckBlankRecord(*appl->qTemp, table, column);
             QFAIL("no error");
         } catch (const data::DbError &e) {
             QCOMPARE(e.kind(), data::ErrorKind::UnknownName);
         }
-        QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM Key"), keys);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd"), 2);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM Key"), keys);
     }
 };
 

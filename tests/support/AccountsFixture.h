@@ -5,6 +5,7 @@
 // addresses, labs with their result rows, invoices, route stops).
 #include "platform/data/Money.h"
 #include "platform/ui/ScriptedSeam.h"
+#include "tests/support/Checks.h"
 #include "tests/support/LabFixture.h"
 #include "tests/support/TestApp.h"
 
@@ -43,7 +44,7 @@ public:
     // A row of the table with the columns given (names as in the schema; "add" quoted).
     void insert(const QString &table, const QVariantMap &columns) { labfixture::insertRow(db(), table, columns); }
     QVariant value(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p); }
-    int count(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p).toInt(); }
+    int count(const QString &sql, const data::Params &p = {}) { return testsupport::count(db(), sql, p); }
 
     void customer(const QString &code, const QString &ccRpt = {}, QVariantMap more = {})
     {

@@ -6,6 +6,7 @@
 #include "platform/ui/ScriptedSeam.h"
 #include "tests/support/NewLabFixture.h"
 #include "tests/support/SmtpPeer.h"
+#include "tests/support/Checks.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,13 +24,7 @@ protected:
     void insert(const QString &table, const QVariantMap &columns) { world->insert(table, columns); }
 
     // The texts of the messages shown to the operator, in order.
-    QStringList messages() const
-    {
-        QStringList m;
-        for (const auto &s : user->shown())
-            if (s.kind == ui::ScriptedSeam::Kind::Message) m << s.text;
-        return m;
-    }
+    QStringList messages() const { return testsupport::messages(*user); }
 
     // initTestCase: pdftotext at hand, the SMTP peer started, the key file named.
     void startPeers()

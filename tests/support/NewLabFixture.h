@@ -5,6 +5,7 @@
 // date, and helpers that script the operator.
 #include "core/ktUtil.h"
 #include "tests/support/LabFixture.h"
+#include "tests/support/Checks.h"
 #include "tests/support/TestApp.h"
 
 #include <QLineEdit>
@@ -105,20 +106,13 @@ public:
     }
 
     // The messages shown (not the modal windows).
-    static QStringList messages(const ui::ScriptedSeam &seam)
-    {
-        QStringList out;
-        for (const auto &shown : seam.shown())
-            if (shown.kind == ui::ScriptedSeam::Kind::Message) out << shown.text;
-        return out;
-    }
-    QStringList messages() const { return messages(*user); }
+    QStringList messages() const { return testsupport::messages(*user); }
 
     QVariant key(const QString &name)
     {
         return value(QStringLiteral("SELECT KeyNextNumber FROM Key WHERE lower(KeyFieldName) = lower(:n)"), {{"n", name}});
     }
-    int count(const QString &sql, const data::Params &p = {}) { return value(sql, p).toInt(); }
+    int count(const QString &sql, const data::Params &p = {}) { return testsupport::count(db(), sql, p); }
     QVariant labColumn(const QString &labNo, const QString &column)
     {
         return value(QStringLiteral("SELECT %1 FROM Labs WHERE LabNo = :n").arg(column), {{"n", labNo}});

@@ -9,6 +9,7 @@
 #include "reporting/templates/ReportTemplate.h"
 #include "tests/support/SmtpPeer.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Checks.h"
 
 #include <QSqlQuery>
 
@@ -127,13 +128,7 @@ protected:
         appl->UpdateApplVar(name, value);
     }
 
-    QStringList messages() const
-    {
-        QStringList m;
-        for (const auto &s : user->shown())
-            if (s.kind == ui::ScriptedSeam::Kind::Message) m << s.text;
-        return m;
-    }
+    QStringList messages() const { return testsupport::messages(*user); }
 
     // A job title of this test's own (both engines run at once, beside other print tests).
     static QString uniqueTitle(const QString &base)

@@ -20,6 +20,7 @@
 #include "tests/support/AccountsFixture.h"
 #include "tests/support/CupsJobs.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/Checks.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -64,13 +65,7 @@ class TestCustInv : public QObject {
 
     data::Db &db() { return w->db(); }
     data::QueryDataset &invoices() { return *w->acct->Query_Invoice; }
-    QStringList messages() const
-    {
-        QStringList m;
-        for (const auto &s : w->user->shown())
-            if (s.kind == ui::ScriptedSeam::Kind::Message) m << s.text;
-        return m;
-    }
+    QStringList messages() const { return testsupport::messages(*w->user); }
     QStringList modals() const
     {
         QStringList m;

@@ -14,6 +14,7 @@
 #include "tests/support/Probes.h"
 #include "tests/support/AccountsFixture.h"
 #include "tests/support/CupsJobs.h"
+#include "tests/support/Checks.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -78,13 +79,7 @@ class TestEOMBilling : public QObject {
         return w->value(QStringLiteral("SELECT Invoice_no FROM Labs WHERE LabNo = :n"), {{"n", labNo}}).toInt();
     }
     int invoiceRows() { return w->count(QStringLiteral("SELECT COUNT(*) FROM Invoices")); }
-    QStringList messages() const
-    {
-        QStringList m;
-        for (const auto &s : w->user->shown())
-            if (s.kind == ui::ScriptedSeam::Kind::Message) m << s.text;
-        return m;
-    }
+    QStringList messages() const { return testsupport::messages(*w->user); }
     QList<int> printedInvoices() const
     {
         QList<int> out;

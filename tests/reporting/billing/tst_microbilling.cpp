@@ -9,6 +9,7 @@
 #include "reporting/reports/Reports.h"
 #include "tests/support/Probes.h"
 #include "tests/support/AccountsFixture.h"
+#include "tests/support/Checks.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -106,13 +107,7 @@ class TestMicroBilling : public QObject {
     }
     int stamped() { return w->count(QStringLiteral("SELECT COUNT(*) FROM Labs WHERE Date_reported IS NOT NULL")); }
     int invoiceRows() { return w->count(QStringLiteral("SELECT COUNT(*) FROM Invoices")); }
-    QStringList messages() const
-    {
-        QStringList m;
-        for (const auto &s : w->user->shown())
-            if (s.kind == ui::ScriptedSeam::Kind::Message) m << s.text;
-        return m;
-    }
+    QStringList messages() const { return testsupport::messages(*w->user); }
     void verifyUntouched(const QString &labNo)
     {
         const Stamp s = stamp(labNo);

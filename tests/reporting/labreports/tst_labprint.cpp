@@ -17,6 +17,7 @@
 #include "samples/labs/LabNumbering.h"
 #include "samples/labs/LabPrintDialogs.h"
 #include "samples/customers/dmCust.h"
+#include "tests/support/Checks.h"
 #include "tests/support/MailPrintFixture.h"
 #include "tests/support/CupsJobs.h"
 #include "tests/support/PdfTools.h"
@@ -28,6 +29,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
+
+using testsupport::count;
 
 using labfixture::money;
 
@@ -44,8 +47,6 @@ class TestLabPrint : public QObject, private MailPrintFixture {
     QStringList windows;  // "<report name>@<address type>" per print-control window, in order
     // What the operator does in a print-control window; true when it closed the window itself.
     std::function<bool(TfrmPrintCtrl &)> onPrint;
-
-    int count(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p).toInt(); }
 
     // Every modal window of the print: the print-control windows are noted and
     // printed (unless onPrint cancels); the footer window is closed; others rejected.
@@ -94,7 +95,7 @@ class TestLabPrint : public QObject, private MailPrintFixture {
         insert("LabsH2o", {{"LabNo", Lab}, {"Customer_code", Customer}, {"Type_of_sample", "Well"}, {"Test", "COLI"}});
         world->showLab(Lab);
     }
-    int invoiceNo() { return count("SELECT COALESCE(Invoice_no, 0) FROM Labs WHERE LabNo = :l", {{"l", Lab}}); }
+    int invoiceNo() { return count(db(), "SELECT COALESCE(Invoice_no, 0) FROM Labs WHERE LabNo = :l", {{"l", Lab}}); }
 
 private slots:
     void initTestCase() { startPeers(); }
@@ -180,7 +181,7 @@ private slots:
             QCOMPARE(q.value(3).toLongLong(), raw("25.00"));
             QCOMPARE(q.value(4).toDate(), QDate(2026, 12, 14));
         } else {
-            QCOMPARE(count("SELECT COUNT(*) FROM Invoices WHERE Invoice_No = 4100"), 0);
+            QCOMPARE(count(db(), "SELECT COUNT(*) FROM Invoices WHERE Invoice_No = 4100"), 0);
         }
         // Each window printed on the default queue, invoices before the report.
         const QList<testsupport::Job> jobs = testsupport::jobsAfter(testsupport::PdfQueue, before,
@@ -232,7 +233,7 @@ private slots:
         QCOMPARE(windows, (QStringList{"Invoice@1", "Micro1@1"}));
         QVERIFY2(summary.contains(QStringLiteral("Invoice 4100 to address 1: not printed")), qPrintable(summary));
         QCOMPARE(invoiceNo(), kept ? 4100 : 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM Invoices"), kept ? 1 : 0);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM Invoices"), kept ? 1 : 0);
         QCOMPARE(messages().contains(QStringLiteral("No copy of invoice 4100 went out: the invoice was withdrawn and "
                                                     "lab 26348-010 is not invoiced.")),
                  !kept);
@@ -250,7 +251,7 @@ private slots:
         QVERIFY(windows.isEmpty());
         QCOMPARE(messages(), (QStringList{"Print Invoice", "Could not find key :InvoiceNo (APP0901)"}));
         QCOMPARE(invoiceNo(), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM Invoices"), 0);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM Invoices"), 0);
     }
 
     // Cancel in the invoice's print-control window ends the print: no report, one summary.
@@ -457,7 +458,7 @@ private slots:
         QCOMPARE(listed, (QStringList{"26348-005", "26348-008", "26348-015"}));
         QCOMPARE(windows.size(), 1);
         QCOMPARE(chemRowsAtPrint, 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM LabsChem WHERE LabsChemZUserString = 'Chem3'"), 0);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM LabsChem WHERE LabsChemZUserString = 'Chem3'"), 0);
         QCOMPARE(db().scalar("SELECT Total_due FROM Labs WHERE LabNo = :l", {{"l", Lab}}).toLongLong(), raw("20.00"));
         QCOMPARE(db().scalar("SELECT Balance FROM Labs WHERE LabNo = :l", {{"l", Lab}}).toLongLong(), raw("20.00"));
         LabPrefixPattern.clear();

@@ -7,6 +7,7 @@
 #include "reporting/labreports/RptFoot.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "tests/support/LabFixture.h"
+#include "tests/support/Checks.h"
 
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -72,13 +73,7 @@ class TestRptFoot : public QObject {
         memo->moveCursor(QTextCursor::End);
         QTest::keyClicks(memo, text);
     }
-    QStringList messages() const
-    {
-        QStringList m;
-        for (const auto &s : user->shown())
-            if (s.kind == ui::ScriptedSeam::Kind::Message) m << s.text;
-        return m;
-    }
+    QStringList messages() const { return testsupport::messages(*user); }
 
 private slots:
     void init()

@@ -38,7 +38,6 @@ class TestPayments : public QObject {
 
     TPaymentRules &rules() { return w->program->paymentRules; }
     data::Db &db() { return w->db(); }
-    int count(const QString &sql, const data::Params &p = {}) { return w->count(sql, p); }
     Money moneyAt(const QString &sql, const data::Params &p = {})
     {
         const QVariant v = w->value(sql, p);
@@ -160,7 +159,7 @@ private slots:
         QTEST(TPaymentRules::AmountText(*TPaymentRules::ParseAmount(typed)), "shown");
         QVERIFY(enter(QStringLiteral("1001"), typed));
         QCOMPARE(rules().TransNoText(), QStringLiteral("57.001"));
-        QCOMPARE(count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 58);
+        QCOMPARE(w->count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 58);
         const std::vector<TPendingPayment> pending = rules().Pending();
         QCOMPARE(pending.size(), size_t(1));
         QCOMPARE(pending[0].transNo.text(), QStringLiteral("57.001"));
@@ -184,7 +183,7 @@ private slots:
         // A lab the amount did not reach keeps no payment date.
         if (labs.size() == 3)
             QVERIFY(w->value(QStringLiteral("SELECT Date_Paid FROM Labs WHERE LabNo = '24-1001-3'")).isNull());
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Payments")), 1);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Payments")), 1);
         QTEST(QStringLiteral("%1/%2/%3")
                   .arg(moneyAt(QStringLiteral("SELECT Total_due FROM Payments")).format(),
                        moneyAt(QStringLiteral("SELECT Paid FROM Payments")).format(),
@@ -192,7 +191,7 @@ private slots:
               "history");
         QCOMPARE(w->value(QStringLiteral("SELECT Invoice_no FROM Payments")).toString(), QStringLiteral("1001"));
         QVERIFY(w->value(QStringLiteral("SELECT SPaid FROM Payments")).isNull());
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")) + count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 0);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")) + w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 0);
         QVERIFY(rules().TransNoText().isEmpty());
     }
 
@@ -250,7 +249,7 @@ private slots:
         QCOMPARE(history, QStringList({"SPLIT 150.00 - - - - - - 4411 ACME 57.002",
                                        "2001 - - - - 100.00 100.00 0.00 4411 ACME 57.002",
                                        "2002 - - - - 80.00 50.00 30.00 4411 ACME 57.002"}));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 0);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 0);
     }
 
     void splitNeedsACustomer()
@@ -283,8 +282,8 @@ private slots:
         QVERIFY(printed.isEmpty());
         QCOMPARE(invoiceColumn(2001, "Balance"), m("100"));
         QCOMPARE(invoiceColumn(2002, "Balance"), m("80"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 2);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Payments")), 0);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 2);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Payments")), 0);
     }
 
     void balanceLimits_data()
@@ -351,7 +350,7 @@ private slots:
         w->user->clear();
         QVERIFY(!enter(invoice, amount));
         QTEST(w->user->lastText(), "message");
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 1);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 1);
     }
 
     // One pending payment per invoice, split parts included, both ways.
@@ -372,7 +371,7 @@ private slots:
         const qint64 split = w->value(QStringLiteral("SELECT PayNew2RowID FROM PayNew2 WHERE Invoice_no = 'SPLIT'")).toLongLong();
         w->user->answer(ui::Seam::Button::Yes);
         QVERIFY(rules().Remove(split));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 0);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 0);
 
         // Reversed: the split first, then a payment on one of its invoices is refused.
         const qint64 single = w->value(QStringLiteral("SELECT PayNew2RowID FROM PayNew2 WHERE Invoice_no = '2002'")).toLongLong();
@@ -404,7 +403,7 @@ private slots:
         QVERIFY(rules().TransNoText().isEmpty());
         QVERIFY(enter(QStringLiteral("1003"), QStringLiteral("10")));
         QCOMPARE(rules().TransNoText(), QStringLiteral("58.001"));
-        QCOMPARE(count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 59);
+        QCOMPARE(w->count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 59);
         QCOMPARE(TPayTransNo::fromStored(w->value(QStringLiteral("SELECT TransNo FROM PayNew2")).toDouble()).text(),
                  QStringLiteral("58.001"));
         QStringList history;
@@ -417,7 +416,7 @@ private slots:
         QCOMPARE(rules().TransNoText(), QStringLiteral("58.999"));
         QVERIFY(rules().AssignTransNumber());
         QCOMPARE(rules().TransNoText(), QStringLiteral("59.001"));
-        QCOMPARE(count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 60);
+        QCOMPARE(w->count(QStringLiteral("SELECT ControlNo FROM sysctrl")), 60);
 
         // Without a counter row no number is handed out.
         rules().ClearTransNo();
@@ -453,9 +452,9 @@ private slots:
         QCOMPARE(invoiceColumn(1001, "Balance"), m("60"));
         QCOMPARE(invoiceColumn(1001, "Paid"), Money());
         QCOMPARE(labBalances(1001), QStringList({"60.00"}));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Payments")), 0);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 2);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM errlog WHERE ErrNbr = 'PAY001'")), 1);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Payments")), 0);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 2);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM errlog WHERE ErrNbr = 'PAY001'")), 1);
         QVERIFY(w->value(QStringLiteral("SELECT ErrMsg FROM errlog WHERE ErrNbr = 'PAY001'")).toString().contains(QStringLiteral("57.002 ACME 1002")));
     }
 
@@ -476,7 +475,7 @@ private slots:
                  QStringList({"Confirm Posting Report. Continue with Posting ?", "Payment DID NOT POST !!!! ACME"}));
         QCOMPARE(invoiceColumn(2001, "Balance"), m("100"));
         QCOMPARE(invoiceColumn(2002, "Balance"), m("70"));  // never 30.00 with 60.00 paid
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 2);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 2);
 
         rules().PrintConfirmation = [](const std::vector<TPendingPayment> &) {
             return print::JobResult{0, QStringLiteral("velmora-closed"), QStringLiteral("The printer refuses jobs.")};
@@ -491,14 +490,14 @@ private slots:
         QCOMPARE(w->user->texts(),
                  QStringList({"The Payment Confirmation Report was not printed: The printer refuses jobs.\nNothing was posted."}));
         QCOMPARE(invoiceColumn(2001, "Balance"), m("100"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 1);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 1);
 
         // Cancel at the question changes nothing either.
         rules().PrintConfirmation = [](const std::vector<TPendingPayment> &) { return print::JobResult{1, {}, {}}; };
         w->user->answer(ui::Seam::Button::Cancel);
         QVERIFY(!rules().Post());
         QCOMPARE(invoiceColumn(2001, "Balance"), m("100"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 1);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 1);
     }
 
     // A row saved after the posting read its rows stays pending.
@@ -539,8 +538,8 @@ private slots:
         QCOMPARE(invoiceColumn(1001, "Balance"), Money());
         QCOMPARE(invoiceColumn(1002, "Paid"), m("50"));
         QCOMPARE(labBalances(1001), QStringList({"0.00", "0.00"}));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Payments")), 2);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 0);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Payments")), 2);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 0);
     }
 
     // ---- the printed confirmation ------------------------------------------------------------------
@@ -620,7 +619,7 @@ private slots:
         QVERIFY(!win.Button_Save->isEnabled());
         QCOMPARE(invoicesShown, QStringLiteral("Form_CustInv ACME"));
         QCOMPARE(w->acct->Query_Invoice->recordCount(),
-                 count(QStringLiteral("SELECT COUNT(*) FROM Invoices WHERE Customer_code = 'ACME'")));
+                 w->count(QStringLiteral("SELECT COUNT(*) FROM Invoices WHERE Customer_code = 'ACME'")));
         win.Edit_Invoice_no->setText(QStringLiteral("+"));
         win.Edit_Invoice_noExit();
         QCOMPARE(win.Edit_Invoice_no->text(), QStringLiteral("SPLIT"));
@@ -663,7 +662,7 @@ private slots:
         win.hide();
         QCOMPARE(invoiceColumn(1001, "Paid"), m("100"));
         QCOMPARE(invoiceColumn(2002, "Balance"), m("30"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Payments")), 4);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Payments")), 4);
     }
 };
 

@@ -4,7 +4,10 @@
 #include "tests/support/Catalogue.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "samples/catalogue/dmTests2.h"
+#include "tests/support/Checks.h"
 #include "tests/support/TestApp.h"
+
+using testsupport::count;
 
 using data::Money;
 using AddResult = TdmTests2::AddResult;
@@ -21,7 +24,6 @@ class TestDmTests2 : public QObject {
     TdmTests2 *tests = nullptr;
 
     data::Db &db() { return app->db(); }
-    int count(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p).toInt(); }
     QStringList column(data::Dataset &ds, const QString &field)
     {
         QStringList out;
@@ -115,7 +117,7 @@ void TestDmTests2::testCodeIsReadOnly()
     QVERIFY_THROWS_EXCEPTION(data::DbError, tests->Query_Tests->fieldByName("Test_Code").setValue("NO3X"));
     tests->Query_Tests->fieldByName("Test_Desc").setValue(QStringLiteral("Nitrate as N"));
     tests->Query_Tests->post();
-    QCOMPARE(count("SELECT COUNT(*) FROM Tests WHERE Test_Code = 'NO3' AND Test_Desc = 'Nitrate as N'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Tests WHERE Test_Code = 'NO3' AND Test_Desc = 'Nitrate as N'"), 1);
     // Other datasets on Tests may write the code (adding a test).
     tests->Table_Test->open();
     QVERIFY(!tests->Table_Test->fieldByName("Test_Code").readOnly);
@@ -156,14 +158,14 @@ void TestDmTests2::updateSubTestsCopiesIntoEveryGroup()
     QCOMPARE(membership(*other, "NITRATES", "NO3"), expected);
     // Other members are left alone.
     QCOMPARE(membership(*other, "IOC", "NO2"), QStringLiteral("Nitrite|11|mg/l||||||18.00|OLD|1"));
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE StateCode IS NOT NULL"), 2);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE StateCode IS NOT NULL"), 2);
 }
 
 void TestDmTests2::updateSubTestsOfATestInNoGroup()
 {
     tests->Sync_Test(QStringLiteral("SN"));
     QCOMPARE(tests->UpdateSubTests(), 0);
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE StateCode IS NOT NULL"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE StateCode IS NOT NULL"), 0);
     // Nothing open, nothing copied.
     tests->Query_Tests->close();
     QCOMPARE(tests->UpdateSubTests(), 0);
@@ -177,11 +179,11 @@ void TestDmTests2::addGroupItemsCopiesTheMember()
     QCOMPARE(price, *Money::parse("28.00"));
     data::QueryDataset &g = *tests->Query_GroupTest;
     QCOMPARE(g.state(), data::DsState::Insert);
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE Test_Code = 'IOC'"), 4);  // not posted
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE Test_Code = 'IOC'"), 4);  // not posted
     g.post();
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE Test_Code = 'IOC'"), 5);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE Test_Code = 'IOC'"), 5);
     QCOMPARE(membership(db(), "IOC", "PB"), QStringLiteral("Lead|21|mg/L|0.015|EPA 200.8||0.001|1030|28.00|1030|4320"));
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE Sub_Code = 'PB' AND Test_Code = 'LEADCOPPER'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE Sub_Code = 'PB' AND Test_Code = 'LEADCOPPER'"), 1);
 }
 
 void TestDmTests2::addGroupItemsWaitsForThePendingMember()
@@ -195,7 +197,7 @@ void TestDmTests2::addGroupItemsWaitsForThePendingMember()
     tests->Query_GroupTest->first();  // moving off posts the first member
     QCOMPARE(tests->AddGroupItems(QStringLiteral("LEADCOPPER"), QStringLiteral("SN")), MemberResult::Added);
     tests->Query_GroupTest->post();
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE Test_Code = 'LEADCOPPER'"), 4);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE Test_Code = 'LEADCOPPER'"), 4);
 }
 
 void TestDmTests2::addGroupItemsSkipsAMissingTest()
@@ -244,13 +246,13 @@ void TestDmTests2::addTest()
     QFETCH(AddResult, expected);
     QFETCH(QString, stored);
     db().exec(QStringLiteral("INSERT INTO Tests (Test_Code, Test_Desc) VALUES ('sio2', 'Silica')"));
-    const int before = count("SELECT COUNT(*) FROM Tests");
+    const int before = count(db(), "SELECT COUNT(*) FROM Tests");
     QCOMPARE(tests->AddTest(typed, QStringLiteral("Zinc")), expected);
     if (expected != AddResult::Added) {
-        QCOMPARE(count("SELECT COUNT(*) FROM Tests"), before);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM Tests"), before);
         return;
     }
-    QCOMPARE(count("SELECT COUNT(*) FROM Tests"), before + 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Tests"), before + 1);
     const auto other = app->testDb().openAnother();
     QSqlQuery q = other->exec(QStringLiteral("SELECT Test_Desc, TestsZDeleteFlag FROM Tests WHERE Test_Code = :c"), {{"c", stored}});
     QVERIFY(q.next());
@@ -268,7 +270,7 @@ void TestDmTests2::addTestTooLongAddsNothing()
     QVERIFY_THROWS_EXCEPTION(data::DbError, tests->AddTest(QStringLiteral("ABCDEFGHIJKLM"), QStringLiteral("Too long")));
     QCOMPARE(tests->Table_Test->state(), data::DsState::Browse);
     QCOMPARE(tests->Table_Test->recordCount(), int(std::size(catalogue::kTests)));
-    QCOMPARE(count("SELECT COUNT(*) FROM Tests"), int(std::size(catalogue::kTests)));
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Tests"), int(std::size(catalogue::kTests)));
 }
 
 void TestDmTests2::deleteBlankTests()
@@ -276,7 +278,7 @@ void TestDmTests2::deleteBlankTests()
     db().exec(QStringLiteral("INSERT INTO Tests (Test_Code, Test_Desc) VALUES ('', 'Test Name')"));
     db().exec(QStringLiteral("INSERT INTO Tests (Test_Code, Test_Desc) VALUES ('   ', 'Test Name')"));
     QCOMPARE(tests->DeleteBlankTests(), 2);
-    QCOMPARE(count("SELECT COUNT(*) FROM Tests"), int(std::size(catalogue::kTests)));
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Tests"), int(std::size(catalogue::kTests)));
     QCOMPARE(tests->DeleteBlankTests(), 0);
 }
 
@@ -312,7 +314,7 @@ void TestDmTests2::addReqTestKeepsAnotherDesksLine()
 void TestDmTests2::addReqTestWithoutCode()
 {
     QCOMPARE(TdmTests2::AddReqTest(TdmTests2::ListWell, QString()), ListResult::NoCode);
-    QCOMPARE(count("SELECT COUNT(*) FROM Appl WHERE ApplControlName = 'ReqTestWell'"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Appl WHERE ApplControlName = 'ReqTestWell'"), 0);
 }
 
 VELMORA_DB_TEST_MAIN(TestDmTests2)

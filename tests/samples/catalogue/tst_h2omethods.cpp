@@ -5,9 +5,12 @@
 #include "platform/ui/ScriptedSeam.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/catalogue/H2oMethods.h"
+#include "tests/support/Checks.h"
 #include "tests/support/TestDb.h"
 
 #include <QPushButton>
+
+using testsupport::count;
 
 using Button = ui::Seam::Button;
 
@@ -21,7 +24,6 @@ class TestH2oMethods : public QObject {
     std::unique_ptr<TFrmH2oMethods> w;
 
     data::Db &db() { return t->db(); }
-    int count(const QString &sql) { return db().scalar(sql).toInt(); }
     void showWindow()
     {
         w->show();
@@ -89,7 +91,7 @@ void TestH2oMethods::changeInPlaceAndClose()
     QTest::mouseClick(w->BitBtn_Close, Qt::LeftButton);
     QVERIFY(!w->isVisible());
     QCOMPARE(table->state(), data::DsState::Browse);
-    QCOMPARE(count("SELECT COUNT(*) FROM H2oMethod WHERE Method = 'MMF' AND SM9222B = TRUE AND Other = 'SM 9222 B'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM H2oMethod WHERE Method = 'MMF' AND SM9222B = TRUE AND Other = 'SM 9222 B'"), 1);
 }
 
 void TestH2oMethods::addRowsWithTheKeyboard()
@@ -102,14 +104,14 @@ void TestH2oMethods::addRowsWithTheKeyboard()
     QVERIFY(typeInto("Colilert", "T"));
     // Down on the last row posts it and starts the next; an untouched new row starts no other.
     QTest::keyClick(w->DBGrid1, Qt::Key_Down);
-    QCOMPARE(count("SELECT COUNT(*) FROM H2oMethod"), 3);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM H2oMethod"), 3);
     QCOMPARE(table->state(), data::DsState::Insert);
     QTest::keyClick(w->DBGrid1, Qt::Key_Down);
     QCOMPARE(table->recordCount(), 4);
     QVERIFY(typeInto("Method", "QUANTI"));
     w->close();
-    QCOMPARE(count("SELECT COUNT(*) FROM H2oMethod"), 4);
-    QCOMPARE(count("SELECT COUNT(*) FROM H2oMethod WHERE Method = 'MMO-MUG' AND Colilert = TRUE"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM H2oMethod"), 4);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM H2oMethod WHERE Method = 'MMO-MUG' AND Colilert = TRUE"), 1);
 }
 
 void TestH2oMethods::deleteAsks_data()
@@ -129,8 +131,8 @@ void TestH2oMethods::deleteAsks()
     user->answer(Button(answer));
     QTest::keyClick(w->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(user->lastText(), QStringLiteral("Delete record?"));
-    QCOMPARE(count("SELECT COUNT(*) FROM H2oMethod"), left);
-    QCOMPARE(count("SELECT COUNT(*) FROM H2oMethod WHERE Method = 'COLILERT'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM H2oMethod"), left);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM H2oMethod WHERE Method = 'COLILERT'"), 1);
 }
 
 void TestH2oMethods::refusedRowKeepsTheWindowOpen()

@@ -5,6 +5,7 @@
 #include "tests/support/Catalogue.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/ScriptedSeam.h"
+#include "tests/support/Checks.h"
 #include "tests/support/TestApp.h"
 
 #include <QCheckBox>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+
+using testsupport::count;
 
 using data::Money;
 using Button = ui::Seam::Button;
@@ -27,7 +30,6 @@ class TestTests2 : public QObject {
     TForm_Tests2 *w = nullptr;
 
     data::Db &db() { return app->db(); }
-    int count(const QString &sql) { return db().scalar(sql).toInt(); }
     QString desc(const QString &code)
     {
         return db().scalar(QStringLiteral("SELECT Test_Desc FROM Tests WHERE Test_Code = :c"), {{"c", code}}).toString();
@@ -110,7 +112,7 @@ void TestTests2::showStartsEmpty()
     w->PageControl1->setCurrentWidget(w->TabSheet_GroupItems);
     showWindow();
     QCOMPARE(w->windowTitle(), QStringLiteral("Tests"));
-    QCOMPARE(count("SELECT COUNT(*) FROM Tests WHERE Test_Code = ''"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Tests WHERE Test_Code = ''"), 0);
     QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet_TestInfo);
     QVERIFY(w->BitBtn_Lookup->isDefault());
     QCOMPARE(w->BitBtn_Edit->text(), QStringLiteral("&Edit"));
@@ -127,9 +129,9 @@ void TestTests2::showStartsEmpty()
     w->BitBtn_EditClick();
     QCOMPARE(w->BitBtn_Edit->text(), QStringLiteral("&Edit"));
     w->BitBtn_AddMethodClick();
-    QCOMPARE(count("SELECT COUNT(*) FROM TestMeth"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM TestMeth"), 0);
     // The layouts are stored for the next show.
-    QVERIFY(count("SELECT COUNT(*) FROM ApplDG WHERE DGGrid = 'DBGrid_GroupTest'") >= 3);
+    QVERIFY(count(db(), "SELECT COUNT(*) FROM ApplDG WHERE DGGrid = 'DBGrid_GroupTest'") >= 3);
 }
 
 void TestTests2::lookupOpensTheChosenTest()
@@ -203,7 +205,7 @@ void TestTests2::editAndSave()
     QVERIFY(w->BitBtn_Lookup->isDefault());
     QCOMPARE(desc("NO3"), QStringLiteral("Nitrate as N"));
     // Every membership follows the save.
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE Sub_Code = 'NO3' AND Test_Desc = 'Nitrate as N' AND StateCode = '1045'"),
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE Sub_Code = 'NO3' AND Test_Desc = 'Nitrate as N' AND StateCode = '1045'"),
              2);
 }
 
@@ -262,7 +264,7 @@ void TestTests2::savePromptGuardsANewMember()
     user->answer(Button::Yes);
     w->BitBtn_LookupClick();
     QCOMPARE(user->texts().first(), QStringLiteral("Changes to this record have been made.  Save now?"));
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE Test_Code = 'NITRATES' AND Sub_Code = 'FLUORIDE'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE Test_Code = 'NITRATES' AND Sub_Code = 'FLUORIDE'"), 1);
 }
 
 void TestTests2::refusedSaveKeepsTheChanges()
@@ -291,7 +293,7 @@ void TestTests2::saveWithoutMethodsWritesNoMethodRow()
     open(QStringLiteral("SN"));
     w->BitBtn_EditClick();
     w->BitBtn_EditClick();
-    QCOMPARE(count("SELECT COUNT(*) FROM TestMeth"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM TestMeth"), 0);
     QCOMPARE(w->BitBtn_Edit->text(), QStringLiteral("&Edit"));
 }
 
@@ -302,7 +304,7 @@ void TestTests2::addMethod()
     open(QStringLiteral("NO3"));
     w->PageControl1->setCurrentWidget(w->TabSheet_Methods);
     QTest::mouseClick(w->BitBtn_AddMethod, Qt::LeftButton);
-    QCOMPARE(count("SELECT COUNT(*) FROM TestMeth WHERE Test_Code = 'NO3' AND Method = 'NEW' AND Units = 'NEW'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM TestMeth WHERE Test_Code = 'NO3' AND Method = 'NEW' AND Units = 'NEW'"), 1);
     QCOMPARE(w->DBGrid_TestMeth->model()->rowCount(), 2);
     QCOMPARE(tests->Query_TestMeth->fieldByName("Method").asString(), QStringLiteral("NEW"));
     QCOMPARE(w->DBGrid_TestMeth->columns().fieldName(0), QStringLiteral("Method"));
@@ -324,7 +326,7 @@ void TestTests2::closeDropsChanges()
     QVERIFY(!w->isVisible());
     QVERIFY(user->shown().isEmpty());
     QCOMPARE(desc("IOC"), QStringLiteral("Inorganic Chemicals"));
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE Test_Code = 'IOC'"), 4);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE Test_Code = 'IOC'"), 4);
     for (data::Dataset *ds : {static_cast<data::Dataset *>(tests->Query_Tests), static_cast<data::Dataset *>(tests->Query_TestMeth),
                               static_cast<data::Dataset *>(tests->Query_GroupTest), static_cast<data::Dataset *>(tests->Table_Test)})
         QVERIFY(!ds->active());
@@ -368,17 +370,17 @@ void TestTests2::groupAddAndDelete()
     w->BitBtn_DeleteClick();
     QCOMPARE(w->total(), *Money::parse("52.00"));
     QCOMPARE(tests->Query_GroupTest->recordCount(), 2);
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE Test_Code = 'LEADCOPPER'"), 2);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE Test_Code = 'LEADCOPPER'"), 2);
     // Moving in the member grid posts a new member; deleting a saved one removes its row.
     pick(QStringLiteral("SN"));
     w->BitBtn_GroupAddClick();
     w->DBGrid_GroupTest->datasetModel()->moveDatasetTo(0);
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE Test_Code = 'LEADCOPPER'"), 3);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE Test_Code = 'LEADCOPPER'"), 3);
     QCOMPARE(w->total(), *Money::parse("87.00"));
     QVERIFY(tests->Query_GroupTest->locate("Sub_Code", "CU"));
     w->BitBtn_DeleteClick();
     QCOMPARE(w->total(), *Money::parse("63.00"));
-    QCOMPARE(count("SELECT COUNT(*) FROM testsub WHERE Test_Code = 'LEADCOPPER' AND Sub_Code = 'CU'"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM testsub WHERE Test_Code = 'LEADCOPPER' AND Sub_Code = 'CU'"), 0);
     QCOMPARE(w->DBGrid_GroupTest->model()->rowCount(), 2);
 }
 

@@ -11,6 +11,7 @@
 #include "samples/customers/CustomerLookup.h"
 #include "samples/customers/CustomerRules.h"
 #include "samples/customers/dmCust.h"
+#include "tests/support/Checks.h"
 #include "tests/support/TestDb.h"
 
 #include <QCheckBox>
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+
+using testsupport::count;
 
 namespace {
 
@@ -53,7 +56,6 @@ class TestCustomer : public QObject {
     QObject otherWindow;
 
     data::Db &db() { return t->db(); }
-    int count(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p).toInt(); }
 
     void customer(const QString &code, const QVariantMap &columns = {})
     {
@@ -141,7 +143,7 @@ class TestCustomer : public QObject {
     {
         QMap<QString, int> out;
         for (const QString &table : TCustomerRules::CodeTables())
-            out[table] = count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Customer_code = :c").arg(table), {{"c", code}});
+            out[table] = count(db(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Customer_code = :c").arg(table), {{"c", code}});
         return out;
     }
     QMap<QString, int> each(int n)
@@ -289,7 +291,7 @@ void TestCustomer::showFromAnotherWindowThenBlank()
     QCOMPARE(win->EditName->text(), QStringLiteral("Juniper Acres HOA"));
     QVERIFY(!win->EditCustomer_code->isEnabled());
     QCOMPARE(win->PageControl1->currentWidget(), win->Customer_Setup);
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd WHERE Customer_code = 'K1'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd WHERE Customer_code = 'K1'"), 1);
     QVERIFY(cust->DataSource_Customer->enabled());
     QCOMPARE(win->FirstSender, static_cast<QObject *>(win.get()));
 
@@ -372,12 +374,12 @@ void TestCustomer::selectorAndIndicators()
     QCOMPARE(user->lastText(), QStringLiteral("Billing- This type of Address is not assigned"));
     QCOMPARE(user->shown().last().buttons, ui::Seam::Button::Yes | ui::Seam::Button::No);
     QCOMPARE(win->EditName->text(), QStringLiteral("Sage Flat Board"));
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd WHERE Customer_code = 'S1'"), 2);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd WHERE Customer_code = 'S1'"), 2);
 
     // Yes adds it; the indicator follows.
     user->answer(ui::Seam::Button::Yes);
     win->ComboBox_TestAddChange();
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd WHERE Customer_code = 'S1' AND Atype = '2'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd WHERE Customer_code = 'S1' AND Atype = '2'"), 1);
     QVERIFY(win->IndicatorLit(win->ST_Billing));
     QCOMPARE(field(*cust->Query_Address, "Atype"), QStringLiteral("2"));
     win->EditName->setText(QStringLiteral("Sage Flat Billing"));
@@ -710,7 +712,7 @@ void TestCustomer::changeCodeTakenMeanwhile()
     other->exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code) VALUES ('X-1', 'New')"));
     QCOMPARE(rules.ChangeCode(QStringLiteral("OLD"), QStringLiteral("NEW")), QStringLiteral("NEW  is already in use"));
     QCOMPARE(rowsOf("OLD"), each(1));
-    QCOMPARE(count("SELECT COUNT(*) FROM Labs WHERE Customer_code = 'New'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Labs WHERE Customer_code = 'New'"), 1);
     // A customer of the code made while the rows move: the Customer key refuses it, nothing moves.
     if (db().isPostgres()) {
         db().exec(QStringLiteral("CREATE FUNCTION race_customer() RETURNS trigger AS $$ BEGIN "
@@ -723,7 +725,7 @@ void TestCustomer::changeCodeTakenMeanwhile()
     }
     QCOMPARE(rules.ChangeCode(QStringLiteral("OLD"), QStringLiteral("RACE")), QStringLiteral("RACE  is already in use"));
     QCOMPARE(rowsOf("OLD"), each(1));
-    QCOMPARE(count("SELECT COUNT(*) FROM Customer WHERE Customer_code = 'RACE'"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Customer WHERE Customer_code = 'RACE'"), 0);
     db().exec(QStringLiteral("DROP TRIGGER race_customer") + (db().isPostgres() ? QStringLiteral(" ON CustAdd") : QString()));
 
     // A desk whose Customer row is gone meanwhile changes nothing either.
@@ -734,8 +736,8 @@ void TestCustomer::changeCodeTakenMeanwhile()
     } catch (const data::DbError &e) {
         QCOMPARE(e.kind(), data::ErrorKind::Changed);
     }
-    QCOMPARE(count("SELECT COUNT(*) FROM Labs WHERE Customer_code = 'FRESH'"), 0);
-    QCOMPARE(count("SELECT COUNT(*) FROM Labs WHERE Customer_code = 'OLD'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Labs WHERE Customer_code = 'FRESH'"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Labs WHERE Customer_code = 'OLD'"), 1);
 }
 
 // ---- flip --------------------------------------------------------------------------------------------------------
@@ -773,7 +775,7 @@ void TestCustomer::flip()
     win->BitBtn_SaveClick();
     (menu == "2" ? win->FlipSiteBusiness1 : win->FlipSiteAdmin1)->trigger();
     QCOMPARE(namesByType("P1"), after);
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd WHERE Atype = '9'"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd WHERE Atype = '9'"), 0);
     QCOMPARE(field(*cust->Query_Address, "Atype"), shown);
     QCOMPARE(win->EditName->text(), shownName);
     QVERIFY(!win->isFlip);

@@ -5,6 +5,7 @@
 #include "core/ktUtil.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/ScriptedSeam.h"
+#include "tests/support/Checks.h"
 #include "tests/support/TestApp.h"
 
 #include <QComboBox>
@@ -17,6 +18,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+using testsupport::count;
 
 namespace {
 
@@ -61,7 +64,6 @@ class TestCustomerLookup : public QObject {
 
     data::Db &db() { return app->db(); }
     data::TableDataset &list() { return *cust->tblAddress; }
-    int count(const QString &sql) { return db().scalar(sql).toInt(); }
 
     // The rows of the list as "code/type".
     QStringList listed()
@@ -343,7 +345,7 @@ void TestCustomerLookup::find()
     QCOMPARE(found(), expected);
     QVERIFY(lookup->findPageShown());
     QCOMPARE(lookup->dbgCustLookup2->model()->rowCount(), expected.size());
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 15);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd"), 15);
 }
 
 void TestCustomerLookup::findDoubleClickChoosesTheCustomer()
@@ -440,8 +442,8 @@ void TestCustomerLookup::addCustomerRefused()
     QCOMPARE(user->lastText(), message);
     QVERIFY(lookup->isVisible());
     QCOMPARE(lookup->Button_Select->property("tag").toInt(), 0);
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 15);
-    QCOMPARE(count("SELECT COUNT(*) FROM Customer"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd"), 15);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Customer"), 0);
 }
 
 // A control character in typed search or code text is refused with a
@@ -474,11 +476,11 @@ void TestCustomerLookup::controlCharactersRefused()
     } else {
         answerAdd(text, QStringLiteral("Zed Water"));
         lookup->Button_AddClick();
-        QCOMPARE(count("SELECT COUNT(*) FROM Customer"), 0);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM Customer"), 0);
     }
     QCOMPARE(user->lastText(), kControlCharacterMessage);
     QVERIFY(lookup->isVisible());
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 15);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd"), 15);
 }
 
 void TestCustomerLookup::addCustomerReportsUnknownDefaults()

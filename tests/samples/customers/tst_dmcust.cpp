@@ -5,12 +5,15 @@
 #include "platform/ui/ScriptedSeam.h"
 #include "samples/customers/Customer.h"
 #include "samples/customers/dmCust.h"
+#include "tests/support/Checks.h"
 #include "tests/support/TestApp.h"
 
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+
+using testsupport::count;
 
 using AddResult = TdmCust::AddResult;
 
@@ -51,7 +54,6 @@ class TestDmCust : public QObject {
         db().exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlType, ApplControlMemo) VALUES (:n, 'MEMO', :m)"),
                   {{"n", TdmCust::SettingDefaults}, {"m", lines.join(QStringLiteral("\r\n"))}});
     }
-    int count(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p).toInt(); }
     QStringList column(data::Dataset &ds, const QString &field)
     {
         QStringList out;
@@ -253,7 +255,7 @@ void TestDmCust::addressControlLeavesPendingEditsAlone()
     QCOMPARE(cust->Query_Address->fieldByName("Name").asString(), QStringLiteral("Shown billing, new name"));
     QCOMPARE(cust->Query_Address->fieldByName("Customer_code").asString(), QStringLiteral("SHOWN"));
     QCOMPARE(cust->Query_Customer->fieldByName("Customer_code").asString(), QStringLiteral("SHOWN"));
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd WHERE Name = 'Shown billing'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd WHERE Name = 'Shown billing'"), 1);
 
     // Once saved, printing brings the datasets onto the customer.
     cust->Query_Address->post();
@@ -379,7 +381,7 @@ void TestDmCust::typedSourceBelongsToTheCustomer()
     cust->Query_Source->fieldByName("WSFSTATECODE").setValue(QStringLiteral("WELL-3"));
     QCOMPARE(cust->Query_Source->fieldByName("Customer_code").asString(), QStringLiteral("K1"));
     cust->Query_Source->post();
-    QCOMPARE(count("SELECT COUNT(*) FROM CustSrc WHERE Customer_code = 'K1' AND WSFSTATECODE = 'WELL-3'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustSrc WHERE Customer_code = 'K1' AND WSFSTATECODE = 'WELL-3'"), 1);
 }
 
 // ---- blank addresses ---------------------------------------------------------------------
@@ -451,7 +453,7 @@ void TestDmCust::addCustomerWithDefaults()
     QCOMPARE(c.fieldByName("Cc_OSHD").asString(), QStringLiteral("No"));
     QCOMPARE(column(*cust->Query_Address, "Atype"), QStringList({"1"}));
     QCOMPARE(cust->Query_Address->fieldByName("Name").asString(), QStringLiteral("Abbott Springs Water Co"));
-    QCOMPARE(count("SELECT COUNT(*) FROM Customer"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Customer"), 1);
     // The list shows the new address.
     QVERIFY(cust->tblAddress->locate({"Customer_code", "Atype"}, {"ABC", "1"}));
 }
@@ -474,10 +476,10 @@ void TestDmCust::addCustomerRefused()
     QFETCH(AddResult, expected);
     if (existing == QLatin1String("address")) address(QStringLiteral("ABC"), QStringLiteral("2"));
     if (existing == QLatin1String("customer")) customer(QStringLiteral("ABC"));
-    const int customers = count("SELECT COUNT(*) FROM Customer"), addresses = count("SELECT COUNT(*) FROM CustAdd");
+    const int customers = count(db(), "SELECT COUNT(*) FROM Customer"), addresses = count(db(), "SELECT COUNT(*) FROM CustAdd");
     QCOMPARE(cust->AddCustomer(typed, QStringLiteral("Baker Creek")), expected);
-    QCOMPARE(count("SELECT COUNT(*) FROM Customer"), customers);
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), addresses);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Customer"), customers);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd"), addresses);
 }
 
 void TestDmCust::addCustomerIsAllOrNothing_data()
@@ -495,8 +497,8 @@ void TestDmCust::addCustomerIsAllOrNothing()
     setDefaults({"Billing_Type=EOM", badDefault});
     cust->tblAddress->open();
     QVERIFY_THROWS_EXCEPTION(data::DbError, cust->AddCustomer(QStringLiteral("ABC"), QStringLiteral("Alder Creek")));
-    QCOMPARE(count("SELECT COUNT(*) FROM Customer"), 0);
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Customer"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd"), 0);
     QVERIFY(!cust->tblAddress->inWriteState());
     QCOMPARE(cust->tblAddress->recordCount(), 0);
     QVERIFY(!cust->Table_Customer->active());
@@ -504,7 +506,7 @@ void TestDmCust::addCustomerIsAllOrNothing()
     // Mended, the same code can be added.
     db().exec(QStringLiteral("DELETE FROM Appl WHERE ApplControlName = :n"), {{"n", TdmCust::SettingDefaults}});
     QCOMPARE(cust->AddCustomer(QStringLiteral("ABC"), QStringLiteral("Alder Creek")), AddResult::Added);
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd WHERE Customer_code = 'ABC'"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd WHERE Customer_code = 'ABC'"), 1);
 }
 
 // Four desks add the same code at once: one adds it, the others hear that it
@@ -546,8 +548,8 @@ void TestDmCust::desksAddingOneCodeAtOnce()
     for (auto &p : desks) answers << lineOf(*p);
     answers.sort();
     QCOMPARE(answers, QStringList({"added", "in use", "in use", "in use"}));
-    QCOMPARE(count("SELECT COUNT(*) FROM Customer"), 1);
-    QCOMPARE(count("SELECT COUNT(*) FROM CustAdd"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Customer"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd"), 1);
 }
 
 VELMORA_DB_TEST_MAIN(TestDmCust)

@@ -302,7 +302,7 @@ void TestLabNew::numberTakenMeanwhileIsReplacedAndAskedAgain()
 
     w->choose("CUST1");
     labNew().BitBtn_NewClick();
-    QCOMPARE(w->messages(seam), (QStringList{"Assign Lab 20091107-001  to  CUST1", "Assign Lab 20091107-002  to  CUST1"}));
+    QCOMPARE(testsupport::messages(seam), (QStringList{"Assign Lab 20091107-001  to  CUST1", "Assign Lab 20091107-002  to  CUST1"}));
     QCOMPARE(w->labColumn("20091107-001", "Customer_code").toString(), QStringLiteral("OTHER"));
     QCOMPARE(w->labColumn("20091107-002", "Customer_code").toString(), QStringLiteral("CUST1"));
     QCOMPARE(shownLab(), QStringLiteral("20091107-002"));
@@ -312,7 +312,7 @@ void TestLabNew::numberTakenMeanwhileIsReplacedAndAskedAgain()
     seam.onConfirm = [this](const QString &labNo) { taken(labNo); };
     labNew().Numbering.NextLab << "SET,20091107-003,CUST1,20091107-002";
     labNew().BitBtn_NewClick();
-    QCOMPARE(w->messages(seam), (QStringList{"Assign Lab 20091107-003  to  CUST1", "Assign Lab 20091107-004  to  CUST1"}));
+    QCOMPARE(testsupport::messages(seam), (QStringList{"Assign Lab 20091107-003  to  CUST1", "Assign Lab 20091107-004  to  CUST1"}));
     QCOMPARE(w->labColumn("20091107-003", "Customer_code").toString(), QStringLiteral("OTHER"));
     QCOMPARE(w->labColumn("20091107-004", "Customer_code").toString(), QStringLiteral("CUST1"));
     QCOMPARE(w->count("SELECT COUNT(*) FROM Labs"), 4);

@@ -5,11 +5,14 @@
 #include "platform/data/Db.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "samples/labs/LabReportRules.h"
+#include "tests/support/Checks.h"
 #include "tests/support/LabFixture.h"
 #include "tests/support/TestDb.h"
 
 #include <QProcess>
 #include <QtTest>
+
+using testsupport::count;
 
 using Rules = TLabReportRules;
 using labfixture::money;
@@ -27,7 +30,6 @@ private:
     {
         db().exec("UPDATE Key SET KeyNextNumber = :n WHERE KeyFieldName = 'InvoiceNo'", {{"n", next}});
     }
-    int count(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p).toInt(); }
     void chem(const QString &lab, int order, const QString &code, const char *price, const QString &mark = {})
     {
         QVariantMap row{{"LabNo", lab}, {"Customer_code", "SMITH"}, {"Test_Order", order}, {"Test_code", code},
@@ -218,8 +220,8 @@ private slots:
         chem("26348-050", 1, "FE", "5.00", "Chem3");   // another lab's print under way
         Rules rules(db(), *appl);
         QCOMPARE(rules.CombineChemTemp("26348-001", "26348-003"), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM LabsChem WHERE LabNo = '26348-003' AND LabsChemZUserString = 'Chem3'"), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM LabsChem WHERE LabNo = '26348-003' AND Test_code = 'OLD'"), 0);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM LabsChem WHERE LabNo = '26348-003' AND LabsChemZUserString = 'Chem3'"), 2);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM LabsChem WHERE LabNo = '26348-003' AND Test_code = 'OLD'"), 0);
         QCOMPARE(db().scalar("SELECT Test_desc FROM LabsChem WHERE LabNo = '26348-003' AND Test_code = 'PB'").toString(),
                  QStringLiteral("PB desc"));
         // The lab's price sum leaves the temporary rows out.
@@ -228,9 +230,9 @@ private slots:
                      .toLongLong(),
                  raw("20.00"));
         rules.CombineChemTempClear("26348-003");
-        QCOMPARE(count("SELECT COUNT(*) FROM LabsChem WHERE LabNo = '26348-003'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM LabsChem WHERE LabNo = '26348-001'"), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM LabsChem WHERE LabNo = '26348-050' AND LabsChemZUserString = 'Chem3'"), 1);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM LabsChem WHERE LabNo = '26348-003'"), 1);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM LabsChem WHERE LabNo = '26348-001'"), 2);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM LabsChem WHERE LabNo = '26348-050' AND LabsChemZUserString = 'Chem3'"), 1);
     }
 
     void invoiceAtPrint_data()
@@ -251,7 +253,7 @@ private slots:
         int n = -1;
         QCOMPARE(rules.InvoiceAtPrint("26348-010", n), Rules::InvoiceResult::Made);
         QCOMPARE(n, 5001);
-        QCOMPARE(count("SELECT Invoice_no FROM Labs WHERE LabNo = '26348-010'"), 5001);
+        QCOMPARE(count(db(), "SELECT Invoice_no FROM Labs WHERE LabNo = '26348-010'"), 5001);
         QSqlQuery q = db().exec("SELECT Customer_code, Date_Run, Total, Paid, Balance FROM Invoices WHERE Invoice_No = 5001");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("SMITH"));
@@ -262,8 +264,8 @@ private slots:
         // Once invoiced, a second print makes none.
         QCOMPARE(rules.InvoiceAtPrint("26348-010", n), Rules::InvoiceResult::AlreadyInvoiced);
         QCOMPARE(n, 5001);
-        QCOMPARE(count("SELECT COUNT(*) FROM Invoices"), 1);
-        QCOMPARE(count("SELECT KeyNextNumber FROM Key WHERE KeyFieldName = 'InvoiceNo'"), 5002);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM Invoices"), 1);
+        QCOMPARE(count(db(), "SELECT KeyNextNumber FROM Key WHERE KeyFieldName = 'InvoiceNo'"), 5002);
     }
 
     void invoiceWithoutCounter()
@@ -276,7 +278,7 @@ private slots:
         QCOMPARE(n, 0);
         QCOMPARE(user->texts(), QStringList{QStringLiteral("Could not find key :InvoiceNo (APP0901)")});
         QVERIFY(db().scalar("SELECT Invoice_no FROM Labs WHERE LabNo = '26348-010'").isNull());
-        QCOMPARE(count("SELECT COUNT(*) FROM Invoices"), 0);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM Invoices"), 0);
     }
 
     void withdrawInvoice()
@@ -288,7 +290,7 @@ private slots:
         QCOMPARE(rules.InvoiceAtPrint("26348-010", n), Rules::InvoiceResult::Made);
         QVERIFY(rules.WithdrawInvoice("26348-010", n));
         QVERIFY(db().scalar("SELECT Invoice_no FROM Labs WHERE LabNo = '26348-010'").isNull());
-        QCOMPARE(count("SELECT COUNT(*) FROM Invoices"), 0);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM Invoices"), 0);
         QVERIFY(!rules.WithdrawInvoice("26348-010", n));
     }
 
@@ -306,7 +308,7 @@ private slots:
         QCOMPARE(mine.InvoiceAtPrint("26348-010", a), Rules::InvoiceResult::Made);
         QCOMPARE(theirs.InvoiceAtPrint("26348-010", b), Rules::InvoiceResult::AlreadyInvoiced);
         QCOMPARE(b, a);
-        QCOMPARE(count("SELECT COUNT(*) FROM Invoices"), 1);
+        QCOMPARE(count(db(), "SELECT COUNT(*) FROM Invoices"), 1);
     }
 };
 
@@ -333,8 +335,8 @@ void TestLabReportRules::twoProcessesOneInvoice()
     }
     answers.sort();
     QCOMPARE(answers, (QStringList{"already 610", "made 610"}));
-    QCOMPARE(count("SELECT COUNT(*) FROM Invoices"), 1);
-    QCOMPARE(count("SELECT Invoice_no FROM Labs WHERE LabNo = '26348-011'"), 610);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Invoices"), 1);
+    QCOMPARE(count(db(), "SELECT Invoice_no FROM Labs WHERE LabNo = '26348-011'"), 610);
 }
 
 VELMORA_DB_TEST_MAIN(TestLabReportRules)

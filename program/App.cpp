@@ -231,6 +231,7 @@ void App::wireLabPrint(TLabPrint &print)
         for (int i = 0; i < labWindow->DBComboBoxTech->count(); ++i) names << labWindow->DBComboBoxTech->itemText(i);
         return names;
     };
+    print.PrintRules = [] { return &frmPrintCtrl->rules(); };
     print.WorkingDay = [] { return WorkingDate.isValid() ? WorkingDate.date() : QDate::currentDate(); };
     print.ShowLab = [this](const QString &labNo) { labWindow->ShowLab(labNo, QStringLiteral("Show")); };
     print.AskReportInformation = [](const QString &title, const QStringList &reporters, const QDate &reported,

@@ -1,11 +1,11 @@
 #include "reporting/labreports/LabPrint.h"
 
-#include "core/ktApplCtrl.h"
 #include "core/ktUtil.h"
 #include "core/dmXAppl.h"
 #include "platform/data/Db.h"
 #include "platform/ui/Seam.h"
-#include "reporting/printing/KTPrintCtrl.h"
+#include "reporting/printing/PrintControl.h"
+#include "reporting/printing/PrintCtrlPort.h"
 #include "reporting/templates/QRMicroRpt2.h"
 #include "reporting/templates/QR_Chem1.h"
 #include "reporting/templates/QR_ChemHD3.h"
@@ -203,13 +203,15 @@ bool TLabPrint::PrintControl(TReportTemplate &report, const QString &customer, c
         cust_.AddressControlCheck(customer);
         a = AddrControl;
     }
-    if (!frmPrintCtrl) return true;
+    TPrintCtrlPort *printCtrl = printCtrlPort();
+    TPrintControl *counts = PrintRules ? PrintRules() : nullptr;
+    if (!printCtrl || !counts) return true;
     const QList<TLabReportRules::Delivery> deliveries =
         TLabReportRules::Deliveries(a, kind, rules().AddressesOf(customer));
     const QString what = kind == Kind::Invoice ? QStringLiteral("Invoice %1").arg(invoiceNo) : report.ReportTitle();
     for (const TLabReportRules::Delivery &d : deliveries) {
-        int result = TfrmPrintCtrl::NotPrinted;
-        frmPrintCtrl->rules().LastPrinted = 0;
+        int result = TPrintCtrlPort::NotPrinted;
+        counts->LastPrinted = 0;
         if (kind == Kind::Invoice) {
             if (!QR_Invoice3) break;
             data::QueryDataset &inv = *acct_.Query_Invoice;
@@ -221,22 +223,22 @@ bool TLabPrint::PrintControl(TReportTemplate &report, const QString &customer, c
             inv.open();
             QR_Invoice3->AddressType = d.atype;
             auto restore = qScopeGuard([] { QR_Invoice3->AddressType.clear(); });
-            result = frmPrintCtrl->PrnRptUser(*QR_Invoice3, QStringLiteral("Invoice"), QString(), true);
+            result = printCtrl->PrnRptUser(*QR_Invoice3, QStringLiteral("Invoice"), QString(), true);
         } else {
             // The addressee: the customer's address of this type.
             cust_.Sync_Address(customer);
             cust_.Query_Address->locate(QStringLiteral("Atype"), d.atype);
             result = d.email.isEmpty()
-                         ? frmPrintCtrl->PrnRptUser(report, QString(), QString(), true)
-                         : frmPrintCtrl->PrnRptEmail(report, QString(), QString(), d.email, QString());
+                         ? printCtrl->PrnRptUser(report, QString(), QString(), true)
+                         : printCtrl->PrnRptEmail(report, QString(), QString(), d.email, QString());
         }
         const QString where = d.email.isEmpty() ? QStringLiteral("address %1").arg(d.atype)
                                                 : QStringLiteral("address %1 (%2)").arg(d.atype, d.email);
-        sent_ += frmPrintCtrl->rules().LastPrinted;
-        if (result == TfrmPrintCtrl::Cancelled) {
+        sent_ += counts->LastPrinted;
+        if (result == TPrintCtrlPort::Cancelled) {
             failures_ << QStringLiteral("%1 to %2: cancelled").arg(what, where);
             return false;
-        } else if (result != TfrmPrintCtrl::Printed && result != TfrmPrintCtrl::Silent) {
+        } else if (result != TPrintCtrlPort::Printed && result != TPrintCtrlPort::Silent) {
             failures_ << QStringLiteral("%1 to %2: not printed").arg(what, where);
         }
     }
@@ -274,7 +276,7 @@ void TLabPrint::ChemHdPrint()
     const QString customer = field("Customer_code");
     cust_.Sync_Customer(customer);
     cust_.Sync_SourceID(customer, field("SourceID"));
-    if (frmApplCtrl) QR_ChemHD3->qrFooter2->text = frmApplCtrl->GetList(QStringLiteral("Footer Chem HD")).join(u'\n');
+    QR_ChemHD3->qrFooter2->text = appl_.ApplGetListByDescription(QStringLiteral("Footer Chem HD")).join(u'\n');
     PrintControl(*QR_ChemHD3, customer, QString(), Kind::Report);
 }
 

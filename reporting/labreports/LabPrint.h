@@ -26,6 +26,7 @@ class TdmCust;
 class TDMAcctAr;
 class TdmXAppl;
 class TLabResults;
+class TPrintControl;
 class TReportTemplate;
 
 class TLabPrint {
@@ -58,6 +59,10 @@ public:
     // The second lab of a combined chemistry report among labs; empty when
     // cancelled.
     std::function<QString(const QStringList &labs)> PickLab;
+    // Print control's rules, whose LastPrinted counts the outputs of each call
+    // through printCtrlPort() (the program: frmPrintCtrl's); without them or
+    // the port nothing is sent.
+    std::function<TPrintControl *()> PrintRules;
 
     // ---- entry points --------------------------------------------------------------
     // Print: the whole print of the current lab. Returns the summary of the

@@ -2,7 +2,7 @@
 
 #include "platform/data/Dates.h"
 #include "reporting/reports/ReportRegistry.h"
-#include "reporting/printing/KTPrintCtrl.h"
+#include "reporting/printing/PrintCtrlPort.h"
 #include "reporting/templates/QRInvoiceSum.h"
 #include "reporting/templates/QR_EOMBillable2.h"
 #include "reporting/templates/qrxARWriteoff.h"
@@ -49,7 +49,9 @@ void TReportProcess::memo(const QString &line) const
 int TReportProcess::print(TReportTemplate &report, const QString &name)
 {
     if (Print) return Print(report, name);
-    return global(frmPrintCtrl.get(), "frmPrintCtrl").PrnRptUser(report, name, ARTestUser, true);
+    TPrintCtrlPort *printCtrl = printCtrlPort();
+    if (!printCtrl) throw std::logic_error("Reports: no print control to print with");
+    return printCtrl->PrnRptUser(report, name, ARTestUser, true);
 }
 
 void TReportProcess::showEdi(const QString &name)

@@ -31,8 +31,8 @@ public:
     std::function<void()> OnMemoClear;
     // The progress bar's position during a billing run (one step per lab).
     std::function<void(int)> OnProgress;
-    // Prints a template under a report name; the program's default is print
-    // control's PrnRptUser(template, name, "ARTest", true). Returns its result.
+    // Prints a template under a report name; the default is print control's
+    // printCtrlPort()->PrnRptUser(template, name, "ARTest", true). Returns its result.
     std::function<int(TReportTemplate &, const QString &)> Print;
     // Shows the EDI window on the selection under the report name (the reports
     // window: Form_HDEDIx->Execute(name)).

@@ -1,7 +1,7 @@
 // bench_microbilling: the database part of a microbiology billing run, against
 // the same reads, updates and inserts in bare SQL.
 //   micro_run: TMicroBilling::MicroRpt: for each pass the batch from
-//              "PrintBatch", the selection built and opened (TReportSelections),
+//              "PrintBatch", the selection built and opened (TBillingSelections),
 //              the invoice numbers taken with NextKey, the labs read again
 //              under the pass's lock, each lab stamped through the live
 //              selection (its optimistic check included), an "M1" Invoices row
@@ -22,7 +22,6 @@
 #include "platform/ui/ScriptedSeam.h"
 #include "reporting/billing/EOMBilling.h"
 #include "reporting/billing/MicroBilling.h"
-#include "reporting/reports/ReportSelections.h"
 #include "samples/customers/DMAcctAr.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/labs/dmCombinedReports.h"
@@ -98,8 +97,7 @@ void reset(data::Db &db)
 
 struct World {
     World(data::Db &db)
-        : appl(db), acct(&db), reports(&db), labs(&db), selections(acct, reports, labs), billing(acct),
-          micro(billing, selections, acct)
+        : appl(db), acct(&db), reports(&db), labs(&db), billing(acct), micro(billing, acct)
     {
         dmXAppl = &appl;
         DMAcctAr = &acct;
@@ -109,7 +107,6 @@ struct World {
     TDMAcctAr acct;
     TdmCombinedReports reports;
     TDataModule_Lab1 labs;
-    TReportSelections selections;
     TEOMBilling billing;
     TMicroBilling micro;
 };
@@ -222,7 +219,7 @@ void printPlan(data::Db &db)
     data::Params p;
     SQLEomCom = QStringLiteral("COM");
     TReportCriteria c = criteria();
-    const QString sql = TReportSelections::MicroSelection(c, QStringLiteral("*"), p);
+    const QString sql = TBillingSelections::MicroSelection(c, QStringLiteral("*"), p);
     benchgen::printPlan(db, sql, p);
 }
 

@@ -6,7 +6,9 @@
 #include "reporting/billing/EOMBilling.h"
 #include "reporting/labreports/RptFoot.h"
 #include "reporting/templates/QR_Receipt1.h"
+#include "samples/labs/LabPrintDialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -237,7 +239,30 @@ void App::wireLabPrint(TLabPrint &print)
         for (int i = 0; i < labWindow->DBComboBoxTech->count(); ++i) names << labWindow->DBComboBoxTech->itemText(i);
         return names;
     };
+    print.PrintRules = [] { return &frmPrintCtrl->rules(); };
+    print.WorkingDay = [] { return WorkingDate.isValid() ? WorkingDate.date() : QDate::currentDate(); };
     print.ShowLab = [this](const QString &labNo) { labWindow->ShowLab(labNo, QStringLiteral("Show")); };
+    print.AskReportInformation = [](const QString &title, const QStringList &reporters, const QDate &reported,
+                                    const QDate &workingDay, QString &reportedBy, QDate &date) {
+        TForm_ReportInformation dialog;
+        dialog.Prepare(title, reporters, reported, workingDay, reportedBy);
+        if (ui::seam().execModal(dialog) != QDialog::Accepted) return false;
+        date = dialog.ReportDate();
+        reportedBy = dialog.ReportedBy();
+        return true;
+    };
+    print.AskChem1Options = [](bool &limits, bool &pwsid) {
+        TChem1Dlg options;
+        if (ui::seam().execModal(options) != QDialog::Accepted) return false;
+        limits = options.CheckBox_Max->isChecked();
+        pwsid = options.CheckBox_PWSID->isChecked();
+        return true;
+    };
+    print.PickLab = [](const QStringList &labs) {
+        TfrmPickLab pick;
+        pick.SetLabs(labs);
+        return ui::seam().execModal(pick) == QDialog::Accepted ? pick.Chosen() : QString();
+    };
     print.ShowFooter = [this] {
         if (labModule.Query_Lab->active() && !labModule.Query_Lab->isEmpty()) TfrmRptFoot::Execute(labModule);
     };

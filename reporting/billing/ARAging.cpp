@@ -6,7 +6,7 @@
 #include "platform/data/Dates.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/Seam.h"
-#include "reporting/reports/ReportSelections.h"
+#include "reporting/billing/BillingSelections.h"
 #include "reporting/templates/QR_AcctRec1.h"
 #include "reporting/templates/qrxStatement.h"
 #include "samples/customers/DMAcctAr.h"

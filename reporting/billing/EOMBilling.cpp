@@ -5,7 +5,7 @@
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/Seam.h"
 #include "reporting/printing/PrintCtrlPort.h"
-#include "reporting/reports/ReportSelections.h"
+#include "reporting/billing/BillingSelections.h"
 #include "reporting/templates/QR_Invoice3.h"
 #include "samples/customers/DMAcctAr.h"
 
@@ -53,7 +53,7 @@ QString ownNumbers(const QString &column, const QList<int> &numbers, data::Param
            + QLatin1Char(')');
 }
 
-constexpr auto reselect = &TReportSelections::OpenWith;
+constexpr auto reselect = &TBillingSelections::OpenWith;
 
 }  // namespace
 
@@ -166,7 +166,7 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
     indexClient = 0;
     invoices_.clear();
     if (!invoiceDate.isValid()) {
-        const QString text = TReportSelections::StoppedText(QStringLiteral("Invoice Date"));
+        const QString text = TBillingSelections::StoppedText(QStringLiteral("Invoice Date"));
         memo(text);
         ui::seam().message(text, ui::Seam::Icon::Warning);
         return false;

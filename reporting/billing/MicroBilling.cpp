@@ -23,7 +23,7 @@ namespace {
 const QString Com = QStringLiteral("COM");
 const QString Eom = QStringLiteral("EOM");
 
-constexpr auto reselect = &TReportSelections::OpenWith;
+constexpr auto reselect = &TBillingSelections::OpenWith;
 
 bool empty(const QVariant &v)
 {
@@ -46,8 +46,8 @@ struct OpenLab {
 
 }  // namespace
 
-TMicroBilling::TMicroBilling(TEOMBilling &billing, TReportSelections &selections, TDMAcctAr &accounts)
-    : billing_(billing), sel_(selections), acct_(accounts)
+TMicroBilling::TMicroBilling(TEOMBilling &billing, TDMAcctAr &accounts)
+    : billing_(billing), acct_(accounts)
 {
     TakeInvoiceNumber = [] { return dmXAppl ? dmXAppl->NextKey(QStringLiteral("InvoiceNo")) : 0; };
     TakeBatchNumber = [](const QString &start) {
@@ -132,7 +132,7 @@ TMicroBilling::Pass TMicroBilling::MicroCOM(const QString &reportName, int batch
     // A batch 0 would re-select labs of no batch: the run stops instead.
     if (batch <= 0) return stop(NoNumberText(QStringLiteral("PrintBatch")));
     SQLEomCom = Com;
-    sel_.BuildSql(Rpt3MicroBio, c);
+    TBillingSelections::OpenMicroSelection(acct_, c);
     data::QueryDataset &labs = *acct_.Query_BuildInv;
     if (!labs.active() || labs.isEmpty()) {
         ui::seam().message(NoComLabsText);
@@ -172,7 +172,7 @@ TMicroBilling::Pass TMicroBilling::MicroEOM(const QString &reportName, int batch
     source.setEnabled(true);
     memo(QStringLiteral("Pulling EOM Micro Reports"));
     SQLEomCom = Eom;
-    sel_.BuildSql(Rpt3MicroBio, c);
+    TBillingSelections::OpenMicroSelection(acct_, c);
     source.setEnabled(false);
     data::QueryDataset &labs = *acct_.Query_BuildInv;
     if (!labs.active() || labs.isEmpty()) {
@@ -208,7 +208,7 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
         QHash<QString, OpenLab> open;
         {
             data::Params p;
-            QString sql = TReportSelections::MicroSelection(
+            QString sql = TBillingSelections::MicroSelection(
                 c, QStringLiteral("LabNo, Customer_code, Balance, Paid, Date_Paid"), p);
             if (db.isPostgres()) sql += QStringLiteral(" FOR UPDATE");
             QSqlQuery q = db.exec(sql, p);

@@ -4,7 +4,7 @@
 // cut-off date in two passes. No widgets: progress goes to OnMemo and
 // OnProgress, messages through ui::seam().
 //
-//   TMicroBilling run(billing, selections, *DMAcctAr);
+//   TMicroBilling run(billing, *DMAcctAr);
 //   run.MicroRpt(Rpt3MicroBio, criteria);
 //
 // The COM pass (labs not billed at month end, a missing billing type
@@ -21,7 +21,7 @@
 // invoice number; a lab that another desk reported or invoiced meanwhile is
 // skipped and counted in the memo. A failure undoes the pass and stops the
 // run with a message; the memo then does not say "Report Complete".
-#include "reporting/reports/ReportSelections.h"
+#include "reporting/billing/BillingSelections.h"
 
 #include <QString>
 #include <functional>
@@ -31,7 +31,7 @@ class TEOMBilling;
 
 class TMicroBilling {
 public:
-    TMicroBilling(TEOMBilling &billing, TReportSelections &selections, TDMAcctAr &accounts);
+    TMicroBilling(TEOMBilling &billing, TDMAcctAr &accounts);
 
     // ---- seams (the program's defaults in brackets) -----------------------------
     // A progress line, and the progress bar's position.
@@ -80,7 +80,6 @@ public:
 
 private:
     TEOMBilling &billing_;
-    TReportSelections &sel_;
     TDMAcctAr &acct_;
     int stamped_ = 0;
     int skipped_ = 0;

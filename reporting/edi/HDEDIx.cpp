@@ -6,7 +6,7 @@
 #include "platform/os/Os.h"
 #include "platform/ui/Seam.h"
 #include "reporting/edi/HDEDIFile.h"
-#include "reporting/reports/ReportSelections.h"
+#include "reporting/billing/BillingSelections.h"
 #include "samples/customers/DMAcctAr.h"
 
 #include <QFontDatabase>

@@ -1,30 +1,48 @@
 #include "reporting/labreports/LabPrint.h"
 
-#include "core/ktApplCtrl.h"
-#include "core/WorkingDate.h"
 #include "core/ktUtil.h"
 #include "core/dmXAppl.h"
 #include "platform/data/Db.h"
 #include "platform/ui/Seam.h"
-#include "reporting/printing/KTPrintCtrl.h"
+#include "reporting/printing/PrintControl.h"
+#include "reporting/printing/PrintCtrlPort.h"
 #include "reporting/templates/QRMicroRpt2.h"
 #include "reporting/templates/QR_Chem1.h"
 #include "reporting/templates/QR_ChemHD3.h"
 #include "reporting/templates/QR_ChemOSHD.h"
 #include "reporting/templates/QR_Invoice3.h"
 #include "reporting/templates/qrMicro1full.h"
-#include "samples/customers/Customer.h"
+#include "samples/customers/CustomerRules.h"
 #include "samples/customers/DMAcctAr.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/labs/LabNumbering.h"
-#include "samples/labs/LabPrintDialogs.h"
 #include "samples/labs/LabResults.h"
 #include "samples/customers/dmCust.h"
 
-#include <QCheckBox>
 #include <QScopeGuard>
 
 using Kind = TLabReportRules::Kind;
+
+const QList<TLabPrint::ReportKind> &TLabPrint::ReportKinds()
+{
+    static const QList<ReportKind> kinds{
+        {QStringLiteral("Receipt"), &TLabPrint::ReceiptPrint, false, false, nullptr},
+        {QStringLiteral("Micro1"), &TLabPrint::Micro1Print, false, false, nullptr},
+        {QStringLiteral("Micro2"), &TLabPrint::Micro2FullPrint, true, true, &TLabPrint::MicroFooter},
+        {QStringLiteral("Chem1"), &TLabPrint::Chem1Print, true, true, &TLabPrint::ChemFooter},
+        {QStringLiteral("ChemHD"), &TLabPrint::ChemHdPrint, true, true, nullptr},
+        // Its footer step finds no footer of its own and goes on.
+        {QStringLiteral("ChemHD2"), &TLabPrint::ChemHdPrint2, true, false, nullptr},
+    };
+    return kinds;
+}
+
+const TLabPrint::ReportKind *TLabPrint::KindOf(const QString &name)
+{
+    for (const ReportKind &kind : ReportKinds())
+        if (kind.name == name) return &kind;
+    return nullptr;
+}
 
 namespace {
 const QString kNoName = QStringLiteral("Sorry - Please examine - Tech or Report No  ");
@@ -34,7 +52,6 @@ const QString kNoName = QStringLiteral("Sorry - Please examine - Tech or Report 
 TLabPrint::TLabPrint(TDataModule_Lab1 &lab, TdmCust &cust, TDMAcctAr &acct, TdmXAppl &appl, TLabResults &results)
     : lab_(lab), cust_(cust), acct_(acct), appl_(appl), results_(results)
 {
-    WorkingDay = [] { return WorkingDate.isValid() ? WorkingDate.date() : QDate::currentDate(); };
 }
 
 TLabReportRules TLabPrint::rules() const
@@ -101,37 +118,28 @@ QString TLabPrint::BitBtn_ReportClick()
     }
     cust_.Sync_Address(field("Customer_code"));
     if (field("Date_reported").isEmpty() || field("Reported_by").isEmpty()) {
-        TForm_ReportInformation dialog;
-        dialog.Prepare(QStringLiteral("Preparing to Print ") + name, Reporters ? Reporters() : QStringList(),
-                       lab.fieldByName(QStringLiteral("Date_reported")).asDate(), WorkingDay(), field("Reported_by"));
-        if (ui::seam().execModal(dialog) != QDialog::Accepted) return {};
+        QString reportedBy = field("Reported_by");
+        QDate date;
+        const QDate reported = lab.fieldByName(QStringLiteral("Date_reported")).asDate();
+        if (!AskReportInformation
+            || !AskReportInformation(QStringLiteral("Preparing to Print ") + name, Reporters ? Reporters() : QStringList(),
+                                     reported, WorkingDay ? WorkingDay() : Today(), reportedBy, date))
+            return {};
         ktuCheckEdit(lab);
-        lab.fieldByName(QStringLiteral("Date_reported")).setValue(dialog.ReportDate());
-        lab.fieldByName(QStringLiteral("Reported_by")).setValue(dialog.ReportedBy());
+        lab.fieldByName(QStringLiteral("Date_reported")).setValue(date);
+        lab.fieldByName(QStringLiteral("Reported_by")).setValue(reportedBy);
     }
     if (lab.inWriteState()) lab.post();
 
-    if (name == QLatin1String("Receipt")) {
-        if (PrintReceipt) PrintReceipt();
-    } else if (name == QLatin1String("Micro1")) {
-        Micro1Print();
-    } else if (name == QLatin1String("Micro2")) {
-        if (TakeCareOfLabsRptFooter(name, true)) Micro2FullPrint();
-    } else if (name == QLatin1String("Chem1")) {
-        if (TakeCareOfLabsRptFooter(name, true)) Chem1Print();
-    } else if (name == QLatin1String("ChemHD")) {
-        if (TakeCareOfLabsRptFooter(name, true)) ChemHdPrint();
-    } else if (name == QLatin1String("ChemHD2")) {
-        if (TakeCareOfLabsRptFooter(name, true)) ChemHdPrint2();
-    }
+    if (const ReportKind *kind = KindOf(name); kind && (!kind->footerFirst || TakeCareOfLabsRptFooter(name, true)))
+        (this->*kind->print)();
     return summary();
 }
 
 void TLabPrint::BitBtnFootClick()
 {
     const QString name = NameOfReport();
-    if (name == QLatin1String("Micro2") || name == QLatin1String("Chem1") || name == QLatin1String("ChemHD"))
-        TakeCareOfLabsRptFooter(name, true);
+    if (const ReportKind *kind = KindOf(name); kind && kind->footer) TakeCareOfLabsRptFooter(name, true);
 }
 
 void TLabPrint::Button2Click()
@@ -153,23 +161,37 @@ bool TLabPrint::TakeCareOfLabsRptFooter(const QString &reportName, bool showWind
     ktuCheckEdit(lab);
     data::Field &memo = lab.fieldByName(QStringLiteral("LabsRptFootMemo"));
     if (memo.asString().isEmpty()) showWindow = true;
-    TLabReportRules::CommentMarkers m;
-    bool commentOk = true;
-    if (reportName == QLatin1String("Chem1")) {
-        if (memo.asString().isEmpty()) memo.setValue(appl_.ApplVarGetList(QStringLiteral("FooterChemRpt1")).join(u'\n'));
-        commentOk = ReadComment(m);
-    } else if (reportName == QLatin1String("Micro2")) {
-        if (memo.asString().isEmpty()) memo.setValue(TLabReportRules::ReportCommentCode(field("Comments"), true));
-        commentOk = ReadComment(m);
-    } else if (reportName != QLatin1String("ChemHD")) {
+    const ReportKind *kind = KindOf(reportName);
+    if (!kind || !kind->footer) {
         ktuODS(QStringLiteral("Bad Report Name: ") + reportName);
         lab.cancel();
         return true;
+    }
+    bool commentOk = true;
+    if (kind->footerText) {
+        if (memo.asString().isEmpty()) memo.setValue((this->*kind->footerText)());
+        TLabReportRules::CommentMarkers m;
+        commentOk = ReadComment(m);
     }
     lab.post();
     if (!commentOk) return false;
     if (showWindow && ShowFooter) ShowFooter();
     return true;
+}
+
+QString TLabPrint::ChemFooter()
+{
+    return appl_.ApplVarGetList(QStringLiteral("FooterChemRpt1")).join(u'\n');
+}
+
+QString TLabPrint::MicroFooter()
+{
+    return TLabReportRules::ReportCommentCode(field("Comments"), true);
+}
+
+void TLabPrint::ReceiptPrint()
+{
+    if (PrintReceipt) PrintReceipt();
 }
 
 bool TLabPrint::PrintControl(TReportTemplate &report, const QString &customer, const QString &addrControl,
@@ -178,16 +200,18 @@ bool TLabPrint::PrintControl(TReportTemplate &report, const QString &customer, c
     sent_ = 0;
     QString a = addrControl;
     if (a.isEmpty()) {
-        TfrmCustomer::AddressControlCheck(customer);
+        cust_.AddressControlCheck(customer);
         a = AddrControl;
     }
-    if (!frmPrintCtrl) return true;
+    TPrintCtrlPort *printCtrl = printCtrlPort();
+    TPrintControl *counts = PrintRules ? PrintRules() : nullptr;
+    if (!printCtrl || !counts) return true;
     const QList<TLabReportRules::Delivery> deliveries =
         TLabReportRules::Deliveries(a, kind, rules().AddressesOf(customer));
     const QString what = kind == Kind::Invoice ? QStringLiteral("Invoice %1").arg(invoiceNo) : report.ReportTitle();
     for (const TLabReportRules::Delivery &d : deliveries) {
-        int result = TfrmPrintCtrl::NotPrinted;
-        frmPrintCtrl->rules().LastPrinted = 0;
+        int result = TPrintCtrlPort::NotPrinted;
+        counts->LastPrinted = 0;
         if (kind == Kind::Invoice) {
             if (!QR_Invoice3) break;
             data::QueryDataset &inv = *acct_.Query_Invoice;
@@ -199,22 +223,22 @@ bool TLabPrint::PrintControl(TReportTemplate &report, const QString &customer, c
             inv.open();
             QR_Invoice3->AddressType = d.atype;
             auto restore = qScopeGuard([] { QR_Invoice3->AddressType.clear(); });
-            result = frmPrintCtrl->PrnRptUser(*QR_Invoice3, QStringLiteral("Invoice"), QString(), true);
+            result = printCtrl->PrnRptUser(*QR_Invoice3, QStringLiteral("Invoice"), QString(), true);
         } else {
             // The addressee: the customer's address of this type.
             cust_.Sync_Address(customer);
             cust_.Query_Address->locate(QStringLiteral("Atype"), d.atype);
             result = d.email.isEmpty()
-                         ? frmPrintCtrl->PrnRptUser(report, QString(), QString(), true)
-                         : frmPrintCtrl->PrnRptEmail(report, QString(), QString(), d.email, QString());
+                         ? printCtrl->PrnRptUser(report, QString(), QString(), true)
+                         : printCtrl->PrnRptEmail(report, QString(), QString(), d.email, QString());
         }
         const QString where = d.email.isEmpty() ? QStringLiteral("address %1").arg(d.atype)
                                                 : QStringLiteral("address %1 (%2)").arg(d.atype, d.email);
-        sent_ += frmPrintCtrl->rules().LastPrinted;
-        if (result == TfrmPrintCtrl::Cancelled) {
+        sent_ += counts->LastPrinted;
+        if (result == TPrintCtrlPort::Cancelled) {
             failures_ << QStringLiteral("%1 to %2: cancelled").arg(what, where);
             return false;
-        } else if (result != TfrmPrintCtrl::Printed && result != TfrmPrintCtrl::Silent) {
+        } else if (result != TPrintCtrlPort::Printed && result != TPrintCtrlPort::Silent) {
             failures_ << QStringLiteral("%1 to %2: not printed").arg(what, where);
         }
     }
@@ -235,9 +259,7 @@ void TLabPrint::Chem1Print()
     for (report::Text *item : {QR_Chem1->QRLabel_Limit, QR_Chem1->QRLabel_Limit2, QR_Chem1->QRDBText_Limit,
                                QR_Chem1->QRLabel_PWSID, QR_Chem1->QRDBText_PWSID})
         item->visible = false;
-    TChem1Dlg options;
-    if (ui::seam().execModal(options) == QDialog::Accepted) {
-        const bool max = options.CheckBox_Max->isChecked(), pwsid = options.CheckBox_PWSID->isChecked();
+    if (bool max = false, pwsid = false; AskChem1Options && AskChem1Options(max, pwsid)) {
         QR_Chem1->QRLabel_Limit->visible = QR_Chem1->QRLabel_Limit2->visible = QR_Chem1->QRDBText_Limit->visible = max;
         QR_Chem1->QRLabel_PWSID->visible = QR_Chem1->QRDBText_PWSID->visible = pwsid;
     }
@@ -254,7 +276,7 @@ void TLabPrint::ChemHdPrint()
     const QString customer = field("Customer_code");
     cust_.Sync_Customer(customer);
     cust_.Sync_SourceID(customer, field("SourceID"));
-    if (frmApplCtrl) QR_ChemHD3->qrFooter2->text = frmApplCtrl->GetList(QStringLiteral("Footer Chem HD")).join(u'\n');
+    QR_ChemHD3->qrFooter2->text = appl_.ApplGetListByDescription(QStringLiteral("Footer Chem HD")).join(u'\n');
     PrintControl(*QR_ChemHD3, customer, QString(), Kind::Report);
 }
 
@@ -274,10 +296,9 @@ void TLabPrint::ChemHdPrint2()
         lab_.Query_LabChem->refresh();
     });
     if (!labs.isEmpty()) {
-        TfrmPickLab pick;
-        pick.SetLabs(labs);
-        if (ui::seam().execModal(pick) != QDialog::Accepted) return;
-        rules().CombineChemTemp(pick.Chosen(), labNo);
+        const QString chosen = PickLab ? PickLab(labs) : QString();
+        if (chosen.isEmpty()) return;
+        rules().CombineChemTemp(chosen, labNo);
         lab_.Query_LabChem->refresh();
     }
     QDate last;
@@ -332,9 +353,7 @@ void TLabPrint::Micro1FullPrint()
     if (!qrxMicro1Full) return;
     const QString labNo = field("LabNo"), customer = field("Customer_code");
     if (ShowLab) ShowLab(labNo);
-    QString site;
-    TfrmCustomer::SiteAddress(customer, 2, site);
-    qrxMicro1Full->qrlSiteAddress->text = site;
+    qrxMicro1Full->qrlSiteAddress->text = TCustomerRules(*lab_.Query_Lab->db()).SiteAddress(customer, 2);
     PrintControl(*qrxMicro1Full, customer, QString(), Kind::Report);
     cust_.Sync_Address(customer);
     cust_.Sync_SourceID(customer, field("SourceID"));

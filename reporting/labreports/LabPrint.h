@@ -16,6 +16,7 @@
 #include "samples/labs/LabReportRules.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,8 +26,8 @@ class TdmCust;
 class TDMAcctAr;
 class TdmXAppl;
 class TLabResults;
+class TPrintControl;
 class TReportTemplate;
-class TfrmPrintCtrl;
 
 class TLabPrint {
 public:
@@ -34,7 +35,8 @@ public:
 
     // ---- seams ---------------------------------------------------------------------
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
-    // The date a lab not yet reported is offered (the program: the working date).
+    // The date a lab not yet reported is offered (the program: the working
+    // date); unset: Today.
     std::function<QDate()> WorkingDay;
     // The reporters offered (the lab window's analyst list).
     std::function<QStringList()> Reporters;
@@ -44,6 +46,23 @@ public:
     std::function<void()> ShowFooter;
     // The receipt, printed directly on the default printer.
     std::function<void()> PrintReceipt;
+    // "Report Information" for a lab not yet reported: the title, the
+    // reporters offered, the lab's report date (invalid: none), the date
+    // offered instead and the reporter. False when cancelled; else the date
+    // and reporter typed. Unset: cancelled.
+    std::function<bool(const QString &title, const QStringList &reporters, const QDate &reported,
+                       const QDate &workingDay, QString &reportedBy, QDate &date)>
+        AskReportInformation;
+    // "Chemical Print Options" of a "Chem1" report: false when cancelled (the
+    // optional items stay hidden); else whether the limits and the PWSID show.
+    std::function<bool(bool &limits, bool &pwsid)> AskChem1Options;
+    // The second lab of a combined chemistry report among labs; empty when
+    // cancelled.
+    std::function<QString(const QStringList &labs)> PickLab;
+    // Print control's rules, whose LastPrinted counts the outputs of each call
+    // through printCtrlPort() (the program: frmPrintCtrl's); without them or
+    // the port nothing is sent.
+    std::function<TPrintControl *()> PrintRules;
 
     // ---- entry points --------------------------------------------------------------
     // Print: the whole print of the current lab. Returns the summary of the
@@ -78,6 +97,25 @@ public:
     // The rules on the lab module's connection.
     TLabReportRules rules() const;
 
+    // The lab reports that NameOfReport names, one row each: what Print does
+    // and what the footer step is.
+    struct ReportKind {
+        QString name;
+        void (TLabPrint::*print)();
+        // The footer step (TakeCareOfLabsRptFooter) runs first, and a comment
+        // naming an unknown customer ends the print.
+        bool footerFirst;
+        // The report has a footer of its own (the Footer button); the footer
+        // step of any other report only logs "Bad Report Name".
+        bool footer;
+        // The footer text of a lab that has none yet; the lab's comment is then
+        // read too. Null: neither.
+        QString (TLabPrint::*footerText)();
+    };
+    static const QList<ReportKind> &ReportKinds();
+    // The row of the name; null for any other name.
+    static const ReportKind *KindOf(const QString &name);
+
 private:
     TDataModule_Lab1 &lab_;
     TdmCust &cust_;
@@ -91,10 +129,13 @@ private:
 
     QString field(const QString &name) const;
     QString summary();
+    void ReceiptPrint();
     void Chem1Print();
     void ChemHdPrint();
     void ChemHdPrint2();
     void Micro1Print();
     void Micro1FullPrint();
     void Micro2FullPrint();
+    QString ChemFooter();
+    QString MicroFooter();
 };

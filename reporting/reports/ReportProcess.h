@@ -1,8 +1,8 @@
 #pragma once
-// What the reports window does, without its widgets: the description and the
-// criteria of each report, and Process, which cleans stray result rows,
-// builds the report's selection (TReportSelections) and prints it through
-// print control under the user key "ARTest", or hands it on.
+// What the reports window does, without its widgets: Process, which cleans
+// stray result rows, builds the report's selection (TReportSelections) and
+// runs the report's step (its row in TReportRegistry): it prints the
+// selection through print control under the user key "ARTest", or hands it on.
 //
 //   TReportProcess run(*DMAcctAr, *dmCombinedReports, *DataModule_Lab1);
 //   run.OnMemo = [&](const QString &line) { memo->appendPlainText(line); };
@@ -18,44 +18,24 @@
 #include "reporting/reports/ReportSelections.h"
 
 #include <QString>
-#include <array>
 #include <functional>
 
 class TReportTemplate;
 
-// The criteria a report asks for: up to three rows (the first two edit dates,
-// the third text), the Paid Only box and the customer lookup.
-struct TCriteriaRow {
-    QString label;  // empty: the row is hidden
-    QString field;  // the field of the criteria row it edits
-};
-struct TReportCriteriaLayout {
-    std::array<TCriteriaRow, 3> rows;
-    bool paidOnly = false;
-    bool lookup = false;
-};
-
 class TReportProcess {
 public:
     TReportProcess(TDMAcctAr &accounts, TdmCombinedReports &reports, TDataModule_Lab1 &labs);
-
-    // The description shown under the list; "<unknown>" for any other name.
-    static QString Description(const QString &reportName);
-    // The criteria of the report; none for any other name.
-    static TReportCriteriaLayout CriteriaLayout(const QString &reportName);
-    // The criteria fields in their order, with their display labels.
-    static const QList<std::pair<QString, QString>> &CriteriaFields();
 
     // The memo of the window: a line added, the memo emptied.
     std::function<void(const QString &)> OnMemo;
     std::function<void()> OnMemoClear;
     // The progress bar's position during a billing run (one step per lab).
     std::function<void(int)> OnProgress;
-    // Prints a template under a report name; the program's default is print
-    // control's PrnRptUser(template, name, "ARTest", true). Returns its result.
+    // Prints a template under a report name; the default is print control's
+    // printCtrlPort()->PrnRptUser(template, name, "ARTest", true). Returns its result.
     std::function<int(TReportTemplate &, const QString &)> Print;
-    // Shows the EDI window on the selection under the report name; the
-    // program's default is Form_HDEDIx->Execute(name).
+    // Shows the EDI window on the selection under the report name (the reports
+    // window: Form_HDEDIx->Execute(name)).
     std::function<void(const QString &)> ShowEdi;
 
     // Runs the report: the memo is emptied, stray result rows are deleted,
@@ -63,6 +43,23 @@ public:
     // contains "ReportBuilder"; a missing date ends here), the memo gets the
     // name and "Getting Data", and the report's own step runs.
     void Process(const QString &reportName, const TReportCriteria &c);
+
+    // ---- the reports' steps (their rows' run) -------------------------------------
+    // The selection printed through Query_LabsByDate with the cut-off in the header.
+    void RunEOMBillable(const QString &name, const TReportCriteria &c);
+    void RunEOMBills(const QString &name, const TReportCriteria &c);
+    // The operator reviews the labs first; they print as "EOM Bills".
+    void RunInvoiceOnDemand(const QString &name, const TReportCriteria &c);
+    void RunMicro(const QString &name, const TReportCriteria &c);
+    void RunDailyLog(const QString &name, const TReportCriteria &c);
+    void RunInvoiceSummary(const QString &name, const TReportCriteria &c);
+    void RunOSHD(const QString &name, const TReportCriteria &c);
+    void RunARInvoices(const QString &name, const TReportCriteria &c);
+    void RunStatements(const QString &name, const TReportCriteria &c);
+    void RunCOMBillable(const QString &name, const TReportCriteria &c);
+    void RunNotReported(const QString &name, const TReportCriteria &c);
+    void RunEdiChem(const QString &name, const TReportCriteria &c);
+    void RunWriteOff(const QString &name, const TReportCriteria &c);
 
     TReportSelections &Selections() { return sel_; }
     TEOMBilling &Billing() { return eom_; }

@@ -2,29 +2,14 @@
 
 #include "core/dmXAppl.h"
 #include "platform/data/QueryDataset.h"
+#include "platform/data/DataSource.h"
 #include "platform/ui/Seam.h"
+#include "reporting/reports/ReportRegistry.h"
 #include "samples/customers/DMAcctAr.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/labs/dmCombinedReports.h"
 
 #include <QSqlQuery>
-
-const QString Rpt1EOMBillable = QStringLiteral("EOM Billable");
-const QString Rpt2EOMBills = QStringLiteral("EOM Bills");
-const QString Rpt3MicroBio = QStringLiteral("Microbiological Reports & Invoices");
-const QString Rpt4InvoiceDmd = QStringLiteral("Invoice On Demand");
-const QString Rpt5DailyLog = QStringLiteral("Daily Log");
-const QString Rpt6InvoiceSum = QStringLiteral("Invoice Summary");
-const QString Rpt7OSHDEDI = QStringLiteral("OSHD - EDI Report");
-const QString Rpt8ARInvoices = QStringLiteral("AR - Invoices");
-const QString Rpt9Statements = QStringLiteral("AR - Statements");
-const QString Rpt10COMbillable = QStringLiteral("COM Billable");
-const QString Rpt11NotReported = QStringLiteral("Not Reported");
-const QString Rpt12OSHDEDICHEM = QStringLiteral("OSHD - EDI Chem");
-const QString Rpt13ARWriteoff = QStringLiteral("AR - Write Off Report");
-const QString ARTestUser = QStringLiteral("ARTest");
-
-QString SQLEomCom = QStringLiteral("COM");
 
 const QString TReportSelections::ErrLogCode = QStringLiteral("ARTDEL");
 
@@ -76,154 +61,151 @@ void TReportSelections::memo(const QString &line) const
     if (OnMemo) OnMemo(line);
 }
 
-QString TReportSelections::StoppedText(const QString &label)
-{
-    return QStringLiteral("Report Stopped.  Please Enter %1.").arg(label);
-}
-
-QString TReportSelections::MissingDate(const QString &name, const TReportCriteria &c)
-{
-    if (name == Rpt5DailyLog && !c.LogDate.isValid()) return QStringLiteral("Log Date");
-    if ((name == Rpt2EOMBills || name == Rpt4InvoiceDmd || name == Rpt8ARInvoices) && !c.InvoiceDate.isValid())
-        return QStringLiteral("Invoice Date");
-    if (name == Rpt9Statements && !c.CutOffDate.isValid()) return QStringLiteral("Cut-off Date");
-    if (name == Rpt7OSHDEDI && !c.SampleDate.isValid() && !c.EndDate.isValid()) return QStringLiteral("Sample Date");
-    if (name == Rpt12OSHDEDICHEM) {
-        if (!c.SampleDate.isValid()) return QStringLiteral("Sample Date");
-        if (!c.EndDate.isValid()) return QStringLiteral("End Date");
-    }
-    return {};
-}
-
 bool TReportSelections::BuildSql(const QString &name, const TReportCriteria &c)
 {
     data::QueryDataset &build = *acct_.Query_BuildInv;
     build.close();
     build.setSql(QString());
     build.clearParams();
-    bool openAtEnd = true;
-
-    if (const QString missing = MissingDate(name, c); !missing.isEmpty()) {
-        const QString text = StoppedText(missing);
+    if (const QString missing = TReportRegistry::MissingDate(name, c); !missing.isEmpty()) {
+        const QString text = TBillingSelections::StoppedText(missing);
         memo(text);
         ui::seam().message(text, ui::Seam::Icon::Warning);
         return false;
     }
+    const TReportEntry *report = TReportRegistry::Find(name);
+    return !report || !report->select || (this->*report->select)(c);
+}
 
+bool TReportSelections::SelectEOMBillable(const TReportCriteria &c)
+{
     Where w;
-    QString sql;
-    if (name == Rpt1EOMBillable) {
-        w.add(QStringLiteral("l.Invoice_no IS NULL"));
-        w.add(QStringLiteral("l.Balance > 0"));
-        w.ifGiven(c.CutOffDate, QStringLiteral("l.Date_received <= :cut1"), QStringLiteral("cut1"));
-        sql = QStringLiteral("SELECT l.*, h.Test, h.Type_of_sample FROM Labs l "
-                             "LEFT OUTER JOIN LabsH2o h ON h.LabNo = l.LabNo")
-              + w.text() + QStringLiteral(" ORDER BY l.Customer_code, l.LabNo");
-    } else if (name == Rpt2EOMBills || name == Rpt4InvoiceDmd) {
-        w.add(QStringLiteral("Invoice_no IS NULL"));
-        w.add(QStringLiteral("Balance > 0"));
-        if (name == Rpt2EOMBills) w.add(QStringLiteral("Billing_type = 'EOM'"));
-        w.add(QStringLiteral("Date_analysis IS NOT NULL"));
-        w.add(QStringLiteral("Date_reported IS NOT NULL"));
-        w.add(QStringLiteral("Tech IS NOT NULL"));
-        if (name == Rpt4InvoiceDmd && !c.CustCode.isEmpty())
-            w.add(QStringLiteral("Customer_code = :CustCode"), QStringLiteral("CustCode"), c.CustCode);
-        w.ifGiven(c.CutOffDate, QStringLiteral("Date_received <= :cut1"), QStringLiteral("cut1"));
-        sql = QStringLiteral("SELECT * FROM Labs") + w.text()
-              + QStringLiteral(" ORDER BY Customer_code, COALESCE(Po, ''), LabNo");
-    } else if (name == Rpt3MicroBio) {
-        sql = MicroSelection(c, QStringLiteral("*"), w.params);
-    } else if (name == Rpt5DailyLog) {
-        openAtEnd = false;
-        w.add(QStringLiteral("l.Date_received >= :logdate"), QStringLiteral("logdate"), c.LogDate);
-        w.ifGiven(c.EndDate, QStringLiteral("l.Date_received <= :enddate"), QStringLiteral("enddate"));
-        if (c.PaidOnly) w.add(QStringLiteral("l.Paid > 0"));
-        OpenWith(*reports_.Query_LabsByDateDaily,
-                 QStringLiteral("SELECT ") + LabList
-                     + QStringLiteral(", h.Test, l.Cc_oshd, c.Cc_oshd AS CustCC_oshd FROM Labs l "
-                                      "LEFT OUTER JOIN LabsH2o h ON h.LabNo = l.LabNo "
-                                      "LEFT OUTER JOIN Customer c ON c.Customer_code = l.Customer_code")
-                     + w.text() + QStringLiteral(" ORDER BY l.LabNo"),
-                 w.params);
-    } else if (name == Rpt6InvoiceSum) {
-        openAtEnd = false;
-        w.ifGiven(c.StartDate, QStringLiteral("Date_Run >= :StartDate"), QStringLiteral("StartDate"));
-        w.ifGiven(c.EndDate, QStringLiteral("Date_Run <= :EndDate"), QStringLiteral("EndDate"));
-        OpenWith(*acct_.Query_Invoice, QStringLiteral("SELECT * FROM Invoices") + w.text()
-                                           + QStringLiteral(" ORDER BY Invoice_No"),
-                 w.params);
-    } else if (name == Rpt7OSHDEDI) {
-        PreProcessOSHD();
-        w.ifGiven(c.SampleDate, QStringLiteral("Date_collected >= :StartDate"), QStringLiteral("StartDate"));
-        w.ifGiven(c.EndDate, QStringLiteral("Date_collected <= :EndDate"), QStringLiteral("EndDate"));
-        w.add(QStringLiteral("Cc_oshd = 'Yes'"));
-        w.add(QStringLiteral("TestType = 'M'"));
-        // Never submitted: false or not set.
-        w.add(QStringLiteral("(Submitted IS NULL OR NOT Submitted)"));
-        sql = QStringLiteral("SELECT * FROM Labs") + w.text() + QStringLiteral(" ORDER BY LabNo");
-    } else if (name == Rpt8ARInvoices) {
-        // The aging; PrintARInvoices selects for the list.
-        openAtEnd = false;
-        if (!aging_.Age(c.InvoiceDate)) return false;
-    } else if (name == Rpt9Statements) {
-        openAtEnd = false;
-        if (!aging_.AgeAndCharge(c.CutOffDate, c.CustCode)) return false;
-    } else if (name == Rpt10COMbillable || name == Rpt11NotReported) {
-        sql = QStringLiteral("SELECT * FROM Labs WHERE LabNo IS NULL");
-        if (name == Rpt10COMbillable) {
-            OpenWith(*reports_.qCOMOut_,
-                     QStringLiteral("SELECT * FROM Labs WHERE Invoice_no IS NULL AND Billing_type = 'COM' "
-                                    "AND Balance > 0 AND Date_reported IS NOT NULL"),
-                     {});
-        } else {
-            w.add(QStringLiteral("l.Date_reported IS NULL"));
-            w.add(QStringLiteral("l.Date_received IS NOT NULL"));
-            w.ifGiven(c.CutOffDate, QStringLiteral("l.Date_received <= :cut1"), QStringLiteral("cut1"));
-            OpenWith(*reports_.qNotReported_,
-                     QStringLiteral("SELECT h.Test, ") + LabList
-                         + QStringLiteral(", l.Cc_oshd FROM Labs l LEFT OUTER JOIN LabsH2o h ON h.LabNo = l.LabNo")
-                         + w.text() + QStringLiteral(" ORDER BY l.LabNo"),
-                     w.params);
-        }
-        w = Where{};
-    } else if (name == Rpt12OSHDEDICHEM || name == Rpt13ARWriteoff) {
-        openAtEnd = false;  // Process opens them in Query_Temp1
-    } else {
-        openAtEnd = false;
-    }
-
-    if (openAtEnd) {
-        build.setSql(sql);
-        for (auto it = w.params.cbegin(); it != w.params.cend(); ++it) build.setParam(it.key(), it.value());
-        acct_.DataSource_BuildInv->setEnabled(true);
-        build.open();
-    }
+    w.add(QStringLiteral("l.Invoice_no IS NULL"));
+    w.add(QStringLiteral("l.Balance > 0"));
+    w.ifGiven(c.CutOffDate, QStringLiteral("l.Date_received <= :cut1"), QStringLiteral("cut1"));
+    TBillingSelections::OpenBuildInv(acct_,
+                                     QStringLiteral("SELECT l.*, h.Test, h.Type_of_sample FROM Labs l "
+                                                    "LEFT OUTER JOIN LabsH2o h ON h.LabNo = l.LabNo")
+                                         + w.text() + QStringLiteral(" ORDER BY l.Customer_code, l.LabNo"),
+                                     w.params);
     return true;
 }
 
-void TReportSelections::OpenWith(data::QueryDataset &q, const QString &sql, const data::Params &params)
+bool TReportSelections::SelectEOMBills(const TReportCriteria &c)
 {
-    q.close();
-    q.setSql(sql);
-    q.clearParams();
-    for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
-    q.open();
+    return selectBills(c, false);
 }
 
-QString TReportSelections::MicroSelection(const TReportCriteria &c, const QString &columns, data::Params &params)
+bool TReportSelections::SelectInvoiceOnDemand(const TReportCriteria &c)
+{
+    return selectBills(c, true);
+}
+
+bool TReportSelections::selectBills(const TReportCriteria &c, bool onDemand)
 {
     Where w;
     w.add(QStringLiteral("Invoice_no IS NULL"));
-    // A lab without a billing type is not billed at month end.
-    w.add(SQLEomCom == QLatin1String("COM") ? QStringLiteral("(Billing_type IS NULL OR Billing_type <> 'EOM')")
-                                            : QStringLiteral("Billing_type = 'EOM'"));
-    w.add(QStringLiteral("Date_reported IS NULL"));
+    w.add(QStringLiteral("Balance > 0"));
+    if (!onDemand) w.add(QStringLiteral("Billing_type = 'EOM'"));
     w.add(QStringLiteral("Date_analysis IS NOT NULL"));
-    w.add(QStringLiteral("Time_analysis IS NOT NULL"));
+    w.add(QStringLiteral("Date_reported IS NOT NULL"));
     w.add(QStringLiteral("Tech IS NOT NULL"));
-    w.ifGiven(c.CutOffDate, QStringLiteral("Date_analysis <= :cut1"), QStringLiteral("cut1"));
-    for (auto it = w.params.cbegin(); it != w.params.cend(); ++it) params.insert(it.key(), it.value());
-    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Labs") + w.text() + QStringLiteral(" ORDER BY LabNo");
+    if (onDemand && !c.CustCode.isEmpty())
+        w.add(QStringLiteral("Customer_code = :CustCode"), QStringLiteral("CustCode"), c.CustCode);
+    w.ifGiven(c.CutOffDate, QStringLiteral("Date_received <= :cut1"), QStringLiteral("cut1"));
+    TBillingSelections::OpenBuildInv(
+        acct_, QStringLiteral("SELECT * FROM Labs") + w.text() + QStringLiteral(" ORDER BY Customer_code, COALESCE(Po, ''), LabNo"),
+        w.params);
+    return true;
+}
+
+bool TReportSelections::SelectMicro(const TReportCriteria &c)
+{
+    TBillingSelections::OpenMicroSelection(acct_, c);
+    return true;
+}
+
+bool TReportSelections::SelectDailyLog(const TReportCriteria &c)
+{
+    Where w;
+    w.add(QStringLiteral("l.Date_received >= :logdate"), QStringLiteral("logdate"), c.LogDate);
+    w.ifGiven(c.EndDate, QStringLiteral("l.Date_received <= :enddate"), QStringLiteral("enddate"));
+    if (c.PaidOnly) w.add(QStringLiteral("l.Paid > 0"));
+    TBillingSelections::OpenWith(*reports_.Query_LabsByDateDaily,
+                                 QStringLiteral("SELECT ") + LabList
+                                     + QStringLiteral(", h.Test, l.Cc_oshd, c.Cc_oshd AS CustCC_oshd FROM Labs l "
+                                                      "LEFT OUTER JOIN LabsH2o h ON h.LabNo = l.LabNo "
+                                                      "LEFT OUTER JOIN Customer c ON c.Customer_code = l.Customer_code")
+                                     + w.text() + QStringLiteral(" ORDER BY l.LabNo"),
+                                 w.params);
+    return true;
+}
+
+bool TReportSelections::SelectInvoiceSummary(const TReportCriteria &c)
+{
+    Where w;
+    w.ifGiven(c.StartDate, QStringLiteral("Date_Run >= :StartDate"), QStringLiteral("StartDate"));
+    w.ifGiven(c.EndDate, QStringLiteral("Date_Run <= :EndDate"), QStringLiteral("EndDate"));
+    TBillingSelections::OpenWith(*acct_.Query_Invoice,
+                                 QStringLiteral("SELECT * FROM Invoices") + w.text() + QStringLiteral(" ORDER BY Invoice_No"),
+                                 w.params);
+    return true;
+}
+
+bool TReportSelections::SelectOSHD(const TReportCriteria &c)
+{
+    PreProcessOSHD();
+    Where w;
+    w.ifGiven(c.SampleDate, QStringLiteral("Date_collected >= :StartDate"), QStringLiteral("StartDate"));
+    w.ifGiven(c.EndDate, QStringLiteral("Date_collected <= :EndDate"), QStringLiteral("EndDate"));
+    w.add(QStringLiteral("Cc_oshd = 'Yes'"));
+    w.add(QStringLiteral("TestType = 'M'"));
+    // Never submitted: false or not set.
+    w.add(QStringLiteral("(Submitted IS NULL OR NOT Submitted)"));
+    TBillingSelections::OpenBuildInv(acct_, QStringLiteral("SELECT * FROM Labs") + w.text() + QStringLiteral(" ORDER BY LabNo"),
+                                     w.params);
+    return true;
+}
+
+bool TReportSelections::AgeInvoices(const TReportCriteria &c)
+{
+    // PrintARInvoices selects for the list.
+    return aging_.Age(c.InvoiceDate);
+}
+
+bool TReportSelections::AgeAndCharge(const TReportCriteria &c)
+{
+    return aging_.AgeAndCharge(c.CutOffDate, c.CustCode);
+}
+
+void TReportSelections::openNoLab()
+{
+    TBillingSelections::OpenBuildInv(acct_, QStringLiteral("SELECT * FROM Labs WHERE LabNo IS NULL"), {});
+}
+
+bool TReportSelections::SelectCOMBillable(const TReportCriteria &)
+{
+    TBillingSelections::OpenWith(*reports_.qCOMOut_,
+                                 QStringLiteral("SELECT * FROM Labs WHERE Invoice_no IS NULL AND Billing_type = 'COM' "
+                                                "AND Balance > 0 AND Date_reported IS NOT NULL"),
+                                 {});
+    openNoLab();
+    return true;
+}
+
+bool TReportSelections::SelectNotReported(const TReportCriteria &c)
+{
+    Where w;
+    w.add(QStringLiteral("l.Date_reported IS NULL"));
+    w.add(QStringLiteral("l.Date_received IS NOT NULL"));
+    w.ifGiven(c.CutOffDate, QStringLiteral("l.Date_received <= :cut1"), QStringLiteral("cut1"));
+    TBillingSelections::OpenWith(*reports_.qNotReported_,
+                                 QStringLiteral("SELECT h.Test, ") + LabList
+                                     + QStringLiteral(", l.Cc_oshd FROM Labs l LEFT OUTER JOIN LabsH2o h ON h.LabNo = l.LabNo")
+                                     + w.text() + QStringLiteral(" ORDER BY l.LabNo"),
+                                 w.params);
+    openNoLab();
+    return true;
 }
 
 void TReportSelections::OpenEdiChem(const TReportCriteria &c)
@@ -234,7 +216,7 @@ void TReportSelections::OpenEdiChem(const TReportCriteria &c)
     w.add(QStringLiteral("l.Report_nox = '2'"));
     w.add(QStringLiteral("l.Date_reported >= :StartDate"), QStringLiteral("StartDate"), c.SampleDate);
     w.add(QStringLiteral("l.Date_reported <= :EndDate"), QStringLiteral("EndDate"), c.EndDate);
-    OpenWith(*acct_.Query_Temp1,
+    TBillingSelections::OpenWith(*acct_.Query_Temp1,
              QStringLiteral("SELECT c.Id, c.Water_System_Sources, l.*, lc.* FROM Customer c "
                             "JOIN Labs l ON l.Customer_code = c.Customer_code "
                             "JOIN LabsChem lc ON lc.LabNo = l.LabNo")
@@ -255,7 +237,7 @@ void TReportSelections::OpenWriteOff(const TReportCriteria &c)
     w.ifGiven(c.EndDate, QStringLiteral("i.Date_Run < :EndDate"), QStringLiteral("EndDate"));
     if (!c.CustCode.isEmpty())
         w.add(QStringLiteral("i.Customer_code = :CustCode"), QStringLiteral("CustCode"), c.CustCode);
-    OpenWith(*acct_.Query_Temp1,
+    TBillingSelections::OpenWith(*acct_.Query_Temp1,
              QStringLiteral("SELECT p.Customer_code, p.Invoice_no, p.Payment_Date, p.Paid, c.WSName, i.Date_Run, "
                             "p.Check_No FROM Payments p LEFT OUTER JOIN Invoices i ON i.Invoice_No = ")
                  + d.wholeNumberExpr(QStringLiteral("p.Invoice_no"))

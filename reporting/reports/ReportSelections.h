@@ -8,8 +8,8 @@
 //
 // Every criterion is a bound parameter, and a condition that depends on an
 // optional criterion is in the text only when that criterion is filled. A
-// report that needs a date refuses to run without it (MissingDate): an empty
-// date is never read as a zero date.
+// report that needs a date refuses to run without it (its row's required
+// dates in TReportRegistry): an empty date is never read as a zero date.
 //
 // Where the selections are opened:
 //   1 EOM Billable, 2 EOM Bills, 3 Microbiological Reports & Invoices,
@@ -25,53 +25,14 @@
 // reports 10 and 11 leave Query_BuildInv open on no lab.
 #include "platform/data/Db.h"
 #include "reporting/billing/ARAging.h"
+#include "reporting/billing/BillingSelections.h"
 
-#include <QDate>
 #include <QString>
 #include <functional>
 
 class TDMAcctAr;
 class TDataModule_Lab1;
 class TdmCombinedReports;
-namespace data {
-class QueryDataset;
-}
-
-// The report names: the names in the list, the keys of Process and the report
-// names of print control.
-extern const QString Rpt1EOMBillable;    // "EOM Billable"
-extern const QString Rpt2EOMBills;       // "EOM Bills"
-extern const QString Rpt3MicroBio;       // "Microbiological Reports & Invoices"
-extern const QString Rpt4InvoiceDmd;     // "Invoice On Demand"
-extern const QString Rpt5DailyLog;       // "Daily Log"
-extern const QString Rpt6InvoiceSum;     // "Invoice Summary"
-extern const QString Rpt7OSHDEDI;        // "OSHD - EDI Report"
-extern const QString Rpt8ARInvoices;     // "AR - Invoices"
-extern const QString Rpt9Statements;     // "AR - Statements"
-extern const QString Rpt10COMbillable;   // "COM Billable"
-extern const QString Rpt11NotReported;   // "Not Reported"
-extern const QString Rpt12OSHDEDICHEM;   // "OSHD - EDI Chem"
-extern const QString Rpt13ARWriteoff;    // "AR - Write Off Report"
-// The print-control user key of every report and invoice printed from the reports window.
-extern const QString ARTestUser;         // "ARTest"
-
-// Which half of the microbiology selection report 3 builds: "COM" (billing
-// type other than EOM) or "EOM". Set by the microbiology run.
-extern QString SQLEomCom;
-
-// The criteria row of the reports window (memInput_); a null date is an empty one.
-struct TReportCriteria {
-    QString CustCode;
-    QDate CutOffDate;
-    QDate EndDate;
-    QDate InvoiceDate;
-    QDate LogDate;
-    bool PaidOnly = false;
-    QString ReportBy;
-    QDate ReportDate;
-    QDate SampleDate;
-    QDate StartDate;
-};
 
 class TReportSelections {
 public:
@@ -81,28 +42,29 @@ public:
     std::function<void(const QString &)> OnMemo;
     std::function<void()> OnMemoClear;
 
-    // The display label of the date the report needs and the criteria leave
-    // empty ("Log Date"); empty when it has what it needs. Daily Log needs its
-    // log date, EOM Bills and Invoice On Demand their invoice date, AR -
-    // Invoices its invoice date, AR - Statements its cut-off date, OSHD - EDI
-    // Chem both its dates, OSHD - EDI Report at least one of its two.
-    static QString MissingDate(const QString &reportName, const TReportCriteria &c);
-    // "Report Stopped.  Please Enter <label>."
-    static QString StoppedText(const QString &label);
-
-    // Builds the report's selection and opens it (see above). A report whose
-    // date is missing selects nothing: the memo and a message say
-    // StoppedText, and the result is false. A name that is none of the
-    // thirteen leaves Query_BuildInv closed and empty.
+    // Builds the report's selection and opens it (see above): Query_BuildInv
+    // is closed and emptied, then the report's row in TReportRegistry selects.
+    // A report whose date is missing selects nothing: the memo and a message
+    // say TBillingSelections::StoppedText, and the result is false. A name
+    // without a row leaves Query_BuildInv closed and empty.
     bool BuildSql(const QString &reportName, const TReportCriteria &c);
 
-    // Closes the query, gives it the text and parameters, and opens it.
-    static void OpenWith(data::QueryDataset &q, const QString &sql, const data::Params &params);
-
-    // The text of report 3's selection for the half SQLEomCom names, reading
-    // the columns given (a list of Labs columns, or "*"); its parameters are
-    // added to params.
-    static QString MicroSelection(const TReportCriteria &c, const QString &columns, data::Params &params);
+    // ---- the selections of the reports (their rows' select) ----------------------
+    bool SelectEOMBillable(const TReportCriteria &c);
+    bool SelectEOMBills(const TReportCriteria &c);
+    bool SelectMicro(const TReportCriteria &c);
+    // Any billing type; the customer's labs when a customer code is given.
+    bool SelectInvoiceOnDemand(const TReportCriteria &c);
+    bool SelectDailyLog(const TReportCriteria &c);
+    bool SelectInvoiceSummary(const TReportCriteria &c);
+    // PreProcessOSHD first.
+    bool SelectOSHD(const TReportCriteria &c);
+    // Reports 8 and 9: the aging as of the invoice date; the aging and
+    // interest as of the cut-off date. False when another desk is aging.
+    bool AgeInvoices(const TReportCriteria &c);
+    bool AgeAndCharge(const TReportCriteria &c);
+    bool SelectCOMBillable(const TReportCriteria &c);
+    bool SelectNotReported(const TReportCriteria &c);
 
     // Report 12 in DMAcctAr->Query_Temp1: per chemistry result row the
     // customer's id and water-system sources, the lab's and the row's columns
@@ -134,4 +96,7 @@ private:
     TARAging aging_;
     data::Db &db() const;
     void memo(const QString &line) const;
+    bool selectBills(const TReportCriteria &c, bool onDemand);
+    // Query_BuildInv on a selection that finds no lab (reports 10 and 11).
+    void openNoLab();
 };

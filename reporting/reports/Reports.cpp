@@ -9,6 +9,7 @@
 #include "platform/data/DbGrid.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/ui/Seam.h"
+#include "reporting/edi/HDEDIx.h"
 #include "reporting/templates/AccountsTemplates.h"
 #include "samples/customers/CustomerLookup.h"
 #include "samples/customers/DMAcctAr.h"
@@ -69,19 +70,43 @@ TfrmReports::TfrmReports(TDMAcctAr &accounts, TdmCombinedReports &reports, TData
     // The criteria row.
     memInput_ = new data::MemDataset(this);
     memInput_->setObjectName(QStringLiteral("memInput_"));
-    for (const auto &[name, label] : TReportProcess::CriteriaFields()) {
-        data::ColType type = data::ColType::Date;
-        int size = 0;
-        if (name == QLatin1String("CustCode")) type = data::ColType::Text, size = 12;
-        if (name == QLatin1String("ReportBy")) type = data::ColType::Text, size = 10;
-        if (name == QLatin1String("PaidOnly")) type = data::ColType::Boolean;
-        data::Field &f = memInput_->addField({name, type, size});
-        f.displayLabel = label;
+    for (const TCriteriaField &field : TReportRegistry::CriteriaFields()) {
+        data::Field &f = memInput_->addField({field.name, field.type, field.size});
+        f.displayLabel = field.label;
         // Dates as operators type them; an empty box is no date.
-        if (type == data::ColType::Date) f.onSetText = &TfrmUnitSys::TypedDateText;
+        if (field.type == data::ColType::Date) f.onSetText = &TfrmUnitSys::TypedDateText;
     }
     dsInput_ = new data::DataSource(memInput_, QStringLiteral("dsInput_"), this);
 
+    buildControls();
+    layOut();
+
+    binder_ = new data::FieldBinder(dsInput_, this);
+    binder_->bind(dbcbPaidOnly, QStringLiteral("PaidOnly"));
+
+    run_.OnMemo = [this](const QString &line) { Memo_ProgressChange(line); };
+    run_.OnMemoClear = [this] { Memo_Progress->clear(); };
+    run_.ShowEdi = [](const QString &name) {
+        TForm_HDEDIx *edi = Form_HDEDIx.get();
+        if (!edi) throw std::logic_error("Reports: the EDI window was not made");
+        edi->Execute(name);
+    };
+    run_.OnProgress = [this](int position) {
+        ProgressBar1->setValue(position);
+        // The window paints and answers while a run walks its labs; its
+        // buttons wait for the run's end (Button_ProcessClick).
+        QCoreApplication::processEvents();
+    };
+
+    connect(cbReportList, &QListWidget::itemClicked, this, [this] { cbReportListChange(); });
+    connect(cbReportList, &QListWidget::currentRowChanged, this, [this] { cbReportListChange(); });
+    connect(BitBtn_CustomerLookup, &QPushButton::clicked, this, &TfrmReports::BitBtn_CustomerLookupClick);
+    connect(Button_Process, &QPushButton::clicked, this, &TfrmReports::Button_ProcessClick);
+    connect(BitBtn_Close, &QPushButton::clicked, this, &TfrmReports::BitBtn_CloseClick);
+}
+
+void TfrmReports::buildControls()
+{
     cbReportList = new QListWidget(this);
     cbReportList->setObjectName(QStringLiteral("cbReportList"));
     lblCrit1 = rightLabel(this, "lblCrit1");
@@ -128,7 +153,10 @@ TfrmReports::TfrmReports(TDMAcctAr &accounts, TdmCombinedReports &reports, TData
     BitBtn_Close = new QPushButton(QStringLiteral("&Close"), this);
     BitBtn_Close->setObjectName(QStringLiteral("BitBtn_Close"));
     BitBtn_Close->setAutoDefault(false);
+}
 
+void TfrmReports::layOut()
+{
     auto *criteria = new QGridLayout;
     criteria->addWidget(lblCrit1, 0, 0);
     criteria->addWidget(DBEdit1, 0, 1);
@@ -166,24 +194,6 @@ TfrmReports::TfrmReports(TDMAcctAr &accounts, TdmCombinedReports &reports, TData
     outer->addLayout(body, 1);
     outer->addLayout(buttons);
     resize(720, 480);
-
-    binder_ = new data::FieldBinder(dsInput_, this);
-    binder_->bind(dbcbPaidOnly, QStringLiteral("PaidOnly"));
-
-    run_.OnMemo = [this](const QString &line) { Memo_ProgressChange(line); };
-    run_.OnMemoClear = [this] { Memo_Progress->clear(); };
-    run_.OnProgress = [this](int position) {
-        ProgressBar1->setValue(position);
-        // The window paints and answers while a run walks its labs; its
-        // buttons wait for the run's end (Button_ProcessClick).
-        QCoreApplication::processEvents();
-    };
-
-    connect(cbReportList, &QListWidget::itemClicked, this, [this] { cbReportListChange(); });
-    connect(cbReportList, &QListWidget::currentRowChanged, this, [this] { cbReportListChange(); });
-    connect(BitBtn_CustomerLookup, &QPushButton::clicked, this, &TfrmReports::BitBtn_CustomerLookupClick);
-    connect(Button_Process, &QPushButton::clicked, this, &TfrmReports::Button_ProcessClick);
-    connect(BitBtn_Close, &QPushButton::clicked, this, &TfrmReports::BitBtn_CloseClick);
 }
 
 TfrmReports::~TfrmReports()
@@ -253,7 +263,7 @@ QString TfrmReports::selectedReport() const
 
 QString TfrmReports::GetReportDescription() const
 {
-    return TReportProcess::Description(selectedReport());
+    return TReportRegistry::Description(selectedReport());
 }
 
 void TfrmReports::cbReportListChange()
@@ -283,7 +293,7 @@ void TfrmReports::ResetInputFields()
     for (QWidget *w : std::initializer_list<QWidget *>{lblCrit1, DBEdit1, lblCrit2, DBEdit2, lblCrit3, DBEdit3,
                                                        BitBtn_CustomerLookup})
         w->hide();
-    const TReportCriteriaLayout layout = TReportProcess::CriteriaLayout(selectedReport());
+    const TReportCriteriaLayout layout = TReportRegistry::CriteriaLayout(selectedReport());
     bindRow(lblCrit1, DBEdit1, layout.rows[0]);
     bindRow(lblCrit2, DBEdit2, layout.rows[1]);
     bindRow(lblCrit3, DBEdit3, layout.rows[2]);

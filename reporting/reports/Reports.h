@@ -1,8 +1,8 @@
 #pragma once
 // The reports window "Ortelle Reports": the reports the setting "Reportlist"
 // names (the text before "=" of each line, in stored order), the criteria the
-// selected report asks for, its description, and Process, which runs it
-// (TReportProcess) with its steps written into the memo.
+// selected report asks for and its description (its row in TReportRegistry),
+// and Process, which runs it (TReportProcess) with its steps written into the memo.
 //
 // The criteria live in the one row of the in-memory table memInput_, opened
 // empty at every show and closed when the window closes, so criteria stay
@@ -10,6 +10,7 @@
 // as operators type them; an empty box is no date.
 #include "platform/ui/Lazy.h"
 #include "reporting/reports/ReportProcess.h"
+#include "reporting/reports/ReportRegistry.h"
 
 #include <QDialog>
 #include <memory>
@@ -88,6 +89,8 @@ private:
     TReportProcess run_;
     data::FieldBinder *binder_;
     bool running_ = false;  // Process is running
+    void buildControls();
+    void layOut();
     void Memo_ProgressChange(const QString &line);
     void bindRow(QLabel *label, QLineEdit *edit, const TCriteriaRow &row);
 };

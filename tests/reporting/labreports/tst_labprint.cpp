@@ -121,6 +121,22 @@ private slots:
         world.reset();
     }
 
+    // Every report the lab's facts can name has its kind: Print does something for each.
+    void everyNamedReportHasItsKind()
+    {
+        const QDate today(2026, 12, 14);
+        QStringList named;
+        for (const char *type : {"C", "M"})
+            for (const char *reportNo : {"1", "2", "3"}) {
+                const TLabReportRules::LabFacts lab{"KL", type, reportNo, QDate(2026, 12, 1), data::Money()};
+                named << TLabReportRules::NameOfReport(lab, today);
+            }
+        named << TLabReportRules::NameOfReport({"", "M", "1", today, data::Money::fromRaw(250000)}, today);
+        named.removeAll(QString());
+        QCOMPARE(named.size(), 6);
+        for (const QString &name : named) QVERIFY2(TLabPrint::KindOf(name), qPrintable(name));
+    }
+
     // The order of a microbiology lab's invoice and reports over the customer's addresses.
     void printOrder_data()
     {

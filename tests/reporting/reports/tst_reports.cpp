@@ -127,6 +127,7 @@ private slots:
     void strayResultRowsRemoved();
     void printsThroughPrintControlAsARTest();
     void reportBuilderNameSelectsNothing();
+    void registryRowsConsistent();
 
     void windowListAndDescriptions();
     void windowCriteriaPerReport_data();
@@ -338,7 +339,7 @@ void TestReports::reportsThatNeedADate()
     if (filled.contains(u'I')) c.InvoiceDate = mar31;
     if (filled.contains(u'C')) c.CutOffDate = mar31;
     if (filled.contains(u'L')) c.LogDate = mar1;
-    QCOMPARE(TReportSelections::MissingDate(report, c), missing);
+    QCOMPARE(TReportRegistry::MissingDate(report, c), missing);
     process(report, c);
     const QString stopped = QStringLiteral("Report Stopped.  Please Enter %1.").arg(missing);
     if (missing.isEmpty()) {
@@ -566,6 +567,42 @@ void TestReports::reportBuilderNameSelectsNothing()
     QCOMPARE(memo, QStringList({"Custom ReportBuilder list", "Getting Data"}));
 }
 
+// Every report has its row, and each row's criteria can be typed: rows 1 and
+// 2 edit dates, row 3 text, the lookup fills the customer code, and the dates
+// a report needs are among those it shows.
+void TestReports::registryRowsConsistent()
+{
+    const QStringList names{Rpt1EOMBillable, Rpt2EOMBills,   Rpt3MicroBio,     Rpt4InvoiceDmd,   Rpt5DailyLog,
+                            Rpt6InvoiceSum,  Rpt7OSHDEDI,    Rpt8ARInvoices,   Rpt9Statements,   Rpt10COMbillable,
+                            Rpt11NotReported, Rpt12OSHDEDICHEM, Rpt13ARWriteoff};
+    QCOMPARE(TReportRegistry::Reports().size(), names.size());
+    const QMap<QString, QDate TReportCriteria::*> dates{
+        {"CutOffDate", &TReportCriteria::CutOffDate},   {"EndDate", &TReportCriteria::EndDate},
+        {"InvoiceDate", &TReportCriteria::InvoiceDate}, {"LogDate", &TReportCriteria::LogDate},
+        {"ReportDate", &TReportCriteria::ReportDate},   {"SampleDate", &TReportCriteria::SampleDate},
+        {"StartDate", &TReportCriteria::StartDate}};
+    QMap<QString, data::ColType> types;
+    for (const TCriteriaField &f : TReportRegistry::CriteriaFields()) types.insert(f.name, f.type);
+    for (const QString &name : names) {
+        const TReportEntry *report = TReportRegistry::Find(name);
+        QVERIFY2(report && report->name == name, qPrintable(name));
+        QVERIFY2(!report->description.isEmpty(), qPrintable(name));
+        const auto &rows = report->criteria.rows;
+        TReportCriteria shown;
+        for (int i = 0; i < 3; ++i) {
+            const QString context = QStringLiteral("%1, row %2").arg(name).arg(i + 1);
+            QVERIFY2(rows[i].label.isEmpty() != types.contains(rows[i].field), qPrintable(context));
+            if (rows[i].field.isEmpty()) continue;
+            QVERIFY2((types[rows[i].field] == data::ColType::Date) == (i < 2), qPrintable(context));
+            if (dates.contains(rows[i].field)) shown.*dates[rows[i].field] = QDate(2026, 3, 1);
+        }
+        QVERIFY2(!report->criteria.lookup || rows[2].field == QLatin1String("CustCode"), qPrintable(name));
+        // All it shows filled, it runs; nothing filled, it asks for its first date.
+        QVERIFY2(TReportRegistry::MissingDate(name, shown).isEmpty(), qPrintable(name));
+        QCOMPARE(TReportRegistry::MissingDate(name, {}), report->required.isEmpty() ? QString() : report->required[0].label);
+    }
+}
+
 // ---- the window -----------------------------------------------------------------------
 
 void TestReports::windowListAndDescriptions()
@@ -579,7 +616,7 @@ void TestReports::windowListAndDescriptions()
     for (int i = 0; i < win.cbReportList->count(); ++i) names << win.cbReportList->item(i)->text();
     QCOMPARE(names, QStringList({"EOM Bills", "Daily Log", "AR - Invoices", "", "Weekly Thing"}));
     QCOMPARE(win.selectedReport(), QStringLiteral("EOM Bills"));
-    QCOMPARE(win.lblRptDesc->text(), TReportProcess::Description(Rpt2EOMBills));
+    QCOMPARE(win.lblRptDesc->text(), TReportRegistry::Description(Rpt2EOMBills));
     win.cbReportList->setCurrentRow(4);
     QCOMPARE(win.lblRptDesc->text(), QStringLiteral("<unknown>"));
     // The empty entry: Process does nothing.
@@ -636,7 +673,7 @@ void TestReports::windowCriteriaPerReport()
     }
     QCOMPARE(win.dbcbPaidOnly->isVisible(), paidOnly);
     QCOMPARE(win.BitBtn_CustomerLookup->isVisible(), lookup);
-    QCOMPARE(win.lblRptDesc->text(), TReportProcess::Description(report));
+    QCOMPARE(win.lblRptDesc->text(), TReportRegistry::Description(report));
     QVERIFY(win.isEnabled());
     if (const QString shots = qEnvironmentVariable("VELMORA_SHOTS"); !shots.isEmpty() && lookup)
         win.grab().save(shots + QStringLiteral("/reports-%1-%2.png").arg(QTest::currentDataTag(), testsupport::engineName()));

@@ -1,6 +1,7 @@
 #include "reporting/billing/EOMBilling.h"
 
 #include "core/dmXAppl.h"
+#include "platform/data/DisabledControls.h"
 #include "platform/data/Db.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/ui/Seam.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 int indexInvoice = 0;
 int indexClient = 0;
@@ -204,8 +206,7 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
 
         // Each lab takes its invoice's number; a lab invoiced meanwhile is left out.
         QSet<int> used;
-        labs.disableControls();
-        auto enable = qScopeGuard([&labs] { labs.enableControls(); });
+        std::optional<data::DisabledControls> quiet(std::in_place, labs);
         const int customer = labs.fieldByName(CustomerCode).index(), po = labs.fieldByName(Po).index();
         int group = -1, position = 0;
         QString lastCustomer, lastPo;
@@ -253,8 +254,7 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
         }
         memo(QStringLiteral("Creating Invoice Records"));
         if (sums.empty()) {
-            labs.enableControls();
-            enable.dismiss();
+            quiet.reset();
             ui::seam().message(NoTotalsText);
             return true;  // nothing was numbered: nothing to undo
         }

@@ -2,6 +2,7 @@
 
 #include "core/dmXAppl.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/DisabledControls.h"
 #include "platform/data/Db.h"
 #include "platform/data/Money.h"
 #include "platform/data/QueryDataset.h"
@@ -222,8 +223,7 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
                                     "ORDER BY Invoice_No"),
                      {{QStringLiteral("FirstInv"), numbers.front()}, {QStringLiteral("LastInv"), numbers.back()}});
 
-        labs.disableControls();
-        auto enable = qScopeGuard([&labs] { labs.enableControls(); });
+        data::DisabledControls quiet(labs);
         const int labNo = labs.fieldByName(QStringLiteral("LabNo")).index();
         int position = 0;
         for (labs.first(); !labs.eof(); labs.next()) {

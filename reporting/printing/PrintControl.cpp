@@ -3,6 +3,7 @@
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
 #include "platform/data/Dataset.h"
+#include "platform/data/DisabledControls.h"
 #include "platform/data/Dates.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/os/Os.h"
@@ -329,8 +330,8 @@ void TPrintControl::rebuildRows(bool keepSelection)
     }
 
     data::TableDataset &t = table();
-    mPrintCtrl->disableControls();
-    try {
+    {
+        data::DisabledControls quiet(*mPrintCtrl);
         mPrintCtrl->emptyTable();
         auto col = [&t](const QString &name) { return t.fieldByName(name).index(); };
         const int cRow = col(fRowID), cID = col(fID), cUser = col(fUser), cReport = col(fReport),
@@ -348,11 +349,7 @@ void TPrintControl::rebuildRows(bool keepSelection)
             appendRow(v);
         }
         if (email) appendRow(*email);
-    } catch (...) {
-        mPrintCtrl->enableControls();
-        throw;
     }
-    mPrintCtrl->enableControls();
     for (int row = 0; row < mPrintCtrl->recordCount(); ++row)
         if (rowKey(row) == current) {
             mPrintCtrl->setRecNo(row + 1);

@@ -37,6 +37,16 @@ void run(QSqlQuery &q, data::Db &db)
     if (!q.exec()) throw db.translate(q.lastError());
 }
 
+void insertCustomers(data::Db &db, int count)
+{
+    QSqlQuery customer(db.qdb());
+    prepare(customer, db, QStringLiteral("INSERT INTO Customer (Customer_code) VALUES (:c)"));
+    for (int c = 0; c < count; ++c) {
+        customer.bindValue(QStringLiteral(":c"), QStringLiteral("C%1").arg(c, 5, 10, QLatin1Char('0')));
+        run(customer, db);
+    }
+}
+
 int intOption(int &argc, char **argv, const char *name, int fallback)
 {
     const size_t length = std::strlen(name);

@@ -27,6 +27,8 @@ void printPlan(data::Db &db, const QString &sql, const data::Params &params = {}
 // failure is thrown as the connection's DbError.
 void prepare(QSqlQuery &q, data::Db &db, const QString &sql);
 void run(QSqlQuery &q, data::Db &db);
+// Customers "C00000", "C00001", ... with nothing but their codes.
+void insertCustomers(data::Db &db, int count);
 
 // schema/ for the tools: VELMORA_SCHEMA_DIR, beside the program, or the source tree.
 QString schemaDir();

@@ -53,12 +53,8 @@ using benchgen::run;
 void generate(data::Db &db, const Sizes &n)
 {
     data::Transaction tx(db);
-    QSqlQuery customer(db.qdb()), lab(db.qdb());
-    prepare(customer, db, QStringLiteral("INSERT INTO Customer (Customer_code) VALUES (:c)"));
-    for (int c = 0; c < n.customers; ++c) {
-        customer.bindValue(QStringLiteral(":c"), QStringLiteral("C%1").arg(c, 5, 10, QLatin1Char('0')));
-        run(customer, db);
-    }
+    benchgen::insertCustomers(db, n.customers);
+    QSqlQuery lab(db.qdb());
     prepare(lab, db,
             QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, Invoice_no, Total_due, Balance, Paid, Date_Paid, "
                            "Billing_type, TestType, Date_received, Date_analysis, Time_analysis, Tech, Date_reported) "

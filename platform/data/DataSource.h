@@ -43,4 +43,18 @@ private:
     QList<QMetaObject::Connection> links_;
 };
 
+// A data source switched off for a scope, and back to what it was however
+// the scope ends.
+class SourceOff {
+public:
+    explicit SourceOff(DataSource &source) : source_(source), was_(source.enabled()) { source_.setEnabled(false); }
+    ~SourceOff() { source_.setEnabled(was_); }
+    SourceOff(const SourceOff &) = delete;
+    SourceOff &operator=(const SourceOff &) = delete;
+
+private:
+    DataSource &source_;
+    bool was_;
+};
+
 }  // namespace data

@@ -2,6 +2,7 @@
 
 #include "core/Add.h"
 #include "core/ktUtil.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/Seam.h"
 #include "samples/customers/dmCust.h"
@@ -22,18 +23,6 @@
 ui::Global<TForm_CustomerLookup> Form_CustomerLookup;
 
 namespace {
-
-// Keeps a data source disabled for a scope.
-class SourceOff {
-public:
-    explicit SourceOff(data::DataSource *s) : s_(s) { s_->setEnabled(false); }
-    ~SourceOff() { s_->setEnabled(true); }
-    SourceOff(const SourceOff &) = delete;
-    SourceOff &operator=(const SourceOff &) = delete;
-
-private:
-    data::DataSource *s_;
-};
 
 // A LIKE pattern that finds the text anywhere, its own characters taken as they are.
 QString containsPattern(const QString &text)
@@ -173,7 +162,7 @@ void TForm_CustomerLookup::FormShow()
 void TForm_CustomerLookup::ComboBox_DisplayAddressChange()
 {
     data::TableDataset *t = module_->tblAddress;
-    const SourceOff off(module_->DataSource_Address);
+    const data::SourceOff off(*module_->DataSource_Address);
     const int index = ComboBox_DisplayAddress->currentIndex();
     data::TableDataset::RowFilter filter;
     if (index > 0) filter.equal = {{QStringLiteral("Atype"), QString::number(index)}};

@@ -2,6 +2,7 @@
 
 #include "core/WorkingDate.h"
 #include "core/ktUtil.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/Dates.h"
 #include "platform/ui/Seam.h"
 #include "samples/labs/DataModule_Lab1.h"
@@ -27,19 +28,6 @@ void setText(data::Dataset &ds, const char *field, const QString &value)
 {
     ds[QString::fromLatin1(field)].setValue(value.isEmpty() ? QVariant() : QVariant(value));
 }
-
-// A data source switched off for a scope, and back to what it was.
-class SourceOff {
-public:
-    explicit SourceOff(data::DataSource &source) : source_(source), was_(source.enabled()) { source_.setEnabled(false); }
-    ~SourceOff() { source_.setEnabled(was_); }
-    SourceOff(const SourceOff &) = delete;
-    SourceOff &operator=(const SourceOff &) = delete;
-
-private:
-    data::DataSource &source_;
-    bool was_;
-};
 
 // The catalogue columns the rules read, from the current row of a Tests view.
 struct CatalogueTest {
@@ -285,7 +273,7 @@ bool TLabTests::orderInUse(const QVariant &labNo, data::Hundredths order)
 void TLabTests::TestList(const QString &testCode)
 {
     CheckInfoUpdate(testCode);
-    SourceOff off(*lab_.DataSource_LabChem);
+    data::SourceOff off(*lab_.DataSource_LabChem);
     data::Dataset &chem = *lab_.Query_LabChem;
     const QVariant customer = chem[QStringLiteral("Customer_code")].value();
     const QVariant labNo = chem[QStringLiteral("LabNo")].value();

@@ -354,10 +354,10 @@ private slots:
         QVERIFY(!appl->tblAppl_->inWriteState());
         QCOMPARE(appl->ApplVarGetList(QStringLiteral("micro1footer1")), QStringList({"One", "Two"}));
 
-        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM Appl"));
+        const int rows = count(db(), QStringLiteral("SELECT COUNT(*) FROM Appl"));
         appl->ApplSaveList(QStringLiteral("micro1footer1"), {"Lost"});  // another case: no such setting
         appl->ApplSaveList(QStringLiteral("NoSuchList"), {"Lost"});
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Appl")), rows);
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Appl")), rows);
         QCOMPARE(appl->ApplVarGetList(QStringLiteral("Micro1Footer1")), QStringList({"One", "Two"}));
     }
 

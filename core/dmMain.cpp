@@ -69,9 +69,28 @@ void TdmxMain::setConnection(data::Db *db)
 
 namespace {
 
-// A database made before the change notices, or with tables added since, gets them now.
+// The tables that make a database the program's.
+const QStringList &ownTables()
+{
+    static const QStringList tables{QStringLiteral("sysctrl"), QStringLiteral("Appl"), QStringLiteral("Key"),
+                                    QStringLiteral("errlog"), QStringLiteral("Owner"), QStringLiteral("ApplDG")};
+    return tables;
+}
+
+// Before anything is written: a database that is not the program's, or of a
+// newer schema, is refused as it is.
+void admitDatabase(data::Db &db)
+{
+    data::checkSchemaVersion(db, data::findSchemaDir(), ownTables());
+}
+
+// A database of an older schema is brought up to date; one made before the
+// change notices, or with tables added since, gets them now.
 void prepareConnection(data::Db &db)
 {
+    const QString copy = data::upgradeSchema(db, data::findSchemaDir(), ownTables());
+    if (!copy.isEmpty())
+        qCInfo(lcDmMain).noquote() << "The database was brought up to date; the file as it was is kept in" << copy;
     try {
         data::installChangeNotices(db, TdmXAppl::tablesWithoutNotices());
     } catch (const data::DbError &e) {
@@ -83,7 +102,7 @@ void prepareConnection(data::Db &db)
 
 std::unique_ptr<data::DbOpening> TdmxMain::startOpening(const QString &dataSetting, const QString &appName)
 {
-    return std::make_unique<data::DbOpening>(dataSetting, appName, prepareConnection);
+    return std::make_unique<data::DbOpening>(dataSetting, appName, prepareConnection, admitDatabase);
 }
 
 void TdmxMain::connect(const QString &dataSetting, const QString &appName, std::unique_ptr<data::DbOpening> opening)
@@ -92,7 +111,7 @@ void TdmxMain::connect(const QString &dataSetting, const QString &appName, std::
     if (opening && opening->isFor(dataSetting, appName)) {
         own_ = opening->take();
     } else {
-        own_ = data::Db::open(dataSetting, appName);
+        own_ = data::Db::open(dataSetting, appName, data::Db::OpenMode::Existing, admitDatabase);
         prepareConnection(*own_);
     }
     setConnection(own_.get());

@@ -484,7 +484,13 @@ std::optional<int> TdmXAppl::runTakeStatement(data::Db &on, const QString &name,
     if (!kept) {
         auto q = std::make_unique<QSqlQuery>(on.qdb());
         q->setForwardOnly(false);  // PostgreSQL: the result whole, as Db::exec takes it
-        if (!q->prepare(takeNumberSql(on, byKey))) throw on.translate(q->lastError(), QStringLiteral("NextKey"));
+        if (!q->prepare(takeNumberSql(on, byKey))) {
+            const data::DbError error = on.translate(q->lastError(), QStringLiteral("NextKey"));
+            // Not run: the caller runs it again on a connection made anew.
+            if (on.isPostgres() && error.kind() == data::ErrorKind::Connection)
+                throw data::DbError(error.kind(), error.message(), QStringLiteral("57P01"));
+            throw error;
+        }
         kept = std::move(q);
     }
     QSqlQuery &q = *kept;
@@ -500,6 +506,9 @@ std::optional<int> TdmXAppl::runTakeStatement(data::Db &on, const QString &name,
         const data::DbError error = on.translate(q.lastError(), QStringLiteral("NextKey"));
         q.finish();
         if (error.kind() != data::ErrorKind::Locked) kept.reset();  // prepared afresh next time
+        // A lost connection under it: it may have run (the number spent) unless it never reached the server.
+        if (on.isPostgres() && error.kind() == data::ErrorKind::Connection && !data::neverRan(error))
+            throw data::changeNotSaved(error);
         throw error;
     }
     on.noteWrite(QStringLiteral("Key"));  // the statement is the module's own, not Db::exec
@@ -520,12 +529,23 @@ std::optional<int> TdmXAppl::onCounterConnection(const std::function<std::option
 {
     data::Db &db = database();
     if (db.isPostgres()) {
-        data::Db &keys = counterConnection();
-        try {
-            return take(keys);
-        } catch (const data::DbError &e) {
-            if (e.kind() == data::ErrorKind::Connection) ReleaseKeyConnection();  // reconnect next time
-            throw;
+        // A take that never reached the server (its session ended before it)
+        // runs once more on a connection made anew; one that may have run is
+        // refused with the data layer's message: the number may be spent.
+        for (int attempt = 0;; ++attempt) {
+            data::Db &keys = counterConnection();
+            try {
+                return take(keys);
+            } catch (const data::DbError &e) {
+                if (e.kind() != data::ErrorKind::Connection) throw;
+                ReleaseKeyConnection();
+                if (attempt == 0 && data::neverRan(e)) continue;
+                try {
+                    counterConnection();  // made again for the next take, as the message says
+                } catch (const data::DbError &) {
+                }
+                throw data::neverRan(e) ? data::changeNotSaved(e) : e;
+            }
         }
     }
     BusyTimeout wait(db, kLockWaitMs);

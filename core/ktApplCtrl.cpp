@@ -592,6 +592,7 @@ void TfrmApplCtrl::SaveNewItem(QWidget *Sender)
                     if (memoEditor) memoEditor->setPlainText(stored);
                     else lineEditor->setText(stored);
                 } else {
+                    item->refused = true;
                     ui::seam().message(data::changedMeanwhileMessage(), ui::Seam::Icon::Error);
                 }
                 return;
@@ -601,7 +602,10 @@ void TfrmApplCtrl::SaveNewItem(QWidget *Sender)
             QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
             if (memo->toPlainText().isEmpty() || memo->toPlainText().endsWith(QLatin1Char('\n'))) lines.removeLast();
             SaveList(name, lines);
-            if (Item *item = itemNamed(name)) item->shown = lines.join(QLatin1Char('\n'));
+            if (Item *item = itemNamed(name)) {
+                item->shown = lines.join(QLatin1Char('\n'));
+                item->refused = false;
+            }
             return;
         }
         t.edit();
@@ -615,8 +619,12 @@ void TfrmApplCtrl::SaveNewItem(QWidget *Sender)
             check->setToolTip(QString());
         }
         t.post();
+        if (Item *item = itemNamed(name)) item->refused = false;
     } catch (const std::exception &e) {
         if (t.active() && t.inWriteState()) t.cancel();
+        const auto *dbError = dynamic_cast<const data::DbError *>(&e);
+        if (Item *item = itemNamed(name); item && dbError && dbError->kind() == data::ErrorKind::Changed)
+            item->refused = true;
         reportError(e);
     }
     // The editor stands for the stored value (after a refused post: the one read again).
@@ -642,6 +650,7 @@ void TfrmApplCtrl::showStoredValues()
         if (code.isEmpty() || w == editing) continue;
         const QVariantList key{code};
         Item *item = itemNamed(code);
+        if (item && item->refused) continue;  // the refused typing stays until saved again
         if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
             const QString text =
                 memoLines(t.lookup(name, key, QStringLiteral("ApplControlMemo")).toString()).join(QLatin1Char('\n'));

@@ -138,6 +138,7 @@ private:
     struct Item {
         QString name, description, type, asString;
         QString shown;  // what the editor was given: the value, or a memo's lines
+        bool refused = false;  // its typing was refused (changed meanwhile): kept on screen until saved
     };
     TdmXAppl *appl_;
     data::FieldBinder *binder_;  // the one-row layout's editor

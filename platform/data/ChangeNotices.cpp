@@ -55,6 +55,10 @@ ChangeNotices::ChangeNotices(Db &db) : db_(db)
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { idleSincePoll_ = true; });
     if (db_.isPostgres()) {
+        retry_.setSingleShot(true);
+        connect(&retry_, &QTimer::timeout, this, [this] {
+            if (state_ == Listener::None && !listener_) startListener();
+        });
         listen();
         return;
     }
@@ -109,6 +113,11 @@ void ChangeNotices::listen()
     // Inside the caller's transaction a LISTEN would wait for its commit: the
     // listener's arrival then counts every table as changed instead.
     if (db_.transactionDepth() == 0) listenOnMain(true);
+    startListener();
+}
+
+void ChangeNotices::startListener()
+{
     // The operator's own name, so that the census counts it with the main connection.
     listener_ = PQconnectStart(db_.pgConnectionInfo().toUtf8().constData());
     if (!listener_ || PQstatus(listener_) == CONNECTION_BAD) {
@@ -164,7 +173,7 @@ void ChangeNotices::advanceListener()
         PQflush(listener_);
         return;
     }
-    if (!PQconsumeInput(listener_)) {
+    if (!PQconsumeInput(listener_) || PQstatus(listener_) == CONNECTION_BAD) {
         listenerFailed();
         return;
     }
@@ -180,13 +189,13 @@ void ChangeNotices::advanceListener()
             return;
         }
         state_ = Listener::Up;
+        retryMs_ = 0;
         // What the main connection heard meanwhile is taken in first; what it
-        // hears until its UNLISTEN comes twice, and counts once.
-        if (mainListens_) {
-            listenOnMain(false);
-        } else {
-            raiseAll();
-        }
+        // hears until its UNLISTEN comes twice, and counts once. Back after a
+        // loss, every table counts as changed once.
+        const bool gap = std::exchange(listenerLost_, false) || !mainListens_;
+        if (mainListens_) listenOnMain(false);
+        if (gap) raiseAll();
     }
     takeNotifications(listener_);
 }
@@ -199,6 +208,9 @@ void ChangeNotices::listenerFailed()
     if (listener_) PQfinish(listener_);
     listener_ = nullptr;
     state_ = Listener::None;
+    listenerLost_ = true;
+    retryMs_ = retryMs_ == 0 ? kFirstRetryMs : qMin(retryMs_ * 2, kMaxRetryMs);
+    retry_.start(retryMs_);
     // The main connection listens from now on; what came meanwhile is unknown.
     if (!mainListens_ && db_.transactionDepth() == 0 && listenOnMain(true)) raiseAll();
 }

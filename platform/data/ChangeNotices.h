@@ -14,8 +14,11 @@
 // The second connection is made without waiting: the start of the program
 // goes on meanwhile. Until it listens, the main connection listens (its own
 // notices are left out by their backend), so nothing committed elsewhere in
-// between is missed; when it cannot be made or is lost, the main connection
-// listens again and every table counts as changed once.
+// between is missed; when it cannot be made or is lost (a server restart, its
+// backend ended), the main connection listens again, every table counts as
+// changed once, and the listener is made again after a pause that doubles
+// with each failure (kFirstRetryMs up to kMaxRetryMs); once it is back, every
+// table counts as changed once more.
 //
 // SQLite has row triggers only, and a row written per change would add a
 // page to every commit. There each table has a stamp in ChangeStamp with an
@@ -78,6 +81,9 @@ public:
 
     // SQLite: how often the stamps are checked for controls on screen (ms).
     static constexpr int kPollInterval = 500;
+    // PostgreSQL: the pauses before the listener is made again (ms).
+    static constexpr int kFirstRetryMs = 250;
+    static constexpr int kMaxRetryMs = 30000;
 
     // While one lives, the connection's notices are polled once, at the first
     // poll: a unit of work that reads several datasets (a window showing a
@@ -115,6 +121,9 @@ private:
     pg_conn *listener_ = nullptr;
     std::unique_ptr<QSocketNotifier> listenerNotifier_;
     bool mainListens_ = false;  // until the listener is up (or when it failed)
+    bool listenerLost_ = false;  // failed since it was last up: its return counts every table changed
+    int retryMs_ = 0;            // the pause before the next attempt
+    QTimer retry_;
     QString channel_;
     QString ownBackend_;  // the main connection's backend process
     bool idleSincePoll_ = true;
@@ -125,6 +134,7 @@ private:
     void readStamps(bool announce);
     void arm();
     void listen();
+    void startListener();
     void drain();
     void advanceListener();
     void watchListener(bool forWrite);

@@ -142,8 +142,10 @@ void Dataset::defineColumns(const std::vector<FieldDef> &columns)
     }
     for (size_t c = 0; c < columns.size(); ++c) {
         Field *f = findField(columns[c].name);
-        if (f && f->isData() && colToField_.end() == std::find(colToField_.begin(), colToField_.end(), f->index()))
+        if (f && f->isData() && colToField_.end() == std::find(colToField_.begin(), colToField_.end(), f->index())) {
             colToField_[c] = f->index();
+            if (!columns[c].spelling.isEmpty()) f->spelling_ = columns[c].spelling;
+        }
     }
     for (const auto &f : fields_) {
         if (!f->isData()) continue;
@@ -946,7 +948,7 @@ void Dataset::post()
         if (f->isData() && f->required) {
             const QVariant v = editBuffer_.values.value(f->index());
             if (!v.isValid() || v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().isEmpty()))
-                throw DbError(ErrorKind::Other, QStringLiteral("Field '%1' must have a value").arg(f->label()));
+                throw DbError(ErrorKind::Other, QStringLiteral("Field '%1' must have a value").arg(f->messageName()));
         }
     }
     if (state_ == DsState::Insert) {

@@ -2,6 +2,7 @@
 #include "platform/data/ChangeNotices.h"
 #include "platform/data/Hundredths.h"
 #include "platform/data/Money.h"
+#include "platform/data/SchemaScript.h"
 #include "platform/os/Os.h"
 
 #include <QAtomicInt>
@@ -47,9 +48,21 @@ QStringList splitScript(const QString &script)
 {
     QStringList out;
     QString cur;
-    bool inSingle = false, inDouble = false, inComment = false;
+    bool inSingle = false, inDouble = false, inComment = false, inDollar = false;
     for (qsizetype i = 0; i < script.size(); ++i) {
         const QChar c = script.at(i);
+        // A $$ body (PostgreSQL: DO blocks, functions) is one part.
+        if (!inSingle && !inDouble && !inComment && c == QLatin1Char('$') && i + 1 < script.size()
+            && script.at(i + 1) == QLatin1Char('$')) {
+            inDollar = !inDollar;
+            cur += QLatin1String("$$");
+            ++i;
+            continue;
+        }
+        if (inDollar) {
+            cur += c;
+            continue;
+        }
         if (inComment) {
             if (c == QLatin1Char('\n')) {
                 inComment = false;
@@ -87,6 +100,56 @@ const QStringList &acceptedUriParameters()
                                   QStringLiteral("connect_timeout"), QStringLiteral("sslrootcert"),
                                   QStringLiteral("passfile"), QStringLiteral("schema")};
     return keys;
+}
+
+// Whether a value fits the accepted parameter: a number where libpq reads a
+// number, one of libpq's words for sslmode, a plain name for service and
+// schema, a file path without control characters for the files.
+bool validParameterValue(const QString &key, const QString &value)
+{
+    if (key == QLatin1String("connect_timeout")) {
+        static const QRegularExpression number(QStringLiteral("^[0-9]{1,6}$"));
+        return number.match(value).hasMatch();
+    }
+    if (key == QLatin1String("sslmode")) {
+        static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                       QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                       QStringLiteral("verify-full")};
+        return modes.contains(value);
+    }
+    if (key == QLatin1String("service")) {
+        static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_.-]{1,63}$"));
+        return name.match(value).hasMatch();
+    }
+    if (key == QLatin1String("schema")) {
+        static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+        return ident.match(value).hasMatch();
+    }
+    // sslrootcert, passfile: a file.
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f=]"));
+    return !value.trimmed().isEmpty() && value.size() <= 1024 && !control.match(value).hasMatch();
+}
+
+// libpq's message with every quoted text that came from the address's
+// parameters (they are not shown) and every longer parameter value left out.
+QString withoutSettingText(const QString &message, const QUrl &url)
+{
+    QStringList shown{url.host(), url.userName(), url.path().mid(1), QString::number(url.port())};
+    shown << acceptedUriParameters() << QStringLiteral("host") << QStringLiteral("port") << QStringLiteral("user")
+          << QStringLiteral("dbname") << QStringLiteral("hostaddr");
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = quoted.globalMatch(message); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(message).mid(from, m.capturedStart() - from);
+        out += shown.contains(m.captured(1)) ? m.captured(0) : QStringLiteral("\"…\"");
+        from = m.capturedEnd();
+    }
+    out += QStringView(message).mid(from);
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        if (value.size() >= 4 && !shown.contains(value)) out.replace(value, QStringLiteral("…"));
+    return out;
 }
 
 // A libpq keyword=value setting, or a password written anywhere as key=value.
@@ -168,16 +231,30 @@ DataSetting parseDataSetting(const QString &setting)
         if (!url.password().isEmpty() || url.userInfo().contains(QLatin1Char(':')))
             throw settingError(QStringLiteral("it holds a password. Keep the password in the PostgreSQL password file "
                                               "(~/.pgpass) or a service file, never in the settings file."));
+        if (url.hasFragment() || m.captured(2).contains(QLatin1Char('#')))
+            throw settingError(QStringLiteral("the server address ends in a part after '#', which the program does not "
+                                              "use; it is written postgresql://user@host:port/database."));
         const QUrlQuery query(url);
+        QStringList seen;
         for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
             const QString k = key.trimmed().toLower();
-            if (k.contains(QLatin1String("pass")) && k != QLatin1String("passfile"))
+            if ((k.contains(QLatin1String("pass")) && k != QLatin1String("passfile")) || mentionsPassword(value)
+                || looksLikeConninfo(value))
                 throw settingError(QStringLiteral("it holds a password. Keep the password in the PostgreSQL password "
                                                   "file (~/.pgpass) or a service file, never in the settings file."));
             if (!acceptedUriParameters().contains(key))
                 throw settingError(QStringLiteral("the server address has a parameter the program does not pass on "
                                                   "(accepted: %1).")
                                        .arg(acceptedUriParameters().join(QLatin1String(", "))));
+            if (seen.contains(key))
+                throw settingError(QStringLiteral("the server address gives the parameter %1 twice.").arg(key));
+            seen << key;
+            if (!validParameterValue(key, value))
+                throw settingError(QStringLiteral("the value of the parameter %1 in the server address is not valid%2.")
+                                       .arg(key, key == QLatin1String("connect_timeout") ? QStringLiteral(" (a number of seconds)")
+                                                 : key == QLatin1String("sslmode")
+                                                 ? QStringLiteral(" (disable, allow, prefer, require, verify-ca or verify-full)")
+                                                 : QString()));
         }
         d.engine = Engine::PostgreSQL;
         d.uri = url.toString(QUrl::FullyEncoded);
@@ -202,6 +279,22 @@ DataSetting parseDataSetting(const QString &setting)
     d.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     d.display = QDir::toNativeSeparators(d.path);
     return d;
+}
+
+bool neverRan(const DbError &error)
+{
+    if (error.kind() != ErrorKind::Connection) return false;
+    if (error.nativeCode().startsWith(QLatin1String("57P0"))) return true;
+    const QString lower = error.message().toLower();
+    return lower.contains(QLatin1String("no connection to the server")) || lower.contains(QLatin1String("connection not open"));
+}
+
+DbError changeNotSaved(const DbError &error)
+{
+    return DbError(ErrorKind::Connection,
+                   QStringLiteral("The connection to the database was lost and has been made again; "
+                                  "the last change was not saved. Please save it again."),
+                   error.nativeCode());
 }
 
 DbError::DbError(ErrorKind kind, const QString &message, const QString &nativeCode)
@@ -261,7 +354,8 @@ ColType colTypeFromDecl(const QString &declIn, int *width)
     return ColType::Text;
 }
 
-std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicationName, OpenMode mode)
+std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicationName, OpenMode mode,
+                             const std::function<void(Db &)> &admit)
 {
     const DataSetting where = parseDataSetting(dataSetting);
     std::unique_ptr<Db> d(new Db);
@@ -342,20 +436,31 @@ std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicat
         const QSqlError err = d->db_.lastError();
         d->db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(connName);
-        throw DbError(ErrorKind::Connection,
-                      QStringLiteral("Could not connect to the database %1: %2").arg(d->display_, err.text().trimmed()),
+        const QString why = where.engine == Engine::PostgreSQL ? withoutSettingText(err.text().trimmed(), QUrl(where.uri))
+                                                               : err.text().trimmed();
+        throw DbError(ErrorKind::Connection, QStringLiteral("Could not connect to the database %1: %2").arg(d->display_, why),
                       err.nativeErrorCode());
     }
-    try {
-        d->setUpSession();
-    } catch (const DbError &e) {
-        throw DbError(ErrorKind::Connection,
-                      QStringLiteral("Could not use the database %1: %2").arg(d->display_, e.message()), e.nativeCode());
+    auto setUp = [&d](bool journal) {
+        try {
+            d->setUpSession(journal);
+        } catch (const DbError &e) {
+            throw DbError(ErrorKind::Connection,
+                          QStringLiteral("Could not use the database %1: %2").arg(d->display_, e.message()), e.nativeCode());
+        }
+    };
+    // SQLite: the journal mode is a write, made once the database is admitted.
+    const bool sqliteAdmit = admit && d->engine_ == Engine::SQLite;
+    setUp(!sqliteAdmit);
+    if (admit) {
+        admit(*d);
+        d->refreshCatalogue();  // read by admit; others may change it before the next read
+        if (sqliteAdmit) setUp(true);
     }
     return d;
 }
 
-void Db::setUpSession()
+void Db::setUpSession(bool journal)
 {
     if (engine_ == Engine::SQLite) {
         QVariant h = db_.driver()->handle();
@@ -363,8 +468,10 @@ void Db::setUpSession()
             if (sqlite3 *handle = *static_cast<sqlite3 *const *>(h.data()))
                 sqlite3_create_function_v2(handle, "ulower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                            nullptr, sqliteFold, nullptr, nullptr, nullptr);
-        exec(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
-        exec(QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
+        if (journal) {
+            exec(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
+            exec(QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
+        }
         if (lockTimeoutMs_ != kLockTimeoutMs) setLockTimeout(lockTimeoutMs_);
         return;
     }
@@ -397,7 +504,8 @@ void Db::reconnect()
     if (!db_.open())
         throw DbError(ErrorKind::Connection,
                       QStringLiteral("The connection to the database %1 was lost and cannot be made again: %2")
-                          .arg(display_, db_.lastError().text().trimmed()));
+                          .arg(display_, withoutSettingText(db_.lastError().text().trimmed(),
+                                                            QUrl(parseDataSetting(setting_).uri))));
     lost_ = false;
     ++generation_;
     setUpSession();
@@ -558,11 +666,7 @@ void Db::afterLostConnection(const DbError &error, const QString &sql, Rerun rer
                       error.nativeCode());
     }
     reconnect();
-    if (rerun != Rerun::Guarded && !repeatable(sql))
-        throw DbError(ErrorKind::Connection,
-                      QStringLiteral("The connection to the database was lost and has been made again; "
-                                     "the last change was not saved. Please save it again."),
-                      error.nativeCode());
+    if (rerun != Rerun::Guarded && !repeatable(sql)) throw changeNotSaved(error);
 }
 
 QSqlQuery Db::execPrepared(const QString &sql, const Params &params, Rerun rerun)
@@ -734,6 +838,7 @@ void Db::loadTableNames()
             c.type = colTypeFromDecl(decl, &c.width);
             c.notNull = q.value(4).toInt() != 0;
             c.autoKey = c.primaryKey && decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            c.spelling = c.name;
         } else {
             c.type = colTypeFromDecl(decl);
             if (c.type == ColType::Text || c.type == ColType::Memo) {
@@ -745,6 +850,7 @@ void Db::loadTableNames()
             if (domain.compare(QLatin1String("hundredths"), Qt::CaseInsensitive) == 0) c.type = ColType::Hundredths;
             c.notNull = q.value(4).toBool();
             c.autoKey = q.value(7).toBool();
+            c.spelling = schemaSpellings().value(table.toLower() + QLatin1Char('.') + c.name.toLower(), c.name);
             // Where result columns come from (resultColumns), known without asking.
             pgOrigins_.insert({q.value(8).toUInt(), q.value(9).toInt()}, {table, c.name});
         }

@@ -72,6 +72,7 @@ enum class ColType { Text, Memo, Integer, BigInt, Money, Hundredths, Float, Bool
 
 struct ColumnInfo {
     QString name;          // as the catalogue reports it
+    QString spelling;      // as the schema script writes it (PostgreSQL reports names in lower case)
     ColType type = ColType::Text;
     int width = 0;         // declared text width, 0 when unbounded
     bool notNull = false;
@@ -110,6 +111,14 @@ struct DataSetting {
 // message never repeats the setting.
 DataSetting parseDataSetting(const QString &setting);
 
+// Whether a statement refused with a lost connection never ran: the server
+// had ended the session before it arrived (SQLSTATE 57P01-57P03: a running
+// statement is rolled back with it) or no connection was there to send it on.
+bool neverRan(const DbError &error);
+// The message for a change whose connection was lost under it and has been
+// made again: the change may be repeated.
+DbError changeNotSaved(const DbError &error);
+
 // The program's case folding (see above).
 QString foldCase(const QString &text);
 
@@ -119,9 +128,13 @@ public:
     // password never comes from here: libpq reads its password or service file.
     // applicationName is shown to other programs (census); for PostgreSQL it is
     // the operator's name.
+    // admit runs on the new connection before anything is written to the
+    // database (SQLite: before its journal mode is set) and refuses it by
+    // throwing DbError (a database that is not the program's).
     enum class OpenMode { Existing, Create };  // Create: a new SQLite file may be made
     static std::unique_ptr<Db> open(const QString &dataSetting, const QString &applicationName = {},
-                                    OpenMode mode = OpenMode::Existing);
+                                    OpenMode mode = OpenMode::Existing,
+                                    const std::function<void(Db &)> &admit = {});
     ~Db();
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;
@@ -247,7 +260,7 @@ private:
     int lockTimeoutMs_ = kLockTimeoutMs;
     bool lost_ = false;  // PostgreSQL: the connection broke inside a transaction
     QHash<QPair<quint32, int>, QPair<QString, QString>> pgOrigins_;  // (table oid, attnum) -> (table, column)
-    void setUpSession();
+    void setUpSession(bool journal = true);
     void reconnect();
     void afterLostConnection(const DbError &error, const QString &sql, Rerun rerun);
     std::unique_ptr<ChangeNotices> notices_;

@@ -8,13 +8,14 @@
 
 namespace data {
 
-DbOpening::DbOpening(const QString &dataSetting, const QString &applicationName, std::function<void(Db &)> prepare)
+DbOpening::DbOpening(const QString &dataSetting, const QString &applicationName, std::function<void(Db &)> prepare,
+                     std::function<void(Db &)> admit)
     : setting_(dataSetting.trimmed()), appName_(applicationName)
 {
     QThread *owner = QThread::currentThread();
-    thread_ = std::thread([this, owner, prepare = std::move(prepare)] {
+    thread_ = std::thread([this, owner, prepare = std::move(prepare), admit = std::move(admit)] {
         try {
-            auto db = Db::open(setting_, appName_);
+            auto db = Db::open(setting_, appName_, Db::OpenMode::Existing, admit);
             {
                 // PostgreSQL: the change notices' listening connection, made
                 // meanwhile; the connection closes it if nobody takes it.

@@ -17,8 +17,10 @@ namespace data {
 
 class DbOpening {
 public:
-    // prepare runs on the opening thread and must touch nothing but the connection.
-    DbOpening(const QString &dataSetting, const QString &applicationName, std::function<void(Db &)> prepare = {});
+    // prepare and admit (Db::open's) run on the opening thread and must touch
+    // nothing but the connection.
+    DbOpening(const QString &dataSetting, const QString &applicationName, std::function<void(Db &)> prepare = {},
+              std::function<void(Db &)> admit = {});
     ~DbOpening();
     DbOpening(const DbOpening &) = delete;
     DbOpening &operator=(const DbOpening &) = delete;

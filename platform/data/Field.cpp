@@ -122,7 +122,7 @@ QVariant Field::value() const
 void Field::setValue(const QVariant &v)
 {
     if (readOnly && ds_->state() != DsState::CalcFields)
-        throw DbError(ErrorKind::Other, QStringLiteral("Field '%1' cannot be modified").arg(label()));
+        throw DbError(ErrorKind::Other, QStringLiteral("Field '%1' cannot be modified").arg(messageName()));
     ds_->writeValue(index_, normalize(v));
     if (onChange && ds_->state() != DsState::CalcFields) onChange(*this);
 }
@@ -148,18 +148,27 @@ QVariant Field::normalize(const QVariant &v) const
                                                                        : v.toString();
     auto conversionError = [&]() {
         return DbError(ErrorKind::Conversion,
-                       QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(asText, typeText(type_), label()));
+                       QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(asText, typeText(type_), messageName()));
     };
     switch (type_) {
     case ColType::Text:
     case ColType::Memo: {
+        // Characters as both engines count them: code points, not UTF-16 units.
         QString s = asText;
         if (size_ > 0 && s.size() > size_) {
-            if (!truncate)
-                throw DbError(ErrorKind::TooLong, QStringLiteral("The value for field '%1' is longer than %2 characters")
-                                                      .arg(label())
-                                                      .arg(size_));
-            s.truncate(size_);
+            qsizetype end = 0;
+            int count = 0;
+            while (end < s.size() && count < size_) {
+                end += s.at(end).isHighSurrogate() && end + 1 < s.size() && s.at(end + 1).isLowSurrogate() ? 2 : 1;
+                ++count;
+            }
+            if (end < s.size()) {
+                if (!truncate)
+                    throw DbError(ErrorKind::TooLong, QStringLiteral("The value for field '%1' is longer than %2 characters")
+                                                          .arg(messageName())
+                                                          .arg(size_));
+                s.truncate(end);
+            }
         }
         return s;
     }

@@ -39,6 +39,8 @@ public:
     int displayWidth = 0;    // characters; 0: derived from size
     QString displayFormat;   // money/number pattern ("#,###.00") or legacy date codes
     QString label() const { return displayLabel.isEmpty() ? name_ : displayLabel; }
+    // The name messages give: the title, else the column's schema spelling, else the name.
+    QString messageName() const { return !displayLabel.isEmpty() ? displayLabel : !spelling_.isEmpty() ? spelling_ : name_; }
 
     // Value of the current row (or of the row being calculated).
     QVariant value() const;
@@ -82,6 +84,7 @@ private:
     Dataset *ds_;
     int index_;
     QString name_;
+    QString spelling_;  // the column's schema spelling (messages)
     ColType type_;
     int size_;
     FieldKind kind_;

@@ -566,6 +566,7 @@ std::vector<FieldDef> QueryDataset::columnDefs(Db &db, QSqlQuery &q, const Table
         if (c) {
             d.type = c->type;
             d.size = c->width;
+            if (c->spelling.compare(d.name, Qt::CaseInsensitive) == 0) d.spelling = c->spelling;
         } else {
             d.type = typeFromMeta(rec.field(i).metaType());
             d.size = 0;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace data {
@@ -74,7 +75,117 @@ bool holdsSchema(const QString &dir)
     return !dir.isEmpty() && QFileInfo::exists(QDir(dir).filePath(kSchemaFile));
 }
 
+const QString kVersionTable = QStringLiteral("SchemaVersion");
+
+void storeSchemaVersion(Db &db, int version)
+{
+    if (!db.tableExists(kVersionTable)) {
+        db.exec(QStringLiteral("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL)"));
+        db.refreshCatalogue();
+    }
+    db.exec(QStringLiteral("DELETE FROM SchemaVersion"));
+    db.exec(QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (:v)"), {{QStringLiteral("v"), version}});
+}
+
+// The scripts that bring a database to version n: the engine's, then the common one.
+QStringList upgradeScripts(const QString &schemaDir, int n, Engine engine)
+{
+    const QDir dir(schemaDir);
+    QStringList scripts;
+    for (const QString &name : {QStringLiteral("upgrade-%1.%2.sql")
+                                    .arg(n)
+                                    .arg(engine == Engine::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite")),
+                                QStringLiteral("upgrade-%1.sql").arg(n)})
+        if (QFileInfo::exists(dir.filePath(name))) scripts << readScript(dir.filePath(name));
+    return scripts;
+}
+
 }  // namespace
+
+int currentSchemaVersion(const QString &schemaDir)
+{
+    int version = 1;
+    if (schemaDir.isEmpty()) return version;
+    static const QRegularExpression step(QStringLiteral("^upgrade-([0-9]+)\\.sql$"));
+    for (const QString &file : QDir(schemaDir).entryList({QStringLiteral("upgrade-*.sql")}, QDir::Files)) {
+        const auto m = step.match(file);
+        if (m.hasMatch()) version = qMax(version, m.captured(1).toInt());
+    }
+    return version;
+}
+
+int storedSchemaVersion(Db &db, const QStringList &ownTables)
+{
+    for (const QString &table : ownTables)
+        if (!db.tableExists(table)) return 0;
+    if (!db.tableExists(kVersionTable)) return 1;
+    try {
+        const QVariant v = db.scalar(QStringLiteral("SELECT MAX(Version) FROM SchemaVersion"));
+        return v.isNull() ? 0 : qMax(0, v.toInt());
+    } catch (const DbError &) {
+        return 0;  // a table of that name that is not the program's
+    }
+}
+
+void checkSchemaVersion(Db &db, const QString &schemaDir, const QStringList &ownTables)
+{
+    const int stored = storedSchemaVersion(db, ownTables);
+    if (stored == 0)
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("Fatal error: Unable to access database. %1 is not this program's database "
+                                     "(it lacks the program's tables); it was left as it is.")
+                          .arg(db.displayName()));
+    if (schemaDir.isEmpty()) return;  // no scripts: no version to compare with
+    const int current = currentSchemaVersion(schemaDir);
+    if (stored > current)
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("The database %1 has schema version %2, newer than version %3 that this program "
+                                     "knows; it was left as it is. Use the program that made it or a newer one.")
+                          .arg(db.displayName())
+                          .arg(stored)
+                          .arg(current));
+}
+
+QString upgradeSchema(Db &db, const QString &schemaDir, const QStringList &ownTables)
+{
+    checkSchemaVersion(db, schemaDir, ownTables);
+    const int current = currentSchemaVersion(schemaDir);
+    const int stored = storedSchemaVersion(db, ownTables);
+    if (schemaDir.isEmpty() || stored >= current) return {};
+    QList<QStringList> steps;  // read before anything is written
+    for (int n = stored + 1; n <= current; ++n) steps << upgradeScripts(schemaDir, n, db.engine());
+    QString copy;
+    if (!db.isPostgres()) {
+        const QString file = parseDataSetting(db.dataSetting()).path;
+        copy = QStringLiteral("%1.v%2.bak").arg(file).arg(stored);
+        for (int n = 2; QFileInfo::exists(copy); ++n) copy = QStringLiteral("%1.v%2.bak%3").arg(file).arg(stored).arg(n);
+        db.exec(QStringLiteral("VACUUM INTO :copy"), {{QStringLiteral("copy"), copy}});
+    }
+    try {
+        db.exclusively(QStringLiteral("velmora schema upgrade"), [&] {
+            db.refreshCatalogue();
+            const int now = storedSchemaVersion(db, ownTables);  // another program may have brought it up meanwhile
+            if (now >= current) return;
+            for (int n = now + 1; n <= current; ++n) {
+                for (const QString &script : steps.at(n - stored - 1)) applySchemaScript(db, script);
+                db.refreshCatalogue();
+            }
+            storeSchemaVersion(db, current);
+        });
+    } catch (const DbError &e) {
+        db.refreshCatalogue();
+        throw DbError(e.kind() == ErrorKind::Connection ? ErrorKind::Connection : ErrorKind::Other,
+                      QStringLiteral("The database %1 could not be brought from schema version %2 to %3; it was left as "
+                                     "it was. %4")
+                          .arg(db.displayName())
+                          .arg(stored)
+                          .arg(current)
+                          .arg(e.message()),
+                      e.nativeCode());
+    }
+    db.refreshCatalogue();
+    return copy;
+}
 
 QString adaptSchemaScript(const QString &script, Engine engine)
 {
@@ -186,6 +297,7 @@ void createSchema(Db &db, const QString &schemaDir)
     {
         Transaction tx(db);
         applySchemaScript(db, tables);
+        storeSchemaVersion(db, currentSchemaVersion(schemaDir));
         installChangeNotices(db);
         applySchemaScript(db, defaults);
         tx.commit();
@@ -299,6 +411,47 @@ void removeChangeNotices(Db &db)
     else db.exec(QStringLiteral("DROP TABLE IF EXISTS ChangeStamp"));
     tx.commit();
     db.refreshCatalogue();
+}
+
+const QHash<QString, QString> &schemaSpellings()
+{
+    static const QHash<QString, QString> spellings = [] {
+        QHash<QString, QString> out;
+        const QString dir = findSchemaDir();
+        if (dir.isEmpty()) return out;
+        QString script;
+        try {
+            script = adaptSchemaScript(readScript(QDir(dir).filePath(kSchemaFile)), Engine::SQLite);
+        } catch (const DbError &) {
+            return out;
+        }
+        static const QRegularExpression table(QStringLiteral("CREATE\\s+TABLE\\s+(\\w+)\\s*\\((.*?)\\)\\s*;"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression column(QStringLiteral("(?:^|,)\\s*(\"[^\"]+\"|\\w+)"));
+        for (auto t = table.globalMatch(script); t.hasNext();) {
+            const auto m = t.next();
+            // Column names start the parts between top-level commas.
+            QString body = m.captured(2);
+            int depth = 0;
+            for (QChar &c : body) {
+                if (c == u'(') ++depth;
+                else if (c == u')') --depth;
+                else if (depth > 0 && c == u',') c = u' ';
+            }
+            for (auto c = column.globalMatch(body); c.hasNext();) {
+                QString name = c.next().captured(1);
+                if (name.startsWith(u'"')) name = name.mid(1, name.size() - 2);
+                static const QStringList notColumns{QStringLiteral("primary"), QStringLiteral("unique"),
+                                                    QStringLiteral("constraint"), QStringLiteral("check"),
+                                                    QStringLiteral("foreign")};
+                if (notColumns.contains(name.toLower())) continue;
+                out.insert(m.captured(1).toLower() + QLatin1Char('.') + name.toLower(), name);
+            }
+        }
+        return out;
+    }();
+    return spellings;
 }
 
 QString findSchemaDir()

@@ -182,6 +182,8 @@ private slots:
     // Another desk on the same database.
     void anotherDesksSettingsShow();
     void typedOverAnotherDesksChangeIsRefused();
+    void refusedTypingStaysOnScreen_data();
+    void refusedTypingStaysOnScreen();
     void listServicesReadWhatAnotherDeskSaved();
 };
 
@@ -850,6 +852,59 @@ void TestApplCtrl::typedOverAnotherDesksChangeIsRefused()
     win->pnlItems->setFocus();
     QCOMPARE(column("EmailSubject", "ApplControlAsString").toString(), QStringLiteral("Mine"));
     QCOMPARE(user->texts().size(), 1);
+}
+
+void TestApplCtrl::refusedTypingStaysOnScreen_data()
+{
+    QTest::addColumn<bool>("typedFirst");
+    QTest::newRow("typed before the other desk saved") << true;
+    QTest::newRow("typed just after the other desk saved") << false;
+}
+
+// Typing refused because another desk saved the same setting meanwhile stays
+// in its editor while the window shows what other desks save (here another
+// setting), until it is saved by leaving the editor again.
+void TestApplCtrl::refusedTypingStaysOnScreen()
+{
+    QFETCH(bool, typedFirst);
+    QVERIFY(showWindow());
+    selectTab("Labs");
+    QLineEdit *mine = editor<QLineEdit>("LabPrefixPattern");
+    QLineEdit *watched = editor<QLineEdit>("TimeFormat");  // away from the focus's way
+    QVERIFY(mine && watched);
+    auto other = t->openAnother();
+    auto save = [&](const char *name, const char *value) {
+        other->exec(QStringLiteral("UPDATE Appl SET ApplControlAsString = :v WHERE ApplControlName = :n"),
+                    {{"v", QString::fromLatin1(value)}, {"n", QString::fromLatin1(name)}});
+    };
+    mine->setFocus();
+    QTRY_VERIFY(mine->hasFocus());
+    QTest::keyClick(mine, Qt::Key_A, Qt::ControlModifier);
+    if (typedFirst) QTest::keyClicks(mine, QStringLiteral("mmddyy"));
+    save("LabPrefixPattern", "yymm");
+    if (!typedFirst) QTest::keyClicks(mine, QStringLiteral("mmddyy"));
+    QTest::keyClick(mine, Qt::Key_Tab);
+    QVERIFY(!mine->hasFocus());
+    QCOMPARE(user->texts(), QStringList{data::changedMeanwhileMessage()});
+    QCOMPARE(column("LabPrefixPattern", "ApplControlAsString").toString(), QStringLiteral("yymm"));
+
+    // The window goes on showing other desks' saves; the refused typing stays.
+    save("TimeFormat", "HH:nn");
+    QTRY_COMPARE_WITH_TIMEOUT(watched->text(), QStringLiteral("HH:nn"), 30000);
+    QCOMPARE(mine->text(), QStringLiteral("mmddyy"));
+
+    // Leaving the editor again saves it.
+    mine->setFocus();
+    QTRY_VERIFY(mine->hasFocus());
+    QTest::keyClick(mine, Qt::Key_Tab);
+    QCOMPARE(column("LabPrefixPattern", "ApplControlAsString").toString(), QStringLiteral("mmddyy"));
+    QCOMPARE(user->texts().size(), 1);
+    save("TimeFormat", "hh:nn am");
+    QTRY_COMPARE_WITH_TIMEOUT(watched->text(), QStringLiteral("hh:nn am"), 30000);
+    QCOMPARE(mine->text(), QStringLiteral("mmddyy"));
+    // Saved, it follows other desks again.
+    save("LabPrefixPattern", "yyyy");
+    QTRY_COMPARE_WITH_TIMEOUT(mine->text(), QStringLiteral("yyyy"), 30000);
 }
 
 // The list services and the store agree on what another desk saved.

@@ -3,6 +3,7 @@
 #include "tests/support/PresenceProbe.h"
 #include "tests/support/TestDb.h"
 
+#include "platform/data/SchemaScript.h"
 #include "platform/ui/ScriptedSeam.h"
 
 #include <QDir>
@@ -27,8 +28,9 @@ public:
             setting_ = url.toString();
         } else {
             setting_ = dir_.filePath(QStringLiteral("velmora.sqlite"));
-            data::Db::open(setting_, {}, data::Db::OpenMode::Create);
         }
+        // The program's tables: a program connects to no other database.
+        data::createSchema(*data::Db::open(setting_, {}, data::Db::OpenMode::Create), testsupport::schemaDir());
     }
     ~CensusDatabase()
     {

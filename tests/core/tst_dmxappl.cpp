@@ -682,6 +682,53 @@ private slots:
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 3);
     }
 
+    // After the server ended the program's sessions (a restart, a backend
+    // killed) the first take runs again on a connection made anew: it never
+    // reached the server. One that the server refused again gives the data
+    // layer's message, takes nothing, and the next take goes through.
+    void countersAfterALostConnection()
+    {
+        if (!db().isPostgres()) QSKIP("an embedded database has no server to lose");
+        auto admin = t->openAnother(QStringLiteral("admin"));
+        const QString mine = QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = '%1'").arg(appName());
+        auto endSessions = [&] {
+            QCOMPARE(admin->scalar(QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM (%1) s").arg(mine)).toInt() > 0, true);
+            QTRY_VERIFY_WITH_TIMEOUT(!admin->scalar(mine).isValid(), 60000);
+        };
+        QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 1);
+        QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 2);  // by its row now
+        db().exec(QStringLiteral("UPDATE sysctrl SET ControlNo = 40"));
+        QCOMPARE(appl->NextControlNo(), 40);
+
+        endSessions();
+        QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 3);
+        endSessions();
+        QCOMPARE(appl->NextControlNo(), 41);
+        endSessions();
+        QCOMPARE(appl->NextKey(QStringLiteral("LabNo")), 1);
+        QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 4);
+        QVERIFY2(user->texts().isEmpty(), qPrintable(user->texts().join('\n')));
+
+        // The server ends the session under the take twice over.
+        admin->exec(QStringLiteral("CREATE SEQUENCE end_takes"));  // counts outside the ended transactions
+        admin->exec(QStringLiteral(
+            "CREATE FUNCTION end_take() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN "
+            "IF nextval(''end_takes'') <= 2 THEN PERFORM pg_terminate_backend(pg_backend_pid()); "
+            "PERFORM pg_sleep(5); END IF; RETURN NEW; END'"));
+        admin->exec(QStringLiteral("CREATE TRIGGER end_take BEFORE UPDATE ON Key FOR EACH ROW EXECUTE FUNCTION end_take()"));
+        try {
+            appl->NextKey(QStringLiteral("InvoiceNo"));
+            QFAIL("a take the server ended passed unnoticed");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), ErrorKind::Connection);
+            QVERIFY2(e.message().contains(QLatin1String("not saved")), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QLatin1String("FATAL")) && !e.message().contains(QLatin1String("QPSQL")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(keyRow(QStringLiteral("InvoiceNo")).value("keynextnumber").toInt(), 5);
+        QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 5);
+    }
+
     void lockedCounterGivesKey5035()
     {
         db().exec(QStringLiteral("UPDATE Key SET KeyNextNumber = 41 WHERE KeyFieldName = 'InvoiceNo'"));

@@ -11,7 +11,10 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
+#include <QCryptographicHash>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -66,6 +69,13 @@ class TestKtMain : public QObject {
         for (const char *n : {"actCustomers", "Payments1", "actWarning", "actTests"})
             w->setActionHandler(n, [this, a = QString(n)] { opened << a; });
         return w;
+    }
+
+    // A copy of the test database (its write-ahead log written into the file first).
+    bool copyDatabase(const QString &to)
+    {
+        t->db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        return QFile::copy(t->dataSetting(), to);
     }
 
     void startUp(TfrmMain &w)
@@ -237,6 +247,72 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir::current().filePath(data.section('/', 0, 0))) || data.startsWith("missing"));
     }
 
+    // Another application's database named in the settings file is refused as
+    // before (the fatal message, exit code 1) and left exactly as it was: no
+    // journal mode, table, trigger or function, and no presence folder.
+    void foreignDatabaseIsLeftUntouched_data()
+    {
+        QTest::addColumn<bool>("early");
+        QTest::newRow("opened at start-up") << false;
+        QTest::newRow("opened while the window is made") << true;
+    }
+
+    void foreignDatabaseIsLeftUntouched()
+    {
+        QFETCH(bool, early);
+        std::unique_ptr<testsupport::TestDb> foreign;
+        QString setting;
+        std::function<QByteArray()> state;  // all there is to see of the database
+        if (testsupport::engineUnderTest() == data::Engine::SQLite) {
+            setting = dir->filePath("other/orders.db");
+            QDir().mkpath(dir->filePath("other"));
+            {
+                QSqlDatabase con = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+                con.setDatabaseName(setting);
+                QVERIFY(con.open());
+                QSqlQuery q(con);
+                QVERIFY(q.exec("CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT)"));
+                QVERIFY(q.exec("INSERT INTO orders (item) VALUES ('pump')"));
+                q.finish();
+                con.close();
+            }
+            QSqlDatabase::removeDatabase("foreign");
+            state = [this, setting] {
+                QFile f(setting);
+                if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+                return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex() + ' ' +
+                       QDir(dir->filePath("other")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ').toUtf8();
+            };
+        } else {
+            foreign = std::make_unique<testsupport::TestDb>(false);
+            foreign->db().exec("CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT)");
+            foreign->db().exec("INSERT INTO orders (id, item) VALUES (1, 'pump')");
+            setting = foreign->dataSetting();
+            data::Db *db = &foreign->db();
+            state = [db] {
+                return db->scalar(
+                    "SELECT string_agg(x, ' ' ORDER BY x) FROM ("
+                    " SELECT 'class:' || relname || ':' || relkind::text AS x FROM pg_class WHERE relnamespace = current_schema()::regnamespace"
+                    " UNION ALL SELECT 'trigger:' || tgname FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid"
+                    "  WHERE c.relnamespace = current_schema()::regnamespace"
+                    " UNION ALL SELECT 'function:' || proname FROM pg_proc WHERE pronamespace = current_schema()::regnamespace"
+                    " UNION ALL SELECT 'type:' || typname FROM pg_type WHERE typnamespace = current_schema()::regnamespace"
+                    " UNION ALL SELECT 'row:' || id || item FROM orders) s").toString().toUtf8();
+            };
+        }
+        const QByteArray before = state();
+        QVERIFY(!before.isEmpty());
+        writeIni(setting);
+        auto w = makeWindow({}, early);
+        startUp(*w);
+        QCOMPARE(seam->shown().size(), 1);
+        QVERIFY2(seam->lastText().startsWith("Fatal error: Unable to access database."), qPrintable(seam->lastText()));
+        QVERIFY(!w->databaseReady());
+        QCOMPARE(w->exitCode(), 1);
+        app.reset();
+        QCOMPARE(state(), before);
+    }
+
     void captionMarks_data()
     {
         QTest::addColumn<QString>("folder");
@@ -254,7 +330,7 @@ private slots:
         QFETCH(QString, marks);
         const QString db = dir->filePath(folder + "/lab.sqlite");
         QDir().mkpath(QFileInfo(db).absolutePath());
-        QVERIFY(QFile::copy(t->dataSetting(), db));
+        QVERIFY(copyDatabase(db));
         writeIni(db);
         auto w = makeWindow();
         startUp(*w);
@@ -266,7 +342,7 @@ private slots:
         if (testsupport::engineUnderTest() != data::Engine::SQLite) QSKIP("file paths only");
         const QString db = dir->filePath("C:/lab.sqlite");
         QDir().mkpath(QFileInfo(db).absolutePath());
-        QVERIFY(QFile::copy(t->dataSetting(), db));
+        QVERIFY(copyDatabase(db));
         writeFile(dir->filePath("update/velmora"));
         setFileTime(dir->filePath("update/velmora"), QDateTime::currentDateTime().addDays(-2));
         writeIni(db, dir->filePath("update"));

@@ -53,6 +53,21 @@ private:
     }
 };
 
+// A window showing a dataset: a grid and the name in a bound editor.
+struct OnScreen {
+    explicit OnScreen(Dataset &ds) : src(&ds), grid(new DbGrid(&window)), nameEdit(new QLineEdit(&window)), binder(&src)
+    {
+        grid->setDataSource(&src);
+        binder.bind(nameEdit, QStringLiteral("name"));
+        window.show();
+    }
+    DataSource src;
+    QWidget window;
+    DbGrid *grid;
+    QLineEdit *nameEdit;
+    FieldBinder binder;
+};
+
 }  // namespace
 
 class TestChangeNotices : public QObject {
@@ -348,15 +363,12 @@ private slots:
     void controlsOnScreenShowChangesAtOnce()
     {
         auto q = custQuery();
-        DataSource src(q.get());
-        QWidget window;
-        auto *grid = new DbGrid(&window);
-        grid->setDataSource(&src);
-        auto *nameEdit = new QLineEdit(&window);
-        FieldBinder binder(&src);
-        binder.bind(nameEdit, QStringLiteral("name"));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OnScreen shown(*q);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        DataSource &src = shown.src;
+        QWidget &window = shown.window;
+        DbGrid *grid = shown.grid;
+        QLineEdit *nameEdit = shown.nameEdit;
 
         other->exec(QStringLiteral("UPDATE cust SET name = 'Alder Grove' WHERE code = 'A1'"));
         QTRY_COMPARE_WITH_TIMEOUT(nameEdit->text(), QStringLiteral("Alder Grove"), kWait);
@@ -469,6 +481,54 @@ private slots:
         QVERIFY(noticed(*q));
         QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("B2")));
         QCOMPARE(text(*q, "name"), QStringLiteral("Late"));
+    }
+
+    // PostgreSQL: after the server ended both the listening connection and the
+    // program's own (as a restart does; here pg_terminate_backend from another
+    // desk), the listener is made again and controls on screen show what
+    // other desks save, with no read of the program's own to pick it up: a
+    // change made while it was away (every table counts as changed once when
+    // it is back), and later ones.
+    void lostConnectionsAreMadeAgain()
+    {
+        if (!db().isPostgres()) QSKIP("PostgreSQL: SQLite reads its stamps on the program's connection");
+        auto q = custQuery();
+        OnScreen shown(*q);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        DbGrid *grid = shown.grid;
+        QLineEdit *nameEdit = shown.nameEdit;
+        QCOMPARE(nameEdit->text(), QStringLiteral("Alder"));
+
+        const QString listen = QStringLiteral("LISTEN \"%1\"").arg(changeNoticeChannel(db()));
+        const qint64 main = db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        // The program's listener: idle after its LISTEN, not the program's own connection nor one ended before.
+        auto listenerBut = [&](qint64 ended) {
+            return other->scalar(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen "
+                                                "AND pid NOT IN (:main, :ended) AND state = 'idle'"),
+                                 {{QStringLiteral("listen"), listen}, {QStringLiteral("main"), main},
+                                  {QStringLiteral("ended"), ended}});
+        };
+        qint64 listener = 0;
+        for (int round = 1; round <= 2; ++round) {
+            QTRY_VERIFY_WITH_TIMEOUT(listenerBut(listener).isValid(), kWait);
+            listener = listenerBut(listener).toLongLong();
+            // First both connections, then the listener alone (after it was made again).
+            const Params ended{{QStringLiteral("l"), listener}, {QStringLiteral("m"), round == 1 ? main : 0}};
+            other->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid IN (:l, :m)"), ended);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !other->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid IN (:l, :m)"), ended).isValid(), kWait);
+            const QString away = QStringLiteral("Away %1").arg(round);
+            other->exec(QStringLiteral("UPDATE cust SET name = :n WHERE code = 'A1'"), {{QStringLiteral("n"), away}});
+            QTRY_COMPARE_WITH_TIMEOUT(nameEdit->text(), away, kWait);
+            // The listener is back (a new backend) and brings later saves.
+            QTRY_VERIFY_WITH_TIMEOUT(listenerBut(listener).isValid(), kWait);
+            const QString later = QStringLiteral("Later %1").arg(round);
+            other->exec(QStringLiteral("UPDATE cust SET name = :n WHERE code = 'A1'"), {{QStringLiteral("n"), later}});
+            QTRY_COMPARE_WITH_TIMEOUT(nameEdit->text(), later, kWait);
+            other->exec(QStringLiteral("INSERT INTO cust (code, name) VALUES (:c, 'New')"),
+                        {{QStringLiteral("c"), QStringLiteral("N%1").arg(round)}});
+            QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 3 + round, kWait);
+        }
     }
 
     // Switched off, a connection learns nothing (the measurements' baseline).

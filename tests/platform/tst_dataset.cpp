@@ -192,6 +192,45 @@ private slots:
         q->cancel();
     }
 
+    // A width counts characters as both engines do (code points): a name of 50
+    // ending in an emoji (two UTF-16 units) fits VARCHAR(50), is stored whole
+    // and cut whole; a refusal names the field as the schema writes it.
+    void widthCountsCharacters()
+    {
+        testsupport::TestDb program;
+        Db &db = program.db();
+        db.exec(QStringLiteral("INSERT INTO Customer (Customer_code) VALUES ('W1')"));
+        QueryDataset q(&db, QStringLiteral("Query_Customer"));
+        q.setSql(QStringLiteral("SELECT * FROM Customer WHERE Customer_code = 'W1'"));
+        q.setRequestLive(true);
+        q.open();
+        Field &name = q.fieldByName(QStringLiteral("WSName"));
+        QCOMPARE(name.size(), 50);
+        const QString emoji = QString::fromUtf8("\xF0\x9F\xA7\xAA");  // U+1F9EA, a test tube
+        const QString fifty = QString(49, QLatin1Char('a')) + emoji;
+        QCOMPARE(fifty.size(), 51);
+        q.edit();
+        name.setAsString(fifty);
+        q.post();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT WSName FROM Customer WHERE Customer_code = 'W1'")).toString(), fifty);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT length(WSName) FROM Customer WHERE Customer_code = 'W1'")).toInt(), 50);
+
+        q.edit();
+        try {
+            name.setAsString(fifty + QLatin1Char('b'));
+            QFAIL("51 characters accepted");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), ErrorKind::TooLong);
+            QVERIFY2(e.message().contains(QLatin1String("'WSName'")), qPrintable(e.message()));
+        }
+        name.truncate = true;
+        name.setAsString(QString(48, QLatin1Char('a')) + emoji + emoji + emoji);
+        QCOMPARE(name.asString(), QString(48, QLatin1Char('a')) + emoji + emoji);
+        name.setAsString(fifty + emoji);
+        QCOMPARE(name.asString(), fifty);
+        q.cancel();
+    }
+
     void detailFollowsMaster()
     {
         auto master = custQuery(t->db());

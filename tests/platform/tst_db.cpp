@@ -82,6 +82,29 @@ private slots:
         QTest::newRow("password parameter in capitals") << "postgresql://db.lab/velmora?PassWord=s3cret" << false << true << "";
         QTest::newRow("password parameter encoded") << "postgresql://db.lab/velmora?pass%77ord=s3cret" << false << true << "";
         QTest::newRow("unknown parameter") << "postgresql://db.lab/velmora?options=-c%20x%3Dy" << false << true << "";
+        QTest::newRow("number with more in it") << "postgresql://db.lab/velmora?connect_timeout=3%20password%3Ds3cret"
+                                                << false << true << "";
+        QTest::newRow("number with a keyword in it") << "postgresql://db.lab/velmora?connect_timeout=3%20sslmode%3Ddisable"
+                                                     << false << true << "";
+        QTest::newRow("no number") << "postgresql://db.lab/velmora?connect_timeout=s3cret" << false << true << "";
+        QTest::newRow("number") << "postgresql://db.lab/velmora?connect_timeout=15" << true << true
+                                << "postgresql://db.lab/velmora";
+        QTest::newRow("sslmode word") << "postgresql://db.lab/velmora?sslmode=verify-full&sslrootcert=/etc/lab/ca.crt"
+                                      << true << true << "postgresql://db.lab/velmora";
+        QTest::newRow("sslmode no word") << "postgresql://db.lab/velmora?sslmode=s3cret" << false << true << "";
+        QTest::newRow("service name") << "postgresql:///velmora?service=lab_main" << true << true << "postgresql:///velmora";
+        QTest::newRow("service with blanks") << "postgresql:///velmora?service=s3cret%20x" << false << true << "";
+        QTest::newRow("schema name") << "postgresql://db.lab/velmora?schema=lab2" << true << true
+                                     << "postgresql://db.lab/velmora";
+        QTest::newRow("schema no name") << "postgresql://db.lab/velmora?schema=s3cret%3Bx" << false << true << "";
+        QTest::newRow("file with a keyword") << "postgresql://db.lab/velmora?passfile=/tmp/a%20host%3Ds3cret"
+                                             << false << true << "";
+        QTest::newRow("parameter twice") << "postgresql://db.lab/velmora?sslmode=require&sslmode=disable" << false
+                                         << true << "";
+        QTest::newRow("fragment") << "postgresql://db.lab/velmora#s3cret" << false << true << "";
+        QTest::newRow("empty fragment") << "postgresql://db.lab/velmora#" << false << true << "";
+        QTest::newRow("fragment after parameters") << "postgresql://db.lab/velmora?sslmode=require#s3cret" << false
+                                                   << true << "";
         QTest::newRow("keyword form") << "host=db.lab dbname=velmora password=s3cret" << false << true << "";
         QTest::newRow("keyword form, no password") << "host=db.lab dbname=velmora" << false << true << "";
         QTest::newRow("scheme without slashes") << "postgresql:db.lab/velmora" << false << true << "";
@@ -123,6 +146,29 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(DbError, Db::open(setting, QString(), Db::OpenMode::Create));
             QDir::setCurrent(old);
             QCOMPARE(QDir(cwd.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        }
+    }
+
+    // libpq's own words when it refuses an accepted setting repeat nothing of
+    // the address's parameters (the message shows the address without them).
+    void connectErrorRepeatsNoParameter_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("unknown service") << "postgresql://127.0.0.1:1/velmora?service=s3cret_service";
+        QTest::newRow("unknown service, timeout") << "postgresql://127.0.0.1:1/velmora?connect_timeout=2&service=s3cret_service";
+        QTest::newRow("no server") << "postgresql://127.0.0.1:1/velmora?connect_timeout=2&passfile=/nonexistent/s3cret";
+    }
+
+    void connectErrorRepeatsNoParameter()
+    {
+        QFETCH(QString, setting);
+        try {
+            Db::open(setting, QStringLiteral("tester"));
+            QFAIL("connected");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), ErrorKind::Connection);
+            QVERIFY2(e.message().contains(QLatin1String("127.0.0.1")), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QLatin1String("s3cret"), Qt::CaseInsensitive), qPrintable(e.message()));
         }
     }
 

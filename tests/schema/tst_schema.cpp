@@ -161,6 +161,7 @@ const QList<TableSpec> &expectedTables()
         {"PayNew2s",
          {"TransNo:F", "Invoice_no:T12", "Customer_code:T12", "Payment_Date:D", "Amount_paid:M",
           "Total_due:M", "Paid:M", "Balance:M", "PayNew2sRowID:K"}},
+        {"SchemaVersion", {"Version:I"}},
     };
     return specs;
 }
@@ -204,6 +205,63 @@ bool sameIgnoringCase(const QStringList &a, const QStringList &b)
     return true;
 }
 
+// The tables that make a database the program's (as the program names them).
+const QStringList kOwnTables{QStringLiteral("sysctrl"), QStringLiteral("Appl"), QStringLiteral("Key"),
+                             QStringLiteral("errlog"), QStringLiteral("Owner"), QStringLiteral("ApplDG")};
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+// A database as the first schema made it: its tables and rows, no version,
+// no change notices.
+void makeFirstSchema(data::Db &db)
+{
+    const QString dir = QFileInfo(QFINDTESTDATA("first/velmora.sql")).absolutePath();
+    data::applySchemaScript(db, readFile(dir + QStringLiteral("/velmora.sql")));
+    data::applySchemaScript(db, readFile(dir + QStringLiteral("/defaults.sql")));
+    db.refreshCatalogue();
+}
+
+// The catalogue as text: every table's columns in order with their declared
+// types, nulls, keys (and collations), and every index with its definition.
+QStringList catalogueOf(data::Db &db)
+{
+    QStringList out;
+    QSqlQuery q = db.isPostgres()
+        ? db.exec(QStringLiteral(
+              "SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, a.attidentity, "
+              "COALESCE(co.collname, '') FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+              "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+              "LEFT JOIN pg_collation co ON co.oid = a.attcollation "
+              "WHERE n.nspname = current_schema() AND c.relkind = 'r' ORDER BY c.relname, a.attnum"))
+        : db.exec(QStringLiteral(
+              "SELECT lower(m.name), p.name, p.type, p.\"notnull\", p.pk, '' FROM sqlite_master m "
+              "JOIN pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+              "ORDER BY lower(m.name), p.cid"));
+    while (q.next()) {
+        QStringList parts;
+        for (int i = 0; i < 6; ++i) parts << q.value(i).toString();
+        out << parts.join(u'|');
+    }
+    q = db.isPostgres()
+        ? db.exec(QStringLiteral("SELECT indexname, replace(indexdef, current_schema() || '.', '') FROM pg_indexes "
+                                 "WHERE schemaname = current_schema() ORDER BY indexname"))
+        : db.exec(QStringLiteral("SELECT lower(name), COALESCE(sql, '') FROM sqlite_master WHERE type = 'index' "
+                                 "ORDER BY lower(name)"));
+    while (q.next()) {
+        // SQLite keeps the statement's text: compared without its spacing and IF NOT EXISTS.
+        QString def = q.value(1).toString().simplified().toLower();
+        def.replace(QLatin1String(" if not exists"), QString());
+        def.replace(QLatin1String("( "), QLatin1String("(")).replace(QLatin1String(" )"), QLatin1String(")"));
+        out << q.value(0).toString() + u'|' + def;
+    }
+    return out;
+}
+
 // Runs the statement and returns the error kind, or nothing when it succeeded.
 std::optional<ErrorKind> tryExec(data::Db &db, const QString &sql, const data::Params &params)
 {
@@ -243,6 +301,11 @@ private slots:
     void createSchemaIsAllOrNothing();
     void createSchemaWithoutFilesFails();
     void everyTableGetsChangeNotices();
+
+    void newDatabaseHasTheCurrentVersion();
+    void upgradeFromTheFirstSchema();
+    void failedUpgradeChangesNothing();
+    void newerOrForeignDatabaseIsRefusedUntouched();
 
     void adaptScript_data();
     void adaptScript();
@@ -613,6 +676,139 @@ void TestSchema::adaptScript()
     QFETCH(QString, sqlite);
     QCOMPARE(data::adaptSchemaScript(script, Engine::PostgreSQL), postgres);
     QCOMPARE(data::adaptSchemaScript(script, Engine::SQLite), sqlite);
+}
+
+void TestSchema::newDatabaseHasTheCurrentVersion()
+{
+    auto &db = shared_->db();
+    const int current = data::currentSchemaVersion(testsupport::schemaDir());
+    QVERIFY(current >= 2);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Version FROM SchemaVersion")).toInt(), current);
+    QCOMPARE(data::storedSchemaVersion(db, kOwnTables), current);
+    QCOMPARE(data::upgradeSchema(db, testsupport::schemaDir(), kOwnTables), QString());
+}
+
+// A database made by the first schema file, with rows a desk of that time
+// left, is brought up to date: afterwards its catalogue is a new database's,
+// its rows are kept (result orders as hundredths, a layout column copied twice
+// once), the settings rows added since are there, and on SQLite the file as it
+// was lies beside it. A second start finds nothing to do.
+void TestSchema::upgradeFromTheFirstSchema()
+{
+    testsupport::TestDb old(false);
+    auto &db = old.db();
+    makeFirstSchema(db);
+    db.exec(QStringLiteral("INSERT INTO LabsChem (LabNo, Test_Order, Test_code) VALUES ('L1', 1.5, 'PH')"));
+    db.exec(QStringLiteral("INSERT INTO LabsChem (LabNo, Test_Order, Test_code) VALUES ('L1', 10.01, 'NO3')"));
+    db.exec(QStringLiteral("INSERT INTO LabsChem (LabNo, Test_Order, Test_code) VALUES ('L1', NULL, 'X')"));
+    for (const char *user : {"ann", "ANN", static_cast<const char *>(nullptr)})
+        db.exec(QStringLiteral("INSERT INTO ApplDG (DGUserName, DGFormName, DGGrid, DGField, DGColumn) "
+                               "VALUES (:u, 'frmLab', 'grid', 'LabNo', 1)"),
+                {{"u", user ? QVariant(QString::fromLatin1(user)) : QVariant(QMetaType::fromType<QString>())}});
+    db.exec(QStringLiteral("INSERT INTO printctrl (PrintCtrlUserName, PrintCtrlReportName) VALUES ('kept', 'Invoice')"));
+    QCOMPARE(data::storedSchemaVersion(db, kOwnTables), 1);
+    const QString sqliteFile = db.isPostgres() ? QString() : data::parseDataSetting(old.dataSetting()).path;
+
+    const QString copy = data::upgradeSchema(db, testsupport::schemaDir(), kOwnTables);
+    data::installChangeNotices(db, {QStringLiteral("Key")});  // as the program's connect goes on
+    const int current = data::currentSchemaVersion(testsupport::schemaDir());
+    QCOMPARE(data::storedSchemaVersion(db, kOwnTables), current);
+
+    testsupport::TestDb fresh;
+    data::installChangeNotices(fresh.db(), {QStringLiteral("Key")});
+    const QStringList upgraded = catalogueOf(db), made = catalogueOf(fresh.db());
+    if (upgraded != made) {
+        for (const QString &line : upgraded)
+            if (!made.contains(line)) qWarning().noquote() << "upgraded only:" << line;
+        for (const QString &line : made)
+            if (!upgraded.contains(line)) qWarning().noquote() << "new only:     " << line;
+        QFAIL("the upgraded catalogue differs from a new database's");
+    }
+
+    QSqlQuery orders = db.exec(QStringLiteral("SELECT Test_Order FROM LabsChem ORDER BY LabsChemRowID"));
+    QList<QVariant> values;
+    while (orders.next()) values << orders.value(0);
+    QCOMPARE(values.size(), 3);
+    QCOMPARE(values[0].toLongLong(), 150);
+    QCOMPARE(values[1].toLongLong(), 1001);
+    QVERIFY(values[2].isNull());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ApplDG")).toInt(), 2);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT PrintCtrlReportName FROM printctrl WHERE PrintCtrlUserName = 'kept'")).toString(),
+             QString("Invoice"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Appl WHERE ApplControlName IN "
+                                      "('ReportLogoFile', 'ReportSignatureFile', 'Micro2 Footer', 'Statement Footer')")).toInt(),
+             4);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Appl")).toInt(),
+             fresh.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Appl")).toInt());
+
+    if (db.isPostgres()) {
+        QCOMPARE(copy, QString());
+    } else {
+        QCOMPARE(copy, sqliteFile + QStringLiteral(".v1.bak"));
+        auto before = data::Db::open(copy);
+        QVERIFY(!before->tableExists(QStringLiteral("SchemaVersion")));
+        QCOMPARE(before->scalar(QStringLiteral("SELECT typeof(Test_Order) FROM LabsChem WHERE Test_code = 'PH'")).toString(),
+                 QString("real"));
+    }
+    QCOMPARE(data::upgradeSchema(db, testsupport::schemaDir(), kOwnTables), QString());
+    QCOMPARE(catalogueOf(db), upgraded);
+}
+
+// The upgrade is one transaction: a step that fails (two interest invoices of
+// one customer and date, which the new unique index refuses) leaves the
+// database as it was, and says which versions it was going between.
+void TestSchema::failedUpgradeChangesNothing()
+{
+    testsupport::TestDb old(false);
+    auto &db = old.db();
+    makeFirstSchema(db);
+    db.exec(QStringLiteral("INSERT INTO LabsChem (LabNo, Test_Order) VALUES ('L1', 1.5)"));
+    for (int invoice : {1, 2})
+        db.exec(QStringLiteral("INSERT INTO Invoices (Invoice_No, Customer_code, Date_Run, Type) "
+                               "VALUES (:n, 'C1', '2026-11-30', 'SI')"),
+                {{"n", invoice}});
+    const QStringList before = catalogueOf(db);
+    try {
+        data::upgradeSchema(db, testsupport::schemaDir(), kOwnTables);
+        QFAIL("the upgrade passed over a row its index refuses");
+    } catch (const data::DbError &e) {
+        QVERIFY2(e.message().contains(QLatin1String("from schema version 1 to ")), qPrintable(e.message()));
+    }
+    QCOMPARE(catalogueOf(db), before);
+    QCOMPARE(data::storedSchemaVersion(db, kOwnTables), 1);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Test_Order FROM LabsChem")).toDouble(), 1.5);
+}
+
+// A database of a newer version, or one without the program's tables, is
+// refused and left as it is; the message names both versions.
+void TestSchema::newerOrForeignDatabaseIsRefusedUntouched()
+{
+    testsupport::TestDb newer;
+    auto &db = newer.db();
+    const int current = data::currentSchemaVersion(testsupport::schemaDir());
+    db.exec(QStringLiteral("UPDATE SchemaVersion SET Version = :v"), {{"v", current + 5}});
+    const QStringList before = catalogueOf(db);
+    for (int pass = 0; pass < 2; ++pass) {
+        try {
+            if (pass == 0) data::checkSchemaVersion(db, testsupport::schemaDir(), kOwnTables);
+            else data::upgradeSchema(db, testsupport::schemaDir(), kOwnTables);
+            QFAIL("a newer database was accepted");
+        } catch (const data::DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("version %1").arg(current + 5))
+                         && e.message().contains(QStringLiteral("version %1").arg(current)),
+                     qPrintable(e.message()));
+        }
+    }
+    QCOMPARE(catalogueOf(db), before);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Version FROM SchemaVersion")).toInt(), current + 5);
+
+    testsupport::TestDb foreign(false);
+    foreign.db().exec(QStringLiteral("CREATE TABLE Key (KeyID INTEGER, Note VARCHAR(10))"));
+    foreign.db().refreshCatalogue();
+    const QStringList foreignBefore = catalogueOf(foreign.db());
+    QCOMPARE(data::storedSchemaVersion(foreign.db(), kOwnTables), 0);
+    QVERIFY_THROWS_EXCEPTION(data::DbError, data::upgradeSchema(foreign.db(), testsupport::schemaDir(), kOwnTables));
+    QCOMPARE(catalogueOf(foreign.db()), foreignBefore);
 }
 
 VELMORA_DB_TEST_MAIN(TestSchema)

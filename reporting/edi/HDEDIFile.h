@@ -24,6 +24,10 @@
 
 class TDMAcctAr;
 
+// The passes of the EDI window: the microbiology labs' file, the chemistry
+// results' text, or none.
+enum class TEdiPass { None, Labs, Chemistry };
+
 class THDEDIFile {
 public:
     explicit THDEDIFile(TDMAcctAr &accounts);

@@ -94,9 +94,10 @@ TForm_HDEDIx::~TForm_HDEDIx()
     if (Form_HDEDIx.made() == this) Form_HDEDIx = nullptr;
 }
 
-int TForm_HDEDIx::Execute(const QString &reportName)
+int TForm_HDEDIx::Execute(const QString &reportName, TEdiPass pass)
 {
     setWindowTitle(reportName);
+    pass_ = pass;
     return ui::seam().execModal(*this);
 }
 
@@ -124,10 +125,11 @@ void TForm_HDEDIx::done(int result)
 
 void TForm_HDEDIx::FormShow()
 {
-    if (windowTitle() == Rpt7OSHDEDI)
-        RunEDIRpt();
-    else if (windowTitle() == Rpt12OSHDEDICHEM)
-        RunEDIChmRpt();
+    switch (pass_) {
+    case TEdiPass::Labs: RunEDIRpt(); break;
+    case TEdiPass::Chemistry: RunEDIChmRpt(); break;
+    case TEdiPass::None: break;
+    }
 }
 
 void TForm_HDEDIx::FormClose()

@@ -33,9 +33,11 @@ public:
     explicit TForm_HDEDIx(TDMAcctAr &accounts, QWidget *parent = nullptr);
     ~TForm_HDEDIx() override;
 
-    // The reports window's call: the caption becomes the report name and the
-    // window is shown modally through ui::seam().
-    int Execute(const QString &reportName);
+    // The reports window's call: the caption becomes the report name, the pass
+    // runs when the window shows, modally through ui::seam().
+    int Execute(const QString &reportName, TEdiPass pass);
+    // The pass the next show runs.
+    void SetPass(TEdiPass pass) { pass_ = pass; }
 
     // Handlers, callable from tests.
     void FormShow();
@@ -69,6 +71,7 @@ protected:
 private:
     TDMAcctAr &acct_;
     bool fixedPitchSet_ = false;
+    TEdiPass pass_ = TEdiPass::None;
     void showLines(const QStringList &lines);
     THDEDIFile::Result runPass(const std::function<THDEDIFile::Result(THDEDIFile &)> &pass);
 };

@@ -54,10 +54,10 @@ int TReportProcess::print(TReportTemplate &report, const QString &name)
     return printCtrl->PrnRptUser(report, name, ARTestUser, true);
 }
 
-void TReportProcess::showEdi(const QString &name)
+void TReportProcess::showEdi(const QString &name, TEdiPass pass)
 {
     if (!ShowEdi) throw std::logic_error("Reports: no EDI window to show");
-    ShowEdi(name);
+    ShowEdi(name, pass);
 }
 
 void TReportProcess::Process(const QString &name, const TReportCriteria &c)
@@ -129,7 +129,7 @@ void TReportProcess::RunOSHD(const QString &name, const TReportCriteria &)
 {
     memo(QStringLiteral("Building Report %1 labs").arg(acct_.Query_BuildInv->recordCount()));
     acct_.DataSource_BuildInv->setEnabled(true);
-    showEdi(name);
+    showEdi(name, TEdiPass::Labs);
     memo(QStringLiteral("Report Complete"));
 }
 
@@ -157,7 +157,7 @@ void TReportProcess::RunNotReported(const QString &name, const TReportCriteria &
 void TReportProcess::RunEdiChem(const QString &name, const TReportCriteria &c)
 {
     sel_.OpenEdiChem(c);
-    showEdi(name);
+    showEdi(name, TEdiPass::Chemistry);
 }
 
 void TReportProcess::RunWriteOff(const QString &name, const TReportCriteria &c)

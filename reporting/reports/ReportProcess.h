@@ -15,6 +15,7 @@
 // through TARAging.
 #include "reporting/billing/EOMBilling.h"
 #include "reporting/billing/MicroBilling.h"
+#include "reporting/edi/HDEDIFile.h"
 #include "reporting/reports/ReportSelections.h"
 
 #include <QString>
@@ -34,9 +35,9 @@ public:
     // Prints a template under a report name; the default is print control's
     // printCtrlPort()->PrnRptUser(template, name, "ARTest", true). Returns its result.
     std::function<int(TReportTemplate &, const QString &)> Print;
-    // Shows the EDI window on the selection under the report name (the reports
-    // window: Form_HDEDIx->Execute(name)).
-    std::function<void(const QString &)> ShowEdi;
+    // Shows the EDI window on the selection under the report name, running the
+    // pass given (the reports window: Form_HDEDIx->Execute(name, pass)).
+    std::function<void(const QString &, TEdiPass)> ShowEdi;
 
     // Runs the report: the memo is emptied, stray result rows are deleted,
     // an empty name ends here; the selection is built (not for a name that
@@ -73,5 +74,5 @@ private:
     TMicroBilling micro_;
     void memo(const QString &line) const;
     int print(TReportTemplate &report, const QString &name);
-    void showEdi(const QString &name);
+    void showEdi(const QString &name, TEdiPass pass);
 };

@@ -86,10 +86,10 @@ TfrmReports::TfrmReports(TDMAcctAr &accounts, TdmCombinedReports &reports, TData
 
     run_.OnMemo = [this](const QString &line) { Memo_ProgressChange(line); };
     run_.OnMemoClear = [this] { Memo_Progress->clear(); };
-    run_.ShowEdi = [](const QString &name) {
+    run_.ShowEdi = [](const QString &name, TEdiPass pass) {
         TForm_HDEDIx *edi = Form_HDEDIx.get();
         if (!edi) throw std::logic_error("Reports: the EDI window was not made");
-        edi->Execute(name);
+        edi->Execute(name, pass);
     };
     run_.OnProgress = [this](int position) {
         ProgressBar1->setValue(position);

@@ -724,7 +724,7 @@ private slots:
         CertLabID = QStringLiteral("LAB123");
         TForm_HDEDIx window(*w->acct);
         window.Today = [] { return mar15; };
-        window.setWindowTitle(Rpt7OSHDEDI);
+        window.SetPass(TEdiPass::Labs);
         window.show();
         QCOMPARE(window.RichEdit1->document()->blockCount(), 10);
         QCOMPARE(window.Edit_Filename->text(), QStringLiteral("C:\\DATA\\LAB123-03152024.TXT"));
@@ -733,9 +733,9 @@ private slots:
         window.close();
     }
 
-    // The chemistry pass keeps the box; another caption runs nothing; after a
-    // stop the box shows the message, Save repeats it, Print stays.
-    void windowCaptionPicksThePass()
+    // The chemistry pass keeps the box; no pass runs nothing; after a stop the
+    // box shows the message, Save repeats it, Print stays.
+    void passPicksTheRun()
     {
         goldenCustomers();
         chemLab(QStringLiteral("24066-0003"), QStringLiteral("ACME"), QStringLiteral("Pump house"),
@@ -744,7 +744,7 @@ private slots:
         TForm_HDEDIx window(*w->acct);
         window.DataRoot = dir.path();
         QCOMPARE(window.Edit_Filename->text(), QStringLiteral("A:\\email.rpt"));
-        window.setWindowTitle(Rpt12OSHDEDICHEM);
+        window.SetPass(TEdiPass::Chemistry);
         window.FormShow();
         QCOMPARE(window.RichEdit1->toPlainText(), GoldenChemSample + u'\n' + GoldenChemResult);
         QCOMPARE(window.Edit_Filename->text(), QStringLiteral("A:\\email.rpt"));
@@ -752,7 +752,7 @@ private slots:
         window.BitBtn_SaveDiskClick();
         QCOMPARE(w->user->shown().last().text, dir.path() + QStringLiteral("/a/email.rpt"));
 
-        window.setWindowTitle(QStringLiteral("Daily Log"));
+        window.SetPass(TEdiPass::None);
         window.FormShow();
         QCOMPARE(window.RichEdit1->toPlainText(), GoldenChemSample + u'\n' + GoldenChemResult);
 
@@ -761,7 +761,7 @@ private slots:
         microLab(QStringLiteral("24065-0013"), QStringLiteral("SHORT"), {}, {{"Type_of_sample", "Routine"}});
         selectMicro();
         w->user->clear();
-        window.setWindowTitle(Rpt7OSHDEDI);
+        window.SetPass(TEdiPass::Labs);
         window.FormShow();
         QCOMPARE(RunErr, QStringLiteral("SHORT has no Water System ID"));
         QCOMPARE(window.Edit_Filename->text(), RunErr);

@@ -98,7 +98,7 @@ private slots:
             pages.insert(name, reporttext::render(report, dir, QString(name).replace(u' ', u'_').remove(u'&')));
             return int(TfrmPrintCtrl::Printed);
         };
-        run->ShowEdi = [this](const QString &name) {
+        run->ShowEdi = [this](const QString &name, TEdiPass) {
             QVERIFY(w->acct->DataSource_BuildInv->enabled());
             edis << name;
         };

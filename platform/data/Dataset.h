@@ -36,7 +36,7 @@ struct FieldDef {
     ColType type = ColType::Text;
     int size = 0;
     FieldKind kind = FieldKind::Data;
-    QString spelling;  // the column's name as the schema writes it; empty: the name
+    QString spelling{};  // the column's name as the schema writes it; empty: the name
 };
 
 class Dataset : public QObject {

@@ -9,6 +9,7 @@
 #include "platform/data/QueryDataset.h"
 #include "platform/data/SchemaScript.h"
 #include "platform/ui/ScriptedSeam.h"
+#include "tests/support/PrivateCluster.h"
 #include "tests/support/TestDb.h"
 
 #include <QElapsedTimer>
@@ -79,9 +80,23 @@ class TestChangeNotices : public QObject {
 
     Db &db() { return t->db(); }
 
-    std::unique_ptr<QueryDataset> custQuery()
+    // The tables the tests read, with their rows and the change notices' triggers.
+    static void fill(Db &on)
     {
-        auto q = std::make_unique<QueryDataset>(&db(), QStringLiteral("Query_Cust"));
+        applySchemaScript(on, QStringLiteral(
+            "CREATE TABLE cust (code VARCHAR(12) PRIMARY KEY, name VARCHAR(20), city VARCHAR(20));"
+            "CREATE TABLE item (id @AUTOKEY@, code VARCHAR(12), note VARCHAR(20));"
+            "INSERT INTO cust (code, name, city) VALUES ('A1', 'Alder', 'Salem');"
+            "INSERT INTO cust (code, name, city) VALUES ('B2', 'Birch', 'Bend');"
+            "INSERT INTO cust (code, name, city) VALUES ('C3', 'Cedar', 'Eugene');"
+            "INSERT INTO item (code, note) VALUES ('A1', 'first')"));
+        on.refreshCatalogue();
+        QCOMPARE(installChangeNotices(on), 2);
+    }
+
+    std::unique_ptr<QueryDataset> custQuery(Db *on = nullptr)
+    {
+        auto q = std::make_unique<QueryDataset>(on ? on : &db(), QStringLiteral("Query_Cust"));
         q->setSql(QStringLiteral("SELECT * FROM cust ORDER BY code"));
         q->setRequestLive(true);
         q->open();
@@ -115,15 +130,8 @@ private slots:
     void init()
     {
         t = std::make_unique<testsupport::TestDb>(false);
-        applySchemaScript(db(), QStringLiteral(
-            "CREATE TABLE cust (code VARCHAR(12) PRIMARY KEY, name VARCHAR(20), city VARCHAR(20));"
-            "CREATE TABLE item (id @AUTOKEY@, code VARCHAR(12), note VARCHAR(20));"
-            "INSERT INTO cust (code, name, city) VALUES ('A1', 'Alder', 'Salem');"
-            "INSERT INTO cust (code, name, city) VALUES ('B2', 'Birch', 'Bend');"
-            "INSERT INTO cust (code, name, city) VALUES ('C3', 'Cedar', 'Eugene');"
-            "INSERT INTO item (code, note) VALUES ('A1', 'first')"));
-        db().refreshCatalogue();
-        QCOMPARE(installChangeNotices(db()), 2);
+        fill(db());
+        if (QTest::currentTestFailed()) return;
         other = t->openAnother();
         seam = std::make_unique<ui::ScriptedSeam>();
     }
@@ -529,6 +537,44 @@ private slots:
                         {{QStringLiteral("c"), QStringLiteral("N%1").arg(round)}});
             QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 3 + round, kWait);
         }
+    }
+
+    // PostgreSQL: the same through a real restart of a server of the test's own
+    // (pg_ctl restart -m fast ends every connection): what another desk saves
+    // once it is back shows on screen with no read of the program's own.
+    void restartedServerIsFollowed()
+    {
+        if (!db().isPostgres()) QSKIP("PostgreSQL: SQLite reads its stamps on the program's connection");
+        testsupport::PrivateCluster cluster;
+        QVERIFY2(cluster.started(), qPrintable(cluster.error()));
+        testsupport::TestDb own(false, QStringLiteral("tester"), false, cluster.uri());
+        fill(own.db());
+        if (QTest::currentTestFailed()) return;
+        auto desk = own.openAnother();
+        auto q = custQuery(&own.db());
+        OnScreen shown(*q);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QCOMPARE(shown.nameEdit->text(), QStringLiteral("Alder"));
+
+        // The program's listener, idle after its LISTEN (not the program's own connection).
+        const Params who{{QStringLiteral("listen"), QStringLiteral("LISTEN \"%1\"").arg(changeNoticeChannel(own.db()))},
+                         {QStringLiteral("main"), own.db().scalar(QStringLiteral("SELECT pg_backend_pid()"))}};
+        const QString listener =
+            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen AND pid <> :main AND state = 'idle'");
+        QTRY_VERIFY_WITH_TIMEOUT(desk->scalar(listener, who).isValid(), kWait);
+
+        QVERIFY2(cluster.restart(), qPrintable(cluster.error()));
+        desk = own.openAnother();
+        desk->exec(QStringLiteral("UPDATE cust SET name = 'Restarted' WHERE code = 'A1'"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.nameEdit->text(), QStringLiteral("Restarted"), 30000);
+        // The listener is back (a new backend, not the program's new one) and brings later saves.
+        Params back = who;
+        back[QStringLiteral("main")] = own.db().scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        QTRY_VERIFY_WITH_TIMEOUT(desk->scalar(listener, back).isValid(), 30000);
+        desk->exec(QStringLiteral("UPDATE cust SET name = 'Later' WHERE code = 'A1'"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.nameEdit->text(), QStringLiteral("Later"), 30000);
+        desk->exec(QStringLiteral("INSERT INTO cust (code, name) VALUES ('N1', 'New')"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.grid->model()->rowCount(), 4, 30000);
     }
 
     // Switched off, a connection learns nothing (the measurements' baseline).

@@ -39,10 +39,11 @@ QString schemaDir()
     return d.isEmpty() ? data::findSchemaDir() : d;
 }
 
-TestDb::TestDb(bool withSchema, const QString &applicationName, bool ownDatabase)
+TestDb::TestDb(bool withSchema, const QString &applicationName, bool ownDatabase, const QString &server)
+    : server_(server.isEmpty() ? qEnvironmentVariable("VELMORA_TEST_PG") : server)
 {
     if (engineUnderTest() == data::Engine::PostgreSQL) {
-        const QString base = qEnvironmentVariable("VELMORA_TEST_PG");
+        const QString &base = server_;
         const QString name = QStringLiteral("t%1_%2")
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(QRandomGenerator::global()->generate64() % 1000000000ULL);
@@ -73,7 +74,7 @@ TestDb::~TestDb()
     db_.reset();
     if (pgSchema_.isEmpty() && pgDatabase_.isEmpty()) return;
     try {
-        auto admin = data::Db::open(qEnvironmentVariable("VELMORA_TEST_PG"), QStringLiteral("fixture"));
+        auto admin = data::Db::open(server_, QStringLiteral("fixture"));
         admin->exec(QStringLiteral("SET client_min_messages TO warning"));
         if (!pgSchema_.isEmpty()) admin->exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(pgSchema_));
         else admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(pgDatabase_));

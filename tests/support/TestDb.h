@@ -26,8 +26,9 @@ public:
     // withSchema: create the program's tables and default rows.
     // ownDatabase: on PostgreSQL a database of its own instead of a schema in the
     // shared test database (for tests that look at who else is connected).
+    // server: on PostgreSQL the server's URI instead of VELMORA_TEST_PG.
     explicit TestDb(bool withSchema = true, const QString &applicationName = QStringLiteral("tester"),
-                    bool ownDatabase = false);
+                    bool ownDatabase = false, const QString &server = {});
     ~TestDb();
     data::Db &db() { return *db_; }
     // A data setting that opens this same database again (second connection, child process).
@@ -38,6 +39,7 @@ public:
 private:
     QTemporaryDir dir_;
     QString setting_;
+    QString server_;
     QString pgSchema_;
     QString pgDatabase_;
     std::unique_ptr<data::Db> db_;

@@ -2,6 +2,7 @@
 #include "platform/ui/Seam.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace data {
 
@@ -96,6 +97,10 @@ std::vector<int> DatasetModel::resolve(const QList<ColumnSpec> &cols) const
 // changed in number or fields, else every cell is read again.
 void DatasetModel::datasetRefreshed()
 {
+    if (committing_) {
+        pending_ = true;
+        return;
+    }
     if (dataset() != watched_) followDataset();
     const QList<ColumnSpec> cols = custom_ ? cols_ : defaultSpecs();
     const std::vector<int> idx = resolve(cols);
@@ -285,6 +290,16 @@ Field *DatasetModel::fieldAt(int column) const
     return f.name().compare(cols_[column].fieldName, Qt::CaseInsensitive) == 0 ? &f : nullptr;
 }
 
+bool DatasetModel::canInsert() const
+{
+    const Dataset *ds = dataset();
+    if (readOnly_ || !ds || !ds->active() || !source_->enabled()) return false;
+    if (!source_->autoEdit() && !ds->inWriteState()) return false;
+    for (int i = 0; i < cols_.size(); ++i)
+        if (cols_[i].visible && isEditable(i)) return true;
+    return false;
+}
+
 bool DatasetModel::isEditable(int column) const
 {
     const Field *f = fieldAt(column);
@@ -349,6 +364,19 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     Field *f = fieldAt(index.column());
     Dataset &ds = f->dataset();
     const QString text = value.toString();
+    const bool outer = !committing_;
+    committing_ = true;
+    struct Done {
+        DatasetModel *m;
+        bool outer;
+        ~Done()
+        {
+            if (!outer) return;
+            m->committing_ = false;
+            if (std::exchange(m->pending_, false))
+                QMetaObject::invokeMethod(m, [model = m] { model->datasetRefreshed(); }, Qt::QueuedConnection);
+        }
+    } done{this, outer};
     try {
         // An editor closing without a change leaves the row alone.
         if (text == f->format(ds.valueAt(index.row(), f->index()), false)) return true;

@@ -60,6 +60,15 @@ public:
     Field *fieldAt(int column) const;                 // null when the column has no field of the dataset
     bool isEditable(int column) const;
 
+    // Rows may be added and deleted through the grid: the source is enabled
+    // and lets controls edit, and a shown column is editable (a grid over a
+    // dataset that takes no rows is made read-only).
+    bool canInsert() const;
+    // A cell's text is being handed to the dataset (setData). Changes of the
+    // dataset meanwhile reach the model after it, from the event loop, so that
+    // the view's editor outlives its own hand-over.
+    bool committing() const { return committing_; }
+
     // Puts the dataset on a row of the model. Leaving the current row posts it
     // or, when it is an untouched new row, drops it; the row meant is then
     // found where the drop moved it. Throws as Dataset::setRecNo.
@@ -90,6 +99,8 @@ private:
     std::vector<int> fieldIdx_;  // field index per column, -1 when none
     int rows_ = 0;
     bool fetching_ = false;      // rows are being added at the end
+    bool committing_ = false;    // in setData
+    bool pending_ = false;       // the dataset changed during setData
 
     void sourceChanged();
     void followDataset();

@@ -1,10 +1,16 @@
 #include "platform/data/DbGrid.h"
+#include "platform/data/TextLimit.h"
 #include "platform/ui/Seam.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <utility>
 
@@ -53,11 +59,80 @@ int defaultChars(const Field &f)
     return 10;
 }
 
+void report(const std::exception &e)
+{
+    const auto *dbError = dynamic_cast<const DbError *>(&e);
+    ui::seam().message(dbError ? dbError->message() : QString::fromLocal8Bit(e.what()), ui::Seam::Icon::Error);
+}
+
 }  // namespace
 
-DbGrid::DbGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(this)), columns_(model_)
+// Cell editors: a line edit limited to the field's width, or an editable list
+// for a column with a pick list.
+class DbGridDelegate : public QStyledItemDelegate {
+public:
+    explicit DbGridDelegate(DbGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QPointer<QWidget> editor;  // the editor open last
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *made = nullptr;
+        if (grid_->hasPickList(index.column())) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setCompleter(nullptr);  // the text stays as typed; the list is opened to choose
+            combo->setFrame(false);
+            combo->addItems(grid_->pickList(index.column()));
+            made = combo;
+        } else {
+            made = QStyledItemDelegate::createEditor(parent, option, index);
+        }
+        const_cast<DbGridDelegate *>(this)->editor = made;
+        return made;
+    }
+
+    // Also called while the editor is open, whenever its row is read again:
+    // text the operator has typed stays.
+    void setEditorData(QWidget *ed, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        auto *combo = qobject_cast<QComboBox *>(ed);
+        const QLineEdit *typed = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(ed);
+        if (typed && typed->isModified()) return;
+        if (combo) {
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+            combo->setEditText(text);
+            return;
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(ed))
+            limitToField(line, grid_->datasetModel()->fieldAt(index.column()), int(text.size()));
+        QStyledItemDelegate::setEditorData(ed, index);
+    }
+
+    void setModelData(QWidget *ed, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(ed)) {
+            // A value typed in another letter case is the listed one.
+            QString text = combo->currentText();
+            const int i = combo->findText(text, Qt::MatchFixedString);
+            if (i >= 0) text = combo->itemText(i);
+            model->setData(index, text, Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(ed, model, index);
+    }
+
+private:
+    DbGrid *grid_;
+};
+
+DbGrid::DbGrid(QWidget *parent)
+    : QTableView(parent), model_(new DatasetModel(this)), columns_(model_), delegate_(new DbGridDelegate(this))
 {
     setModel(model_);
+    setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     horizontalHeader()->setSectionsMovable(true);
     // A click on a title selects nothing (it would move the dataset to the top row).
@@ -140,6 +215,10 @@ int DbGrid::autoWidth(int column) const
 // The dataset's current row becomes the view's current row.
 void DbGrid::showDatasetRow()
 {
+    if (model_->committing()) {  // after the editor's hand-over (DatasetModel::committing)
+        QMetaObject::invokeMethod(this, [this] { showDatasetRow(); }, Qt::QueuedConnection);
+        return;
+    }
     const DataSource *src = model_->dataSource();
     const Dataset *ds = model_->dataset();
     if (!src || !src->enabled() || !ds || !ds->active()) return;
@@ -180,6 +259,152 @@ void DbGrid::viewRowChanged(const QModelIndex &current)
     // The dataset refused to move (a row that could not be posted), or rows
     // moved under the click: the view goes to the dataset's row.
     QMetaObject::invokeMethod(this, [this] { showDatasetRow(); }, Qt::QueuedConnection);
+}
+
+// ---- pick lists ----------------------------------------------------------------------
+
+void DbGrid::setPickList(const QString &fieldName, const QString &lookupFieldName)
+{
+    if (lookupFieldName.isEmpty()) pickLists_.remove(fieldName.toLower());
+    else pickLists_.insert(fieldName.toLower(), lookupFieldName);
+}
+
+bool DbGrid::hasPickList(int column) const
+{
+    return pickLists_.contains(model_->column(column).fieldName.toLower());
+}
+
+QStringList DbGrid::pickList(int column) const
+{
+    QStringList out;
+    const Dataset *ds = model_->dataset();
+    const auto it = pickLists_.constFind(model_->column(column).fieldName.toLower());
+    if (!ds || it == pickLists_.cend()) return out;
+    const Field *lookup = ds->findField(*it);
+    if (!lookup || !lookup->lookupDataset) return out;
+    Dataset &values = *lookup->lookupDataset;
+    try {
+        if (!values.active()) values.open();
+        const Field *result = values.findField(lookup->lookupResultField);
+        if (!result) return out;
+        for (int row = 0; row < values.recordCount(); ++row) {
+            const QString v = result->format(values.valueAt(row, result->index()), false);
+            if (!v.isEmpty() && !out.contains(v)) out << v;
+        }
+    } catch (const std::exception &e) {
+        report(e);
+    }
+    return out;
+}
+
+// ---- rows added and deleted from the keyboard ------------------------------------------
+
+int DbGrid::edgeColumn(bool last) const
+{
+    const int n = model_->columnCount();
+    for (int i = 0; i < n; ++i) {
+        const int c = last ? n - 1 - i : i;
+        if (!isColumnHidden(c)) return c;
+    }
+    return -1;
+}
+
+bool DbGrid::untouchedNewRow() const
+{
+    const Dataset *ds = model_->dataset();
+    return ds && ds->state() == DsState::Insert && !ds->modified();
+}
+
+// Appends a row, or inserts one before the current row; a refusal is shown.
+bool DbGrid::addRow(bool atEnd)
+{
+    Dataset *ds = model_->dataset();
+    if (!ds) return false;
+    try {
+        if (atEnd) ds->append();
+        else ds->insert();
+        return true;
+    } catch (const Abort &) {
+    } catch (const std::exception &e) {
+        report(e);
+    }
+    QMetaObject::invokeMethod(this, [this] { showDatasetRow(); }, Qt::QueuedConnection);
+    return false;
+}
+
+void DbGrid::deleteRow()
+{
+    Dataset *ds = model_->dataset();
+    if (!ds || ds->isEmpty()) return;
+    try {
+        if (untouchedNewRow()) {
+            ds->cancel();
+            return;
+        }
+        if (ui::seam().message(deleteQuestion_, ui::Seam::Icon::Question, ui::Seam::Button::Yes | ui::Seam::Button::No,
+                               {}, ui::Seam::Button::No)
+            != ui::Seam::Button::Yes)
+            return;
+        ds->remove();
+    } catch (const Abort &) {
+    } catch (const std::exception &e) {
+        report(e);
+    }
+}
+
+void DbGrid::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (state() != EditingState && model_->canInsert()) {
+        if (event->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
+            addRow(false);
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && untouchedNewRow()) {
+            try {
+                model_->dataset()->cancel();
+            } catch (const std::exception &e) {
+                report(e);
+            }
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+            deleteRow();
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// Down on the last row, or Tab past its last cell, appends a row (on an empty
+// grid too); an editor still open hands its text over first.
+QModelIndex DbGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex cur = currentIndex();
+    const int rows = model_->rowCount();
+    const bool pastEnd =
+        (cursorAction == MoveDown && (rows == 0 || (cur.isValid() && cur.row() == rows - 1)))
+        || (cursorAction == MoveNext
+            && (rows == 0 || (cur.isValid() && cur.row() == rows - 1 && cur.column() == edgeColumn(true))));
+    if (!pastEnd || !model_->canInsert()) return QTableView::moveCursor(cursorAction, modifiers);
+    if (state() == EditingState && delegate_->editor) {
+        QWidget *editor = delegate_->editor;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        // The hand-over may have moved the rows (a row filled and posted, rows
+        // added): the grid goes to the dataset's row.
+        const Dataset *ds = model_->dataset();
+        if (!ds || ds->recordCount() != rows || ds->recNo() != cur.row() + 1) {
+            QMetaObject::invokeMethod(this, [this] { showDatasetRow(); }, Qt::QueuedConnection);
+            return cur;
+        }
+    }
+    if (untouchedNewRow() || !addRow(true)) return cur;
+    const int column = cursorAction == MoveNext || !cur.isValid() ? edgeColumn(false) : cur.column();
+    return model_->index(model_->rowCount() - 1, column);
 }
 
 void DbGrid::sectionResized(int column, int oldWidth, int newWidth)

@@ -7,6 +7,18 @@
 // drags elsewhere move in the collection, so a column's index is always its
 // place in the grid. A grid on screen shows what other desks saved: its
 // dataset is refreshed when shown and when it becomes stale (Dataset.h).
+//
+// Where the dataset may take rows (DatasetModel::canInsert), the grid adds and
+// removes them as desktop data grids do: Down on the last row, or Tab past
+// its last cell, appends a row (not while the last row is a new one nobody
+// typed into); Insert inserts one before the current row; Escape drops a new
+// row nobody typed into; Delete (or Ctrl+Delete) deletes the current row once
+// the operator confirms the grid's question. Leaving an untouched new row
+// drops it (DatasetModel::moveDatasetTo).
+//
+// Cell editors of text fields take the field's width as their maximum length
+// (TextLimit.h). A column may offer a pick list: the values of a lookup
+// field's dataset, typed (completed without regard to case) or chosen.
 #include "platform/data/DatasetModel.h"
 
 #include <QMap>
@@ -15,6 +27,7 @@
 namespace data {
 
 class DbGrid;
+class DbGridDelegate;
 
 // The grid's columns; a thin handle on its model's column collection. Until
 // columns are added or changed the grid shows one column per visible field.
@@ -42,6 +55,7 @@ public:
 
 private:
     friend class DbGrid;
+class DbGridDelegate;
     explicit DbGridColumns(DatasetModel *model) : m_(model) {}
     DatasetModel *m_;
 };
@@ -64,9 +78,23 @@ public:
     bool readOnly() const { return model_->readOnly(); }
     void setReadOnly(bool on);
 
+    // The question Delete asks before it deletes a row (Yes and No).
+    QString deleteQuestion() const { return deleteQuestion_; }
+    void setDeleteQuestion(const QString &question) { deleteQuestion_ = question; }
+
+    // The columns on field fieldName offer the values of lookup field
+    // lookupFieldName (its lookup dataset's result field) as their pick list;
+    // an empty lookupFieldName takes the pick list away.
+    void setPickList(const QString &fieldName, const QString &lookupFieldName);
+    bool hasPickList(int column) const;
+    // The values offered for a column (empty when it has no pick list).
+    QStringList pickList(int column) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 signals:
     // The operator changed a column's width (pixels): once per drag, when the
@@ -79,10 +107,13 @@ signals:
 private:
     DatasetModel *model_;
     DbGridColumns columns_;
+    DbGridDelegate *delegate_;
     bool applying_ = false;  // the grid itself changes the header
     bool syncing_ = false;   // the grid itself moves the current index
     bool dragging_ = false;  // a mouse button is down on the header
     QMap<int, QPair<int, int>> resized_;  // column -> width before the drag, width now
+    QString deleteQuestion_ = QStringLiteral("Delete record?");
+    QMap<QString, QString> pickLists_;  // field (lower case) -> lookup field
     QMetaObject::Connection currentLink_;
     QMetaObject::Connection outdatedLink_;
     void refreshShown();
@@ -94,6 +125,10 @@ private:
     void sectionResized(int column, int oldWidth, int newWidth);
     void sectionMoved(int column);
     void reportResizes();
+    int edgeColumn(bool last) const;  // first or last shown column, -1 when none
+    bool addRow(bool atEnd);
+    bool untouchedNewRow() const;
+    void deleteRow();
 };
 
 }  // namespace data

@@ -1,4 +1,5 @@
 #include "platform/data/FieldBinder.h"
+#include "platform/data/TextLimit.h"
 #include "platform/ui/Seam.h"
 
 #include <QCheckBox>
@@ -349,6 +350,7 @@ void FieldBinder::show(Binding &b)
     case Kind::LineEdit: {
         auto *le = static_cast<QLineEdit *>(w);
         if (le->isReadOnly() != ro) le->setReadOnly(ro);
+        limitToField(le, f, int(text.size()));
         if (le->text() != text) le->setText(text);
         break;
     }

@@ -100,14 +100,6 @@ const QStringList h2oTyped{"Type_of_sample", "Method",   "Hr24",       "Hr48",  
                            "TC_Abs_Prs",     "Fecal_Abs_Prs", "Ecoli_Abs_Prs", "Nitrate", "Date_Start",
                            "Time_Start",     "Tech",     "Prev_date"};
 
-// Text is cut at the column's width; the lab number is refused instead.
-void cutText(data::Dataset &ds)
-{
-    for (data::Field *f : ds.fields())
-        if (f->isData() && f->type() == data::ColType::Text)
-            f->truncate = f->name().compare(QLatin1String("LabNo"), Qt::CaseInsensitive) != 0;
-}
-
 }  // namespace
 
 TDataModule_Lab1::TDataModule_Lab1(data::Db *db, QObject *parent)
@@ -221,7 +213,6 @@ void TDataModule_Lab1::markTyped(data::Dataset &dataSet, const QStringList &fiel
 
 void TDataModule_Lab1::labOpened()
 {
-    cutText(*Query_Lab);
     markTyped(*Query_Lab, labTyped);
     for (const char *name : {"Total_due", "Paid"})
         if (data::Field *f = Query_Lab->findField(QString::fromLatin1(name)))
@@ -230,7 +221,6 @@ void TDataModule_Lab1::labOpened()
 
 void TDataModule_Lab1::chemOpened()
 {
-    cutText(*Query_LabChem);
     markTyped(*Query_LabChem, chemTyped);
     if (data::Field *f = Query_LabChem->findField(QStringLiteral("Test_code")))
         f->onChange = [this](data::Field &field) { Query_LabChemTest_codeChange(field); };
@@ -248,7 +238,6 @@ void TDataModule_Lab1::chemOpened()
 
 void TDataModule_Lab1::h2oOpened()
 {
-    cutText(*Query_LabsH2o);
     markTyped(*Query_LabsH2o, h2oTyped);
 }
 

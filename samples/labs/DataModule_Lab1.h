@@ -12,8 +12,8 @@
 // - Every write of a chemistry row (post or delete) and the lab's new total
 //   due are saved in one transaction: the lab row is posted with it, so it is
 //   not left in edit, and a refused lab row leaves the chemistry row unsaved.
-// - Text longer than its column is cut when it is stored through these views;
-//   a lab number that does not fit is refused.
+// - Text longer than its column is refused, with a message naming the
+//   column, never cut (a result "ND@" carries its detection limit).
 // - A lab posted under a new number takes its LabsChem and LabsH2o rows along
 //   in the same transaction; a number in use is refused and nothing moves.
 #include "platform/data/DataSource.h"

@@ -589,6 +589,8 @@ void TForm_Lab1::wire()
 
     dbgLabChem->setDataSource(lab_.DataSource_LabChem);
     dbgLabChem->columns().set(chemColumns());
+    // The test codes of the catalogue, typed or chosen.
+    dbgLabChem->setPickList(QStringLiteral("Test_code"), QStringLiteral("TestLookup"));
     connect(dbgLabChem, &data::DbGrid::columnWidthChanged, this, [this](int column, int, int width) {
         if (dmXUtilDG) dmXUtilDG->DrawColDG(objectName(), *dbgLabChem, column, width, CWChem);
     });

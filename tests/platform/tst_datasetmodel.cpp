@@ -1,13 +1,19 @@
 // The grid model over a memory dataset and the grid on it: columns, texts,
 // resets, a disabled source, editing, the current row both ways, operator
-// widths and moves.
+// widths and moves; rows added and deleted from the keyboard, the editors'
+// width limit, pick lists, and editing while the dataset changes under the
+// editor.
 #include "platform/data/DataSource.h"
 #include "platform/data/DatasetModel.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/ScriptedSeam.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -71,6 +77,39 @@ class TestDatasetModel : public QObject {
         g->show();
         if (!QTest::qWaitForWindowExposed(g.get())) return nullptr;
         return g;
+    }
+
+    // The grid's open editor (the focus widget, or the list whose line edit has it).
+    static QWidget *openEditor(DbGrid &g)
+    {
+        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (w->parentWidget() == g.viewport()) return w;
+        return nullptr;
+    }
+    // The editor hands over on Return once events run, as the keys that follow would.
+    static bool returnPressed(DbGrid &g, QWidget *typing)
+    {
+        QTest::keyClick(typing, Qt::Key_Return);
+        return QTest::qWaitFor([&g] { return !openEditor(g); }, 5000);
+    }
+    // The operator opens the current cell's editor (F2), types and hands over with Return.
+    static bool typeIntoCell(DbGrid &g, const QString &text, Qt::Key end = Qt::Key_Return)
+    {
+        QTest::keyClick(&g, Qt::Key_F2);
+        QWidget *editor = openEditor(g);
+        if (!editor) return false;
+        QWidget *typing = QApplication::focusWidget();
+        if (auto *line = qobject_cast<QLineEdit *>(typing)) line->selectAll();
+        QTest::keyClicks(typing, text);
+        if (end == Qt::Key_Return) return returnPressed(g, typing);
+        QTest::keyClick(typing, end);
+        return true;
+    }
+    QStringList codes()
+    {
+        QStringList out;
+        for (int r = 0; r < ds->recordCount(); ++r) out << ds->valueAt(r, 0).toString();
+        return out;
     }
 
 private slots:
@@ -525,6 +564,290 @@ private slots:
         g.columns().move(2, 0);
         QCoreApplication::processEvents();
         QCOMPARE(moves.count(), 1);
+    }
+
+    // Keys on a grid whose dataset takes rows, from a cell (row, column; -1:
+    // the last): the rows then (new ones empty), the current row and the state.
+    void rowsFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("inserting");
+        const QStringList three{"A1", "B2", "C3"};
+        QTest::newRow("down on the last row appends") << 2 << 1 << QList<int>{Qt::Key_Down}
+                                                     << QStringList{"A1", "B2", "C3", ""} << 3 << true;
+        QTest::newRow("down on an untouched new row stays")
+            << 2 << 1 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << QStringList{"A1", "B2", "C3", ""} << 3
+            << true;
+        QTest::newRow("down elsewhere moves") << 1 << 1 << QList<int>{Qt::Key_Down} << three << 2 << false;
+        QTest::newRow("tab past the last cell appends") << 2 << -1 << QList<int>{Qt::Key_Tab}
+                                                       << QStringList{"A1", "B2", "C3", ""} << 3 << true;
+        QTest::newRow("tab on the last row moves along it") << 2 << 1 << QList<int>{Qt::Key_Tab} << three << 2 << false;
+        QTest::newRow("insert puts a row before the current one")
+            << 1 << 0 << QList<int>{Qt::Key_Insert} << QStringList{"A1", "", "B2", "C3"} << 1 << true;
+        QTest::newRow("escape drops the untouched new row") << 2 << 1 << QList<int>{Qt::Key_Down, Qt::Key_Escape}
+                                                           << three << 2 << false;
+        QTest::newRow("escape drops an inserted row") << 0 << 0 << QList<int>{Qt::Key_Insert, Qt::Key_Escape} << three
+                                                     << 0 << false;
+        QTest::newRow("up leaves the untouched new row") << 2 << 1 << QList<int>{Qt::Key_Down, Qt::Key_Up} << three
+                                                        << 2 << false;
+    }
+
+    void rowsFromTheKeyboard()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, rows);
+        QFETCH(int, current);
+        QFETCH(bool, inserting);
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        if (column < 0) column = g->model()->columnCount() - 1;
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(row, column));
+        for (int key : keys) QTest::keyClick(g.get(), Qt::Key(key));
+        QCOMPARE(codes(), rows);
+        QCOMPARE(g->model()->rowCount(), rows.size());
+        QCOMPARE(ds->recNo(), current + 1);
+        QTRY_COMPARE(g->currentIndex().row(), current);
+        QCOMPARE(ds->state() == DsState::Insert, inserting);
+    }
+
+    // Grids that take no rows: keys move as in any table and add nothing.
+    void noRowsWhereNoneMayBeAdded_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("read-only grid") << 0;
+        QTest::newRow("source without automatic editing") << 1;
+        QTest::newRow("no editable column") << 2;
+    }
+
+    void noRowsWhereNoneMayBeAdded()
+    {
+        QFETCH(int, how);
+        ui::ScriptedSeam user;
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        if (how == 0) g->setReadOnly(true);
+        if (how == 1) src->setAutoEdit(false);
+        if (how == 2)
+            for (Field *f : ds->fields()) f->readOnly = true;
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(2, g->model()->columnCount() - 1));
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Tab, Qt::Key_Insert, Qt::Key_Delete}) QTest::keyClick(g.get(), key);
+        QCOMPARE(codes(), QStringList({"A1", "B2", "C3"}));
+        QCOMPARE(ds->state(), DsState::Browse);
+        QVERIFY(user.shown().isEmpty());
+    }
+
+    // An empty grid takes its first row from Down or Insert.
+    void emptyGridTakesAFirstRow()
+    {
+        while (!ds->isEmpty()) ds->remove();
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        g->setFocus();
+        QTest::keyClick(g.get(), Qt::Key_Down);
+        QCOMPARE(ds->recordCount(), 1);
+        QCOMPARE(ds->state(), DsState::Insert);
+        QTRY_COMPARE(g->currentIndex(), g->model()->index(0, 0));
+        QVERIFY(typeIntoCell(*g, QStringLiteral("N1")));
+        QTest::keyClick(g.get(), Qt::Key_Down);  // posts it and appends the next
+        QCOMPARE(codes(), QStringList({"N1", ""}));
+        QTest::keyClick(g.get(), Qt::Key_Escape);
+        QCOMPARE(codes(), QStringList({"N1"}));
+        QCOMPARE(ds->state(), DsState::Browse);
+    }
+
+    // A row typed into the new row stays when the operator moves on, typed
+    // text handed over by Down or Tab as by Return.
+    void typedNewRowIsPosted_data()
+    {
+        QTest::addColumn<int>("endKey");
+        QTest::newRow("return, then down") << int(Qt::Key_Return);
+        QTest::newRow("down from the editor") << int(Qt::Key_Down);
+    }
+
+    void typedNewRowIsPosted()
+    {
+        QFETCH(int, endKey);
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(2, 0));
+        QTest::keyClick(g.get(), Qt::Key_Down);
+        QVERIFY(typeIntoCell(*g, QStringLiteral("D4"), Qt::Key(endKey)));
+        if (endKey == Qt::Key_Return) QTest::keyClick(g.get(), Qt::Key_Down);
+        QCOMPARE(codes(), QStringList({"A1", "B2", "C3", "D4", ""}));
+        QTRY_COMPARE(g->currentIndex().row(), 4);
+        // Tab in the last cell's editor hands over and appends too.
+        QVERIFY(typeIntoCell(*g, QStringLiteral("E5")));
+        g->setCurrentIndex(g->model()->index(4, g->model()->columnCount() - 1));
+        QVERIFY(typeIntoCell(*g, QStringLiteral("7"), Qt::Key_Tab));
+        QCOMPARE(codes(), QStringList({"A1", "B2", "C3", "D4", "E5", ""}));
+        ds->setRecNo(5);
+        QCOMPARE(ds->fieldByName("Qty").asInteger(), 7);
+    }
+
+    // Delete asks the grid's question; an untouched new row goes without one.
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<bool>("newRow");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("yes") << false << int(Qt::NoModifier) << int(ui::Seam::Button::Yes) << QStringList{"A1", "C3"};
+        QTest::newRow("no") << false << int(Qt::NoModifier) << int(ui::Seam::Button::No)
+                            << QStringList{"A1", "B2", "C3"};
+        QTest::newRow("ctrl+delete, yes") << false << int(Qt::ControlModifier) << int(ui::Seam::Button::Yes)
+                                          << QStringList{"A1", "C3"};
+        QTest::newRow("untouched new row") << true << int(Qt::NoModifier) << 0 << QStringList{"A1", "B2", "C3"};
+    }
+
+    void deleteAsksFirst()
+    {
+        QFETCH(bool, newRow);
+        QFETCH(int, modifiers);
+        QFETCH(int, answer);
+        QFETCH(QStringList, rows);
+        ui::ScriptedSeam user;
+        if (answer) user.answer(ui::Seam::Button(answer));
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        g->setDeleteQuestion(QStringLiteral("Delete this sample?"));
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(1, 1));
+        if (newRow) QTest::keyClick(g.get(), Qt::Key_Insert);
+        QTest::keyClick(g.get(), Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(codes(), rows);
+        QCOMPARE(ds->state(), DsState::Browse);
+        QCOMPARE(user.texts(), newRow ? QStringList() : QStringList{"Delete this sample?"});
+    }
+
+    // An editor takes no more characters than its text field holds; a paste
+    // that would not fit is refused with the field's name, never cut.
+    void editorsKeepToTheFieldsWidth()
+    {
+        ui::ScriptedSeam user;
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, 0));
+        QTest::keyClick(g.get(), Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(openEditor(*g));
+        QVERIFY(editor);
+        QCOMPARE(editor->maxLength(), 10);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("ABCDEFGHIJKL"));
+        QCOMPARE(editor->text(), QStringLiteral("ABCDEFGHIJ"));
+        editor->setText(QStringLiteral("AB"));
+        editor->end(false);
+        QApplication::clipboard()->setText(QStringLiteral("123456789"));
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("AB"));
+        QCOMPARE(user.texts(), QStringList{"The value for field 'Code' is longer than 10 characters"});
+        QApplication::clipboard()->setText(QStringLiteral("12345678"));
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("AB12345678"));
+        QCOMPARE(user.texts().size(), 1);
+        QVERIFY(returnPressed(*g, editor));
+        QCOMPARE(ds->fieldByName("Code").asString(), QStringLiteral("AB12345678"));
+        // A column without width (a number) has no limit.
+        g->setCurrentIndex(g->model()->index(0, g->datasetModel()->columnOf("Qty")));
+        QTest::keyClick(g.get(), Qt::Key_F2);
+        editor = qobject_cast<QLineEdit *>(openEditor(*g));
+        QVERIFY(editor);
+        QCOMPARE(editor->maxLength(), 32767);
+    }
+
+    // A column with a pick list edits in a list of the lookup's values; a
+    // value typed in another case becomes the listed one, another stays as typed.
+    void pickListOffersTheLookupsValues_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("listed") << "PB" << "PB";
+        QTest::newRow("other case") << "no3" << "NO3";
+        QTest::newRow("not listed") << "XY" << "XY";
+    }
+
+    void pickListOffersTheLookupsValues()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        MemDataset tests;
+        tests.addField({QStringLiteral("Test_Code"), ColType::Text, 12});
+        tests.open();
+        for (const char *code : {"AS", "NO3", "PB"}) {
+            tests.append();
+            tests.fieldByName("Test_Code").setAsString(QString::fromLatin1(code));
+            tests.post();
+        }
+        ds->close();
+        ds->addLookupField(QStringLiteral("CodeLookup"), ColType::Text, QStringLiteral("Code"), &tests,
+                           QStringLiteral("Test_Code"), QStringLiteral("Test_Code"), 12);
+        ds->open();
+        for (const Sample &s : kRows) addRow(s);
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        g->columns().set({{QStringLiteral("Code")}, {QStringLiteral("Name")}});
+        g->setPickList(QStringLiteral("code"), QStringLiteral("CodeLookup"));
+        QVERIFY(g->hasPickList(0));
+        QVERIFY(!g->hasPickList(1));
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(1, 0));
+        QTest::keyClick(g.get(), Qt::Key_F2);
+        auto *combo = qobject_cast<QComboBox *>(openEditor(*g));
+        QVERIFY(combo);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        QCOMPARE(items, QStringList({"AS", "NO3", "PB"}));
+        QCOMPARE(combo->currentText(), QStringLiteral("B2"));
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), typed);
+        QVERIFY(returnPressed(*g, combo));
+        QCOMPARE(ds->fieldByName("Code").asString(), stored);
+        QCOMPARE(g->model()->index(1, 0).data().toString(), stored);
+        ds->close();
+    }
+
+    // The dataset changes under the editor while it hands its text over (a
+    // handler posts the row and adds others): the text lands in its row, the
+    // rows added show, and the view warns of no editor it has lost.
+    void editorOutlivesRowsAddedByItsHandOver()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+        bool expanding = false;
+        ds->fieldByName("Code").onChange = [&](Field &f) {
+            if (expanding || f.asString() != QLatin1String("GRP")) return;
+            expanding = true;
+            ds->post();
+            for (const char *member : {"GRP-1", "GRP-2"}) {
+                ds->append();
+                ds->fieldByName("Code").setAsString(QString::fromLatin1(member));
+                ds->post();
+            }
+            expanding = false;
+        };
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(2, 0));
+        QTest::keyClick(g.get(), Qt::Key_Down);
+        QVERIFY(typeIntoCell(*g, QStringLiteral("GRP")));
+        QTRY_COMPARE(g->model()->rowCount(), 6);
+        QCOMPARE(codes(), QStringList({"A1", "B2", "C3", "GRP", "GRP-1", "GRP-2"}));
+        QTRY_COMPARE(g->currentIndex().row(), ds->recNo() - 1);
+        // Editing goes on in the rows as they are now.
+        g->setCurrentIndex(g->model()->index(1, 1));
+        QVERIFY(typeIntoCell(*g, QStringLiteral("Beech"), Qt::Key_Tab));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(ds->valueAt(1, ds->fieldByName("Name").index()).toString(), QStringLiteral("Beech"));
+        QCoreApplication::processEvents();
     }
 
     void readOnlyGridOpensNoEditor()

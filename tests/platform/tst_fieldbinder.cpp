@@ -1,11 +1,14 @@
 // Controls bound to fields of a memory dataset: what they show, typing and
-// leaving, refused texts, check boxes, lists, read-only states.
+// leaving, refused texts, check boxes, lists, read-only states, the width
+// of a text field as the edit's limit.
 #include "platform/data/DataSource.h"
 #include "platform/data/DatasetModel.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/ui/ScriptedSeam.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -176,8 +179,6 @@ private slots:
         QTest::newRow("money") << "Amount" << "12,34" << "1234.50"
                                << "'12,34' is not a valid currency value for field 'Amount'";
         QTest::newRow("integer") << "Qty" << "3x" << "" << "'3x' is not a valid integer value for field 'Qty'";
-        QTest::newRow("too long") << "Code" << "ABCDEFGHIJK" << "A1"
-                                  << "The value for field 'Code' is longer than 10 characters";
     }
 
     void refusedTextIsReportedAndUndone()
@@ -445,6 +446,37 @@ private slots:
         QCOMPARE(kept.text(), QStringLiteral("B2"));
         QTest::keyClicks(&kept, QStringLiteral("x"));
         QCOMPARE(ds->state(), DsState::Browse);
+    }
+
+    // A line edit bound to a text field takes no more than the field's width;
+    // a paste that would not fit is refused, not cut; binding to a field
+    // without width lifts the limit.
+    void lineEditKeepsToTheFieldsWidth()
+    {
+        ui::ScriptedSeam user;
+        QLineEdit edit;
+        FieldBinder binder(src.get());
+        binder.bind(&edit, QStringLiteral("Flag"));
+        QCOMPARE(edit.maxLength(), 5);
+        edit.selectAll();
+        QTest::keyClicks(&edit, QStringLiteral("ABCDEFG"));
+        QCOMPARE(edit.text(), QStringLiteral("ABCDE"));
+        edit.setCursorPosition(2);
+        edit.setSelection(2, 3);
+        QApplication::clipboard()->setText(QStringLiteral("XYZW"));
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit.text(), QStringLiteral("ABCDE"));
+        QCOMPARE(user.texts(), QStringList{"The value for field 'Flag' is longer than 5 characters"});
+        QApplication::clipboard()->setText(QStringLiteral("XYZ"));
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit.text(), QStringLiteral("ABXYZ"));
+
+        ds->next();
+        binder.bind(&edit, QStringLiteral("Notes"));
+        QCOMPARE(edit.maxLength(), 32767);
+        binder.bind(&edit, QStringLiteral("Code"));
+        QCOMPARE(edit.maxLength(), 10);
+        QCOMPARE(edit.text(), QStringLiteral("B2"));
     }
 
     void bindingAgainChangesTheField()

@@ -51,8 +51,8 @@ private slots:
     void setSaveLab1_data();
     void setSaveLab1();
     void editErrorIsAnnounced();
-    void textIsCutButLabNumbersAreRefused_data();
-    void textIsCutButLabNumbersAreRefused();
+    void textLongerThanItsColumnIsRefused_data();
+    void textLongerThanItsColumnIsRefused();
     void testLookupIsThePickListOfCodes();
     void sysControlCityStZip();
     void mismatchedResultRows();
@@ -256,29 +256,32 @@ void TestDataModuleLab1::editErrorIsAnnounced()
     QCOMPARE(w->user->shown().constFirst().icon, ui::Seam::Icon::Error);
 }
 
-void TestDataModuleLab1::textIsCutButLabNumbersAreRefused_data()
+void TestDataModuleLab1::textLongerThanItsColumnIsRefused_data()
 {
     QTest::addColumn<QString>("dataset");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("typedLength");
-    QTest::addColumn<int>("storedLength");  // -1: refused
+    QTest::addColumn<int>("width");  // 0: the text fits
     QTest::newRow("location") << "Query_Lab" << "Location" << 25 << 20;
     QTest::newRow("comment") << "Query_Lab" << "Comments" << 75 << 60;
-    QTest::newRow("comment that fits") << "Query_Lab" << "Comments" << 60 << 60;
-    QTest::newRow("lab number") << "Query_Lab" << "LabNo" << 15 << -1;
-    QTest::newRow("lab number that fits") << "Query_Lab" << "LabNo" << 14 << 14;
+    QTest::newRow("comment that fits") << "Query_Lab" << "Comments" << 60 << 0;
+    QTest::newRow("lab number") << "Query_Lab" << "LabNo" << 15 << 14;
+    QTest::newRow("lab number that fits") << "Query_Lab" << "LabNo" << 14 << 0;
     QTest::newRow("test description") << "Query_LabChem" << "Test_desc" << 40 << 35;
-    QTest::newRow("result row's lab number") << "Query_LabChem" << "LabNo" << 15 << -1;
+    QTest::newRow("result") << "Query_LabChem" << "Results" << 13 << 12;
+    QTest::newRow("result that fits") << "Query_LabChem" << "Results" << 12 << 0;
+    QTest::newRow("result row's lab number") << "Query_LabChem" << "LabNo" << 15 << 14;
     QTest::newRow("residual chlorine") << "Query_LabsH2o" << "Residual_CL2" << 12 << 10;
     QTest::newRow("previous lab") << "Query_LabsH2o" << "Prev_Lab" << 20 << 14;
 }
 
-void TestDataModuleLab1::textIsCutButLabNumbersAreRefused()
+// Never cut: a result "ND@" would lose digits of its detection limit.
+void TestDataModuleLab1::textLongerThanItsColumnIsRefused()
 {
     QFETCH(QString, dataset);
     QFETCH(QString, field);
     QFETCH(int, typedLength);
-    QFETCH(int, storedLength);
+    QFETCH(int, width);
     showChemLab();
     w->insert("LabsH2o", {{"LabNo", lab1}});
     w->insert("LabsChem", {{"LabNo", lab1}, {"Test_Order", order("1")}, {"Test_code", "X"}});
@@ -288,20 +291,22 @@ void TestDataModuleLab1::textIsCutButLabNumbersAreRefused()
     const QString typed = QStringLiteral("2024011500123456789012345678901234567890123456789012345678901234567890123456789")
                               .left(typedLength);
     data::Field &f = ds->fieldByName(field);
-    if (storedLength < 0) {
-        try {
-            f.setAsString(typed);
-            QFAIL("the value was cut");
-        } catch (const data::DbError &e) {
-            QCOMPARE(e.kind(), data::ErrorKind::TooLong);
-            // PostgreSQL's catalogue names columns in lower case.
-            QCOMPARE(e.message().toLower(), QStringLiteral("the value for field 'labno' is longer than 14 characters"));
-        }
-        QCOMPARE(f.asString(), lab1);
+    const QString before = f.asString();
+    if (width == 0) {
+        f.setAsString(typed);
+        QCOMPARE(f.asString(), typed);
         return;
     }
-    f.setAsString(typed);
-    QCOMPARE(f.asString(), typed.left(storedLength));
+    try {
+        f.setAsString(typed);
+        QFAIL("the value was taken");
+    } catch (const data::DbError &e) {
+        QCOMPARE(e.kind(), data::ErrorKind::TooLong);
+        // PostgreSQL's catalogue names columns in lower case.
+        QCOMPARE(e.message().toLower(),
+                 QStringLiteral("the value for field '%1' is longer than %2 characters").arg(field.toLower()).arg(width));
+    }
+    QCOMPARE(f.asString(), before);
 }
 
 void TestDataModuleLab1::testLookupIsThePickListOfCodes()

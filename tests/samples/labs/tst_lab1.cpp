@@ -11,6 +11,7 @@
 #include "tests/support/NewLabFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QSqlRecord>
+#include <tuple>
 
 #include "platform/data/ChangeNotices.h"
 #include "platform/data/DbGrid.h"
@@ -52,6 +54,7 @@ private slots:
     void timeBoxesFollowTheFormat();
     void residualBoxAndNitrate();
     void roadOfOneSample();
+    void longTextIsRefusedNotCut();
     void labSavedElsewhereIsShownFresh_data();
     void labSavedElsewhereIsShownFresh();
     void narrativeSettingChangedElsewhere();
@@ -470,10 +473,13 @@ void TestLab1::residualBoxAndNitrate()
 
 void TestLab1::roadOfOneSample()
 {
-    w->insert("Tests", {{"Test_Code", "NO3"}, {"Test_Desc", "Nitrate"}, {"Price_1", money("18")}, {"Method", "EPA 300.0"},
-                        {"Units", "mg/L"}, {"Limits", "10"}, {"Test_order", 1}});
-    w->insert("Tests", {{"Test_Code", "AS"}, {"Test_Desc", "Arsenic"}, {"Price_1", money("24")}, {"Method", "EPA 200.8"},
-                        {"Units", "mg/L"}, {"Limits", "0.010"}, {"Test_order", 2}});
+    w->insert("Tests", {{"Test_Code", "NO3"}, {"Test_Desc", "Nitrate"}, {"Price_1", money("12.50")}, {"Method", "EPA 300.0"},
+                        {"Units", "mg/L"}, {"Limits", "10"}, {"Test_order", 10}});
+    w->insert("Tests", {{"Test_Code", "IOC"}, {"Test_Desc", "Inorganics"}, {"Price_1", money("80")}, {"Test_order", 1}});
+    w->insert("Tests", {{"Test_Code", "OLD"}, {"Test_Desc", "Retired"}, {"Price_1", money("5")}, {"TestsZDeleteFlag", true}});
+    for (const auto &[code, desc, order] : {std::tuple{"AS", "Arsenic", 1}, std::tuple{"PB", "Lead", 2}})
+        w->insert("testsub", {{"Test_Code", "IOC"}, {"Sub_Code", code}, {"Test_Desc", desc}, {"Test_order", order},
+                              {"Method", "EPA 200.8"}, {"Units", "mg/L"}});
     w->list("ComboBoxFields", {"TestType"});
     w->list("TestType", {"C", "M"});
     shown();
@@ -489,30 +495,74 @@ void TestLab1::roadOfOneSample()
     win->DBComboBoxTestType->setFocus();
     win->DBComboBoxTestType->setCurrentIndex(0);
     emit win->DBComboBoxTestType->textActivated("C");
-    win->EditDate_collected->setFocus();
-    QTest::keyClicks(win->EditDate_collected, "11/06/2009");
-    win->EditTime_Collected->setFocus();
-    QTest::keyClicks(win->EditTime_Collected, "0930");
-    win->EditCol_by->setFocus();
-    QTest::keyClicks(win->EditCol_by, "JONES");
-    win->EditPo->setFocus();
-    QTest::keyClicks(win->EditPo, "PO-9");
+    for (const auto &[edit, text] : {std::pair{win->EditDate_collected, "11/06/2009"}, std::pair{win->EditTime_Collected, "0930"},
+                                     std::pair{win->EditCol_by, "JONES"}, std::pair{win->EditPo, "PO-9"}}) {
+        edit->setFocus();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
     win->EditComments->setFocus();
 
-    // Two tests typed into the grid, then their results.
-    QAbstractItemModel *m = win->dbgLabChem->model();
-    for (const char *code : {"NO3", "AS"}) {
-        w->lab->Query_LabChem->append();
-        const int row = w->lab->Query_LabChem->recNo() - 1;
-        QVERIFY(m->setData(m->index(row, columnIndex("Test_Code")), QString::fromLatin1(code)));
-        w->lab->Query_LabChem->post();
+    // Two tests typed into new rows of the grid: a test and a group, the
+    // first in lower case; the grid's list offers the catalogue's live codes.
+    data::DbGrid *grid = win->dbgLabChem;
+    QCOMPARE(grid->model()->rowCount(), 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->currentIndex().column(), columnIndex("Test_Code"));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *list = qobject_cast<QComboBox *>(grid->viewport()->focusWidget());
+    QVERIFY(list);
+    QStringList offered;
+    for (int i = 0; i < list->count(); ++i) offered << list->itemText(i);
+    QCOMPARE(offered, QStringList({"IOC", "NO3"}));
+    QTest::keyClicks(list, "no3");
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(win->EditTotal_due->text(), QString("12.50"));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTRY_COMPARE(grid->model()->rowCount(), 2);
+    QTest::keyClicks(grid, "I");  // typing opens the cell's editor
+    auto *typing = qobject_cast<QComboBox *>(grid->viewport()->focusWidget());
+    QVERIFY(typing);
+    QTest::keyClicks(typing, "OC");
+    QTest::keyClick(typing, Qt::Key_Return);
+    QTRY_COMPARE(grid->model()->rowCount(), 4);
+    QCOMPARE(win->EditTotal_due->text(), QString("92.50"));
+    QStringList shownRows;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        shownRows << grid->model()->index(r, columnIndex("Test_Code")).data().toString() + ' '
+                         + grid->model()->index(r, columnIndex("Price")).data().toString();
+    QCOMPARE(shownRows, QStringList({"IOC 80.00", "AS ", "PB ", "NO3 12.50"}));
+    if (const QString shots = qEnvironmentVariable("VELMORA_SHOT_DIR"); !shots.isEmpty()) {
+        win->resize(1366, 768);
+        QVERIFY(win->grab().save(shots + "/lab-typed-rows-" + testsupport::engineName() + ".png"));
     }
-    QCOMPARE(m->rowCount(), 2);
-    locate(lab);
-    m = win->dbgLabChem->model();
-    QVERIFY(m->setData(m->index(0, columnIndex("Results")), "3.2"));
-    QVERIFY(m->setData(m->index(0, columnIndex("Analysis_Date")), "11/09/2009"));
-    QVERIFY(m->setData(m->index(1, columnIndex("Results")), "ND"));
+    // Down on the last row and Escape: a row begun and dropped leaves nothing.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QTRY_COMPARE(grid->model()->rowCount(), 4);
+
+    // The results, typed into the cells of the lab reached by Locate.
+    win->Edit_LabLocate->setFocus();
+    win->Edit_LabLocate->selectAll();
+    QTest::keyClicks(win->Edit_LabLocate, lab);
+    QTest::keyClick(win->Edit_LabLocate, Qt::Key_Return);
+    QTRY_COMPARE(grid->model()->rowCount(), 4);
+    const auto typeInto = [&](int row, const QString &title, const QString &text) {
+        const QModelIndex cell = grid->model()->index(row, columnIndex(title));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(grid->viewport()->focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(grid->viewport()->findChildren<QLineEdit *>().isEmpty());
+    };
+    typeInto(3, "Results", "3.2");
+    typeInto(3, "Analysis_Date", "11/09/2009");
+    typeInto(1, "Results", "ND@0.001");
+    typeInto(2, "Results", "0.004");
     QCOMPARE(win->BitBtn_Save->text(), QString("&Save"));
     w->user->answer(Button::Yes);
     QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
@@ -522,7 +572,8 @@ void TestLab1::roadOfOneSample()
     QCOMPARE(w->labColumn(lab, "Po").toString(), QString("PO-9"));
     QCOMPARE(w->labColumn(lab, "Time_Collected").toString(), QString("0930"));
     QCOMPARE(w->labColumn(lab, "Date_collected").toDate(), QDate(2009, 11, 6));
-    QCOMPARE(total(lab), *data::Money::parse("42"));
+    QCOMPARE(total(lab), *data::Money::parse("92.50"));
+    QCOMPARE(data::Money::fromRaw(w->labColumn(lab, "Balance").toLongLong()), *data::Money::parse("92.50"));
     QSqlQuery q = w->db().exec("SELECT Test_code, Results, Test_Date, Method FROM LabsChem WHERE LabNo = :n ORDER BY Test_Order",
                                {{"n", lab}});
     QStringList rows;
@@ -530,9 +581,55 @@ void TestLab1::roadOfOneSample()
         rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toDate().toString("MM/dd/yyyy"),
                             q.value(3).toString()}
                     .join(' ');
-    QCOMPARE(rows, (QStringList{"NO3 3.2 11/09/2009 EPA 300.0", "AS ND  EPA 200.8"}));
+    QCOMPARE(rows, (QStringList{"IOC   ", "AS ND@0.001  EPA 200.8", "PB 0.004  EPA 200.8", "NO3 3.2 11/09/2009 EPA 300.0"}));
     QCOMPARE(win->BitBtn_Save->text(), QString("&Close"));
     QVERIFY(w->messages().filter("Assign Lab").size() == 1);
+}
+
+// A result, or other typed text, longer than its column is refused with the
+// column's name and never cut; the editors stop at the column's width.
+void TestLab1::longTextIsRefusedNotCut()
+{
+    chemLab(lab, 1);
+    w->db().exec("INSERT INTO LabsH2o (LabNo, Customer_code, Residual_CL2) VALUES (:n, 'CUST1', 'N/A')", {{"n", lab}});
+    shown();
+    locate(lab);
+    data::DbGrid *grid = win->dbgLabChem;
+    const QModelIndex cell = grid->model()->index(0, columnIndex("Results"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(grid->viewport()->focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->maxLength(), 12);
+    QTest::keyClicks(editor, "ND@0.000012345");
+    QCOMPARE(editor->text(), QString("ND@0.0000123"));  // the typing stops at the width
+    QTest::keyClick(editor, Qt::Key_Escape);
+
+    // Set otherwise: refused with the field's name, the row as it was.
+    w->user->clear();
+    const QModelIndex results = grid->model()->index(0, columnIndex("Results"));
+    QVERIFY(!grid->model()->setData(results, "ND@0.000012345"));
+    QCOMPARE(w->messages().size(), 1);
+    QCOMPARE(w->messages().first().toLower(), QString("the value for field 'results' is longer than 12 characters"));
+    QCOMPARE(results.data().toString(), QString());
+    data::Dataset &chem = *w->lab->Query_LabChem;
+    chem.edit();
+    QVERIFY_THROWS_EXCEPTION(data::DbError, chem.fieldByName("Units").setAsString(QString(21, 'u')));
+    chem.cancel();
+    QVERIFY(w->value("SELECT Results FROM LabsChem WHERE LabNo = :n", {{"n", lab}}).isNull());
+
+    // A bound edit: residual chlorine (10) takes no paste that would not fit.
+    microLab("20091107-002");
+    locate("20091107-002");
+    QCOMPARE(win->EditResidual_CL2->maxLength(), 10);
+    w->user->clear();
+    win->EditResidual_CL2->setFocus();
+    win->EditResidual_CL2->selectAll();
+    QApplication::clipboard()->setText("ND@0.000012");
+    QTest::keyClick(win->EditResidual_CL2, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(win->EditResidual_CL2->text(), QString("N/A"));
+    QCOMPARE(w->messages().size(), 1);
+    QCOMPARE(w->messages().first().toLower(), QString("the value for field 'residual_cl2' is longer than 10 characters"));
 }
 
 void TestLab1::labSavedElsewhereIsShownFresh_data()

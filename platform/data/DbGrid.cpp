@@ -341,9 +341,9 @@ void DbGrid::deleteRow()
             ds->cancel();
             return;
         }
-        if (ui::seam().message(deleteQuestion_, ui::Seam::Icon::Question, ui::Seam::Button::Yes | ui::Seam::Button::No,
-                               {}, ui::Seam::Button::No)
-            != ui::Seam::Button::Yes)
+        if (ui::seam().message(deleteQuestion_, ui::Seam::Icon::Question, ui::Seam::Button::Ok | ui::Seam::Button::Cancel,
+                               {}, ui::Seam::Button::Cancel)
+            != ui::Seam::Button::Ok)
             return;
         ds->remove();
     } catch (const Abort &) {

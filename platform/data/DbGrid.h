@@ -78,7 +78,7 @@ public:
     bool readOnly() const { return model_->readOnly(); }
     void setReadOnly(bool on);
 
-    // The question Delete asks before it deletes a row (Yes and No).
+    // The question Delete asks before it deletes a row (OK and Cancel).
     QString deleteQuestion() const { return deleteQuestion_; }
     void setDeleteQuestion(const QString &question) { deleteQuestion_ = question; }
 

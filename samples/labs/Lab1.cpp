@@ -135,6 +135,10 @@ TForm_Lab1::TForm_Lab1(TDataModule_Lab1 &lab, TdmXAppl &appl, TdmCust &cust, TLa
 
 TForm_Lab1::~TForm_Lab1()
 {
+    // The views reach the window no more while it goes: the lab module's
+    // signals, and the grid's open editor, which is dropped, not handed over.
+    disconnect(&lab_, nullptr, this, nullptr);
+    dbgLabChem->setDataSource(nullptr);
     if (labNew_.Screen == this) labNew_.Screen = nullptr;
     if (Form_Lab1.made() == this) Form_Lab1 = nullptr;
 }

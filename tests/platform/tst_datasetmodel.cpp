@@ -700,11 +700,11 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("yes") << false << int(Qt::NoModifier) << int(ui::Seam::Button::Yes) << QStringList{"A1", "C3"};
-        QTest::newRow("no") << false << int(Qt::NoModifier) << int(ui::Seam::Button::No)
-                            << QStringList{"A1", "B2", "C3"};
-        QTest::newRow("ctrl+delete, yes") << false << int(Qt::ControlModifier) << int(ui::Seam::Button::Yes)
-                                          << QStringList{"A1", "C3"};
+        QTest::newRow("ok") << false << int(Qt::NoModifier) << int(ui::Seam::Button::Ok) << QStringList{"A1", "C3"};
+        QTest::newRow("cancel") << false << int(Qt::NoModifier) << int(ui::Seam::Button::Cancel)
+                                << QStringList{"A1", "B2", "C3"};
+        QTest::newRow("ctrl+delete, ok") << false << int(Qt::ControlModifier) << int(ui::Seam::Button::Ok)
+                                         << QStringList{"A1", "C3"};
         QTest::newRow("untouched new row") << true << int(Qt::NoModifier) << 0 << QStringList{"A1", "B2", "C3"};
     }
 
@@ -813,6 +813,28 @@ private slots:
         QCOMPARE(ds->fieldByName("Code").asString(), stored);
         QCOMPARE(g->model()->index(1, 0).data().toString(), stored);
         ds->close();
+    }
+
+    // The row changes by code while the operator types into one of its
+    // cells: the cell shows the change, the editor keeps the typing.
+    void typingSurvivesAChangeOfItsRow()
+    {
+        std::unique_ptr<DbGrid> g = shownGrid();
+        QVERIFY(g);
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, 1));
+        QTest::keyClick(g.get(), Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(openEditor(*g));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Aspen"));
+        ds->edit();
+        ds->fieldByName("Qty").setValue(9);
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->text(), QStringLiteral("Aspen"));
+        QVERIFY(returnPressed(*g, editor));
+        QCOMPARE(ds->fieldByName("Name").asString(), QStringLiteral("Aspen"));
+        QCOMPARE(ds->fieldByName("Qty").asInteger(), 9);
     }
 
     // The dataset changes under the editor while it hands its text over (a

@@ -43,7 +43,10 @@ QWidget *focused(QWidget *window)
     return f && f->window() == window ? f : window->focusWidget();
 }
 
-void type(QWidget *window, const QString &text) { QTest::keyClicks(focused(window), text); }
+void type(QWidget *window, const QString &text)
+{
+    for (const QChar c : text) QTest::keyClicks(focused(window), QString(c));
+}
 void press(QWidget *window, Qt::Key key, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(focused(window), key, mods); }
 
 // Clicks into a line edit, replaces its text by typing and leaves it with Tab.
@@ -112,7 +115,7 @@ class TestRoad : public QObject {
                     QTest::mouseClick(print->bbnPrint, Qt::LeftButton);
                     return print->result();
                 }
-                if (auto *options = qobject_cast<TChem1Dlg *>(&d)) return int(QDialog::Accepted);
+                if (qobject_cast<TChem1Dlg *>(&d)) return int(QDialog::Accepted);
                 return int(QDialog::Rejected);
             });
     }
@@ -182,7 +185,7 @@ void TestRoad::road()
     QTRY_COMPARE(grid->model()->rowCount(), 1);
     type(win, "no3");
     press(win, Qt::Key_Return);
-    QCOMPARE(win->EditTotal_due->text(), QString("12.50"));
+    QTRY_COMPARE(win->EditTotal_due->text(), QString("12.50"));
     press(win, Qt::Key_Down);
     QTRY_COMPARE(grid->model()->rowCount(), 2);
     type(win, "IOC");
@@ -205,6 +208,7 @@ void TestRoad::road()
         press(win, Qt::Key_F2);
         type(win, text);
         press(win, Qt::Key_Return);
+        QTRY_VERIFY(grid->viewport()->findChildren<QLineEdit *>().isEmpty());
     };
     for (int row = 0; row < 4; ++row) {
         cell(row, results, QStringList{"", "ND@0.001", "0.004", "3.2"}[row]);
@@ -213,12 +217,14 @@ void TestRoad::road()
     QCOMPARE(grid->model()->index(1, results).data().toString(), QString("ND@0.001"));
     win->PageControl1->setCurrentWidget(win->TabSheetResults);
     fill(win->EditDate_analysis, "11/09/2009");
+    fill(win->EditReport_nox, "1");
     win->DBComboBoxTech2->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(win->DBComboBoxTech2, "KL");
     QTest::keyClick(win->DBComboBoxTech2, Qt::Key_Tab);
     w->user->answer(Button::Yes);
     QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
     QCOMPARE(w->labColumn(lab, "Tech").toString(), QString("KL"));
+    QCOMPARE(w->labColumn(lab, "Report_nox").toString(), QString("1"));
 
     // Chem1: saved as PDF and printed from print control's window.
     fill(win->Edit_LabLocate, lab);
@@ -226,7 +232,7 @@ void TestRoad::road()
     answerPrints(6);
     const int lastJob = testsupport::lastJob(testsupport::PdfQueue);
     QTest::mouseClick(win->BitBtn_Report, Qt::LeftButton);
-    QCOMPARE(printControlWindows, 1);
+    QVERIFY2(printControlWindows == 1, qPrintable(w->user->texts().join(" | ")));
     const QString report = testsupport::pdfText(pdfFile);
     for (const char *shown : {"20091107-001", "Nitrate", "3.2", "ND@0.001", "Arsenic", "Lead"})
         QVERIFY2(report.contains(QLatin1String(shown)), qPrintable(shown + QStringLiteral(" missing in\n") + report));

@@ -112,7 +112,7 @@ QList<data::ColumnSpec> chemColumns()
             {QStringLiteral("DetLimit"), QStringLiteral("DetLimit"), 65},
             {QStringLiteral("LabID"), QStringLiteral("LabID"), 90},
             {QStringLiteral("Price"), QStringLiteral("Price"), 60},
-            {QStringLiteral("Test_Order"), QStringLiteral("Test_Order"), 65}};
+            {QStringLiteral("Test_Order"), QStringLiteral("Test_Order"), 76}};
 }
 
 // The columns a lab reached by Locate shows and a new lab does not.

@@ -851,12 +851,11 @@ private slots:
         }
         const QList<QStringList> out = runProbes({{"--create", "Held", "1"}}, [&] {
             if (holder->isPostgres()) {
-                // The creator's statement waiting on the table, known by its backend and start.
+                // The creator's wait for the table, known by its backend and start
+                // (pg_locks is read afresh in the holder's transaction).
                 const auto waiter = [&] {
                     QSqlQuery q = holder->exec(QStringLiteral(
-                        "SELECT a.pid, a.query_start FROM pg_stat_activity a JOIN pg_locks l ON l.pid = a.pid "
-                        "JOIN pg_class c ON c.oid = l.relation WHERE NOT l.granted AND c.relname = 'key' AND "
-                        "c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())"));
+                        "SELECT pid, waitstart FROM pg_locks WHERE NOT granted AND relation = CAST('key' AS regclass)"));
                     return q.next() ? q.value(0).toString() + ' ' + q.value(1).toDateTime().toString(Qt::ISODateWithMs)
                                     : QString();
                 };

@@ -1,6 +1,7 @@
 #include "core/LookupParts.h"
 
 #include "core/Add.h"
+#include "core/ktUtil.h"
 #include "platform/data/DbGrid.h"
 
 #include <QButtonGroup>
@@ -151,12 +152,12 @@ TLetterLookup::TLetterLookup(const Captions &captions, QWidget *parent)
     outer_ = new QVBoxLayout(this);
     outer_->addLayout(top);
 
-    connect(tabs_, &LetterTabs::clicked, this, [this] { tabChanged_(); });
-    connect(sortGroup_, &QButtonGroup::idClicked, this, [this] { sortChanged_(); });
-    connect(search_, &QLineEdit::textChanged, this, [this] { searchChanged_(); });
-    connect(Button_Select, &QPushButton::clicked, this, [this] { Button_SelectClick(); });
+    connect(tabs_, &LetterTabs::clicked, this, [this] { ktu::guarded(tabChanged_); });
+    connect(sortGroup_, &QButtonGroup::idClicked, this, [this] { ktu::guarded(sortChanged_); });
+    connect(search_, &QLineEdit::textChanged, this, [this] { ktu::guarded(searchChanged_); });
+    connect(Button_Select, &QPushButton::clicked, this, [this] { ktu::guarded([this] { Button_SelectClick(); }); });
     connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button_Add, &QPushButton::clicked, this, [this] { Button_AddClick(); });
+    connect(Button_Add, &QPushButton::clicked, this, [this] { ktu::guarded([this] { Button_AddClick(); }); });
 }
 
 TLetterLookup::~TLetterLookup() = default;
@@ -176,7 +177,7 @@ void TLetterLookup::addList(QWidget *list, data::DbGrid *grid, int columnsWidth,
     resize(columnsWidth + 2 * outer_->contentsMargins().left() + grid->verticalScrollBar()->sizeHint().width()
                + 2 * grid->frameWidth(),
            height);
-    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { Button_SelectClick(); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { ktu::guarded([this] { Button_SelectClick(); }); });
 }
 
 int TLetterLookup::tabIndex() const

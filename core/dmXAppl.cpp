@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kLockWaitMs = 1000;  // busy/lock timeout of one attempt, and the pause after it
 constexpr int kLockAttempts = 3;
+constexpr int kCreateWaitMs = 120000;  // how long the creation of a counter waits out others' locks
 
 // A value of a one-row-layout column as program text, or converted back.
 QString columnText(const data::ColumnInfo &column, const QVariant &raw)
@@ -633,44 +635,50 @@ int TdmXAppl::NextKeyWithDefault(const QString &name, const QString &start)
     bool made = false;
     // New counters take the largest KeyID plus one. On PostgreSQL creators
     // take turns through an advisory lock; SQLite has one writer. The insert
-    // does nothing when another program made the counter first.
-    for (int attempt = 0; !counterExists(db, name); ++attempt) {
-        if (attempt == 10)
-            throw data::DbError(data::ErrorKind::Other, QStringLiteral("The counter %1 could not be created.").arg(name));
-        QVariant startValue;
-        if (!start.trimmed().isEmpty()) {
-            bool ok = false;
-            startValue = start.trimmed().toInt(&ok);
-            if (!ok)
-                throw data::DbError(data::ErrorKind::Conversion, QStringLiteral("'%1' is not a valid integer value").arg(start));
-        }
-        const data::Params lock{{QStringLiteral("lock"), kCreateCounterLock}};
+    // does nothing when another program made the counter first. A lock that
+    // another desk or creator holds (at any statement, its preparation
+    // included) is waited out, up to kCreateWaitMs: a race never fails.
+    QDeadlineTimer patience(kCreateWaitMs);
+    for (int attempt = 0;;) {
         try {
+            if (counterExists(db, name)) break;
+            if (attempt == 10)
+                throw data::DbError(data::ErrorKind::Other, QStringLiteral("The counter %1 could not be created.").arg(name));
+            QVariant startValue;
+            if (!start.trimmed().isEmpty()) {
+                bool ok = false;
+                startValue = start.trimmed().toInt(&ok);
+                if (!ok)
+                    throw data::DbError(data::ErrorKind::Conversion,
+                                        QStringLiteral("'%1' is not a valid integer value").arg(start));
+            }
+            const data::Params lock{{QStringLiteral("lock"), kCreateCounterLock}};
             // A session lock on the autocommit counter connection: the insert
             // after it reads the largest KeyID with every earlier creator's
             // row committed.
             if (db.isPostgres()) db.exec(QStringLiteral("SELECT pg_advisory_lock(:lock)"), lock).finish();
+            auto unlock = qScopeGuard([&] {
+                if (!db.isPostgres()) return;
+                try {
+                    db.exec(QStringLiteral("SELECT pg_advisory_unlock(:lock)"), lock).finish();
+                } catch (const data::DbError &) {
+                    ReleaseKeyConnection();  // a lost connection takes its locks with it
+                }
+            });
+            QSqlQuery q = db.exec(
+                QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber, KeyZUserString) "
+                               "SELECT COALESCE(MAX(KeyID), 0) + 1, :name, CAST(:start AS INTEGER), :user FROM Key "
+                               "WHERE TRUE ON CONFLICT DO NOTHING"),
+                {{QStringLiteral("name"), name},
+                 {QStringLiteral("start"), startValue},
+                 {QStringLiteral("user"), QStringLiteral("dmxappl1")}});
+            made = made || q.numRowsAffected() > 0;
+            q.finish();
+            ++attempt;
         } catch (const data::DbError &e) {
-            if (e.kind() != data::ErrorKind::Locked) throw;
-            continue;  // another creator's turn: try again
+            if (e.kind() != data::ErrorKind::Locked || patience.hasExpired()) throw;
+            // Another's turn: try again.
         }
-        auto unlock = qScopeGuard([&] {
-            if (!db.isPostgres()) return;
-            try {
-                db.exec(QStringLiteral("SELECT pg_advisory_unlock(:lock)"), lock).finish();
-            } catch (const data::DbError &) {
-                ReleaseKeyConnection();  // a lost connection takes its locks with it
-            }
-        });
-        QSqlQuery q = db.exec(
-            QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber, KeyZUserString) "
-                           "SELECT COALESCE(MAX(KeyID), 0) + 1, :name, CAST(:start AS INTEGER), :user FROM Key "
-                           "WHERE TRUE ON CONFLICT DO NOTHING"),
-            {{QStringLiteral("name"), name},
-             {QStringLiteral("start"), startValue},
-             {QStringLiteral("user"), QStringLiteral("dmxappl1")}});
-        made = made || q.numRowsAffected() > 0;
-        q.finish();
     }
     if (made && tblKey_->active()) tblKey_->refresh();
     return NextKey(name);

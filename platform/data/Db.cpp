@@ -611,6 +611,8 @@ DbError Db::translate(const QSqlError &error, const QString &context) const
             kind = ErrorKind::UniqueViolation;
         else if (lower.contains(QLatin1String("no such table")) || lower.contains(QLatin1String("no such column")))
             kind = ErrorKind::UnknownName;
+        else if (lower.contains(QLatin1String("integer overflow")))  // a sum of amounts beyond the range
+            return DbError(ErrorKind::Conversion, Money::outOfRangeText(), code);
     }
     return DbError(kind, text, code);
 }

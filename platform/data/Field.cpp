@@ -1,8 +1,10 @@
 #include "platform/data/Field.h"
+
 #include "platform/data/Dataset.h"
 #include "platform/data/Dates.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace data {
 
@@ -272,14 +274,25 @@ QVariant Field::fromDb(const QVariant &v) const
 {
     if (!v.isValid() || v.isNull()) return QVariant();
     switch (type_) {
-    case ColType::Money:
+    case ColType::Money: {
         if (v.metaType() == QMetaType::fromType<Money>()) return v;
+        // A sum the server makes wider than the column (PostgreSQL's numeric,
+        // read as text or as a double) is refused when it does not fit.
+        const auto outOfRange = [] { return DbError(ErrorKind::Conversion, Money::outOfRangeText()); };
         if (v.metaType().id() == QMetaType::QString) {
             bool ok = false;
             const qint64 raw = v.toString().toLongLong(&ok);
             if (ok) return QVariant::fromValue(Money::fromRaw(raw));
+            const double d = v.toString().toDouble(&ok);
+            if (ok && std::abs(d) >= 9.2233720368547758e18) throw outOfRange();
+        }
+        if (v.metaType().id() == QMetaType::Double) {
+            const double d = v.toDouble();
+            if (!std::isfinite(d) || std::abs(d) >= 9.2233720368547758e18) throw outOfRange();
+            return QVariant::fromValue(Money::fromRaw(qint64(std::llround(d))));
         }
         return QVariant::fromValue(Money::fromRaw(v.toLongLong()));
+    }
     case ColType::Hundredths:
         if (v.metaType() == QMetaType::fromType<Hundredths>()) return v;
         if (v.metaType().id() == QMetaType::QString) {

@@ -6,6 +6,12 @@
 
 namespace data {
 
+QString Money::outOfRangeText()
+{
+    return QStringLiteral("The amount is out of range: an amount must lie between -922,337,203,685,477.58 and "
+                          "922,337,203,685,477.58.");
+}
+
 namespace {
 
 __extension__ typedef __int128 Int128;
@@ -14,7 +20,7 @@ constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 
 [[noreturn]] void throwOverflow()
 {
-    throw std::overflow_error("Money: amount out of range");
+    throw std::overflow_error(Money::outOfRangeText().toStdString());
 }
 
 constexpr quint64 pow10(int n)

@@ -21,6 +21,11 @@ public:
     static constexpr Money fromRaw(qint64 raw) { Money m; m.raw_ = raw; return m; }
     static Money fromUnits(qint64 whole);     // throws std::overflow_error
 
+    // What an operator is told of an amount beyond the range: the text of the
+    // std::overflow_error that checked arithmetic throws, and of the errors of
+    // a stored or summed amount that does not fit.
+    static QString outOfRangeText();
+
     constexpr qint64 raw() const { return raw_; }
     constexpr bool isZero() const { return raw_ == 0; }
 

@@ -7,6 +7,7 @@
 
 #include <QSqlQuery>
 #include <cmath>
+#include <stdexcept>
 
 using data::Money;
 
@@ -272,7 +273,13 @@ bool TPaymentRules::Save(const TPaymentEntry &entry)
                 refusal = kPaidInFull;
                 return;
             }
-            Money after = balance - *amount;
+            Money after;
+            try {
+                after = balance - *amount;
+            } catch (const std::overflow_error &) {
+                refusal = QStringLiteral("Not a Legal currency value....");  // its balance would be beyond the range
+                return;
+            }
             if (after > kBalanceHigh || after < kBalanceLow) after = Money();
             row.insert(QStringLiteral("inv"), invoice);
             row.insert(QStringLiteral("cust"), q.value(1).toString());

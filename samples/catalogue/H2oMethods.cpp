@@ -20,11 +20,6 @@ data::Dataset *datasetOf(const data::DbGrid *grid)
     return grid->dataSource() ? grid->dataSource()->dataset() : nullptr;
 }
 
-void report(const data::DbError &e)
-{
-    ui::seam().message(e.message(), ui::Seam::Icon::Error);
-}
-
 }  // namespace
 
 TFrmH2oMethods::TFrmH2oMethods(data::DataSource *methods, QWidget *parent) : QDialog(parent)
@@ -73,12 +68,7 @@ void TFrmH2oMethods::FormShow()
 {
     data::Dataset *ds = datasetOf(DBGrid1);
     if (!ds) return;
-    try {
-        ktuCheckActive(*ds);
-    } catch (const data::DbError &e) {
-        report(e);
-        return;
-    }
+    if (!ktu::guarded([ds] { ktuCheckActive(*ds); })) return;
     // The row key is the database's own.
     const int key = DBGrid1->columns().indexOf(QStringLiteral("H2oMethodRowID"));
     if (key >= 0) DBGrid1->columns().setVisible(key, false);
@@ -88,13 +78,7 @@ bool TFrmH2oMethods::postPending()
 {
     data::Dataset *ds = datasetOf(DBGrid1);
     if (!ds || !ds->active() || !ds->inWriteState()) return true;
-    try {
-        ds->post();
-        return true;
-    } catch (const data::DbError &e) {
-        report(e);
-        return false;
-    }
+    return ktu::guarded([ds] { ds->post(); });
 }
 
 void TFrmH2oMethods::BitBtn_CloseClick()
@@ -113,12 +97,7 @@ void TFrmH2oMethods::appendRow()
 {
     data::Dataset *ds = datasetOf(DBGrid1);
     if (!ds || !ds->active()) return;
-    try {
-        ds->append();
-    } catch (const data::DbError &e) {
-        report(e);
-        return;
-    }
+    if (!ktu::guarded([ds] { ds->append(); })) return;
     DBGrid1->setFocus();
 }
 
@@ -130,11 +109,7 @@ void TFrmH2oMethods::deleteRow()
                            ui::Seam::Button::Ok | ui::Seam::Button::Cancel, {}, ui::Seam::Button::Cancel)
         != ui::Seam::Button::Ok)
         return;
-    try {
-        ds->remove();
-    } catch (const data::DbError &e) {
-        report(e);
-    }
+    ktu::guarded([ds] { ds->remove(); });
 }
 
 bool TFrmH2oMethods::eventFilter(QObject *watched, QEvent *event)

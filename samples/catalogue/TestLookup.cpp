@@ -73,7 +73,7 @@ TForm_TestLookup::TForm_TestLookup(TdmTests2 *module, QWidget *parent)
     fields()->addWidget(CheckBox_ShowAll, 2, 0, 1, 2);
     addList(DBGrid1, DBGrid1, kCodeWidth + kNameWidth, 520);
 
-    connect(CheckBox_ShowAll, &QCheckBox::clicked, this, &TForm_TestLookup::filterTheList);
+    connect(CheckBox_ShowAll, &QCheckBox::clicked, this, [this] { ktu::guarded([this] { filterTheList(); }); });
 }
 
 TForm_TestLookup::~TForm_TestLookup()

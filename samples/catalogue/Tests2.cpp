@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 ui::Global<TForm_Tests2> Form_Tests2;
 
@@ -456,8 +457,7 @@ void TForm_Tests2::BitBtn_LookupClick()
     if (ui::seam().execModal(lookup) != QDialog::Accepted) return;
     const QString code = module_->Table_Test->fieldByName(QStringLiteral("Test_Code")).asString();
     if (!guarded([&] { module_->Sync_Test(code); })) return;
-    total_ = module_->MemberTotal();
-    showTotal();
+    recountTotal(true);
     PageControl1->setCurrentWidget(TabSheet_TestInfo);
     EditTest_Desc->setFocus();
 }
@@ -549,7 +549,12 @@ void TForm_Tests2::AddGroupItems(const QString &group, const QString &member)
     guarded([&] {
         data::Money price;
         if (module_->AddGroupItems(group, member, &price) != TdmTests2::MemberResult::Added) return;
-        total_ += price;
+        try {
+            total_ += price;
+        } catch (const std::overflow_error &) {
+            module_->Query_GroupTest->cancel();  // a member whose price the total cannot hold is not added
+            throw;
+        }
         showTotal();
     });
 }
@@ -561,8 +566,12 @@ void TForm_Tests2::BitBtn_DeleteClick()
     // The row's price leaves the total whether the row was saved or not.
     const data::Money price = members->fieldByName(QStringLiteral("Price_1")).asMoney();
     if (!guarded([members] { members->remove(); })) return;
-    total_ -= price;
-    showTotal();
+    try {
+        total_ -= price;
+        showTotal();
+    } catch (const std::overflow_error &) {
+        recountTotal(false);
+    }
     DBGrid_GroupTest->setFocus();
 }
 
@@ -570,9 +579,22 @@ void TForm_Tests2::Button_PriceUpdateClick()
 {
     total_ = {};
     Label_TotalPrice->setText(QStringLiteral("0.00"));
-    // After a refusal the total is what the member rows hold.
-    if (!guarded([this] { total_ = module_->PriceMembers(); })) total_ = module_->MemberTotal();
-    showTotal();
+    // After a refusal (reported) the total is what the member rows hold.
+    if (guarded([this] { total_ = module_->PriceMembers(); })) showTotal();
+    else recountTotal(false);
+}
+
+void TForm_Tests2::recountTotal(bool report)
+{
+    total_ = {};
+    try {
+        total_ = module_->MemberTotal();
+        showTotal();
+    } catch (const std::overflow_error &e) {
+        // A total beyond the range of amounts is not shown.
+        Label_TotalPrice->clear();
+        if (report) ui::seam().message(QString::fromUtf8(e.what()), ui::Seam::Icon::Error);
+    }
 }
 
 void TForm_Tests2::SideBySide1Click()

@@ -132,6 +132,9 @@ private:
     TForm_TestLookup &lookupDialog();
     void setEditCaption(bool save);
     void showTotal();
+    // total_ := what the member rows hold; a sum beyond the range of amounts
+    // leaves the total blank, with a message when report is set.
+    void recountTotal(bool report);
     bool testOpen() const;
     // Saves what the Edit button saves; false (after a message) when the database refused it.
     bool saveTest();

@@ -4,6 +4,8 @@
 #include "core/ktUtil.h"
 #include "platform/data/DisabledControls.h"
 
+#include <optional>
+#include <vector>
 
 TdmTests2 *dmTests2 = nullptr;
 
@@ -64,6 +66,13 @@ TdmTests2::TdmTests2(data::Db *db, QObject *parent) : QObject(parent), db_(db)
     // The code of a test is its identity: memberships, required tests and lab rows refer to it.
     Query_Tests->afterOpen = [](data::Dataset &ds) {
         if (data::Field *f = ds.findField(QStringLiteral("Test_Code"))) f->readOnly = true;
+        // A lab's rows keep the order in hundredths: an order they cannot hold is refused here.
+        if (data::Field *f = ds.findField(QStringLiteral("Test_order")))
+            f->onSetText = [](data::Field &field, const QString &typed) {
+                if (!typed.trimmed().isEmpty() && !data::Hundredths::parse(typed))
+                    throw data::DbError(data::ErrorKind::Conversion, TestOrderRefusal(typed.trimmed()));
+                field.storeText(typed);
+            };
     };
     connect(DataSource_Tests, &data::DataSource::dataChanged, this, &TdmTests2::DataSource_TestsDataChange);
     connect(DataSource_Tests, &data::DataSource::stateChanged, this, &TdmTests2::DataSource_TestsStateChange);
@@ -183,16 +192,23 @@ data::Money TdmTests2::PriceMembers()
     if (!list.active()) return total;
     const data::DisabledControls quiet(list);
     try {
+        // The catalogue's prices first, and their total: a total beyond the
+        // range of amounts is refused before any member row is written.
+        std::vector<std::optional<QVariant>> prices;
+        for (list.first(); !list.eof(); list.next()) {
+            if (!findTest(text(list, "Sub_Code"))) {
+                prices.emplace_back();
+                continue;
+            }
+            total += money(*q2_, "Price_1");
+            prices.emplace_back(q2_->fieldByName(QStringLiteral("Price_1")).value());
+        }
         list.first();
-        while (!list.eof()) {
-            if (findTest(text(list, "Sub_Code"))) {
-                const data::Money price = money(*q2_, "Price_1");
-                data::Field &f = list.fieldByName(QStringLiteral("Price_1"));
-                if (!data::sameValue(f.value(), q2_->fieldByName(QStringLiteral("Price_1")).value())) {
-                    list.edit();
-                    f.setValue(q2_->fieldByName(QStringLiteral("Price_1")).value());
-                }
-                total += price;
+        for (size_t row = 0; !list.eof() && row < prices.size(); ++row) {
+            data::Field &f = list.fieldByName(QStringLiteral("Price_1"));
+            if (prices[row] && !data::sameValue(f.value(), *prices[row])) {
+                list.edit();
+                f.setValue(*prices[row]);
             }
             list.next();  // posts the row when it changed
         }
@@ -271,6 +287,11 @@ TdmTests2::ListResult TdmTests2::AddReqTest(const QString &listName, const QStri
     list << code;
     dmXAppl->ApplSaveList(listName, list);
     return ListResult::Added;
+}
+
+QString TdmTests2::TestOrderRefusal(const QString &typed)
+{
+    return QStringLiteral("'%1' is not a valid test order: an order is a number with at most two decimals.").arg(typed);
 }
 
 bool TdmTests2::Retired(const data::Dataset &ds)

@@ -87,6 +87,10 @@ public:
     static const QString ListWell;         // "ReqTestWell"
     static const QString ListWaterSystem;  // "ReqTestWaterSystem"
 
+    // The refusal of a typed test order that is no number of at most two
+    // decimals (lab rows keep orders in hundredths); Query_Tests refuses such text.
+    static QString TestOrderRefusal(const QString &typed);
+
     // True when the current row of ds is a retired test.
     static bool Retired(const data::Dataset &ds);
 

@@ -110,9 +110,10 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
     addList(PageControl1, DBGrid_CustLookup, 87 + 297, 560);
 
     connect(ComboBox_DisplayAddress, &QComboBox::currentIndexChanged, this,
-            &TForm_CustomerLookup::ComboBox_DisplayAddressChange);
-    connect(btnFind, &QPushButton::clicked, this, &TForm_CustomerLookup::btnFindClick);
-    connect(dbgCustLookup2, &QAbstractItemView::doubleClicked, this, &TForm_CustomerLookup::dbgCustLookup2DblClick);
+            [this] { ktu::guarded([this] { ComboBox_DisplayAddressChange(); }); });
+    connect(btnFind, &QPushButton::clicked, this, [this] { ktu::guarded([this] { btnFindClick(); }); });
+    connect(dbgCustLookup2, &QAbstractItemView::doubleClicked, this,
+            [this] { ktu::guarded([this] { dbgCustLookup2DblClick(); }); });
 }
 
 TForm_CustomerLookup::~TForm_CustomerLookup()

@@ -90,6 +90,14 @@ TdmCust::TdmCust(data::Db *db, QObject *parent) : QObject(parent), db_(db)
 
     // Events.
     Query_Customer->afterScroll = [this](data::Dataset &) { customerScrolled(); };
+    // The price category picks a catalogue price level: any other text is refused where it is typed.
+    Query_Customer->afterOpen = [](data::Dataset &ds) {
+        if (data::Field *f = ds.findField(QStringLiteral("Cust_Cat")))
+            f->onSetText = [](data::Field &field, const QString &typed) {
+                if (!PriceCategoryValid(typed)) throw data::DbError(data::ErrorKind::Conversion, PriceCategoryRefusal(typed));
+                field.storeText(typed.trimmed());
+            };
+    };
     const auto editBegun = [this](data::Dataset &) { AfterEdit_Customer(); };
     Query_Customer->afterEdit = editBegun;
     Query_Address->afterEdit = editBegun;
@@ -101,6 +109,17 @@ TdmCust::TdmCust(data::Db *db, QObject *parent) : QObject(parent), db_(db)
     connect(DataSource_Source, &data::DataSource::dataChanged, this, &TdmCust::AfterEdit_Customer);
     connect(DataSource_Source, &data::DataSource::currentChanged, this, &TdmCust::AfterEdit_Customer);
     connect(DataSource_Source, &data::DataSource::fieldChanged, this, &TdmCust::AfterEdit_Customer);
+}
+
+bool TdmCust::PriceCategoryValid(const QString &category)
+{
+    const QString c = category.trimmed();
+    return c.isEmpty() || (c.size() == 1 && c.at(0) >= QLatin1Char('1') && c.at(0) <= QLatin1Char('5'));
+}
+
+QString TdmCust::PriceCategoryRefusal(const QString &typed)
+{
+    return QStringLiteral("'%1' is no price category: Cust Cat is blank or a number from 1 to 5.").arg(typed.trimmed());
 }
 
 TdmCust::~TdmCust()

@@ -33,6 +33,11 @@ public:
     void setConnection(data::Db *db);
     data::Db *connection() const { return db_; }
 
+    // A price category (Cust_Cat): blank, or one digit from 1 to 5. Query_Customer
+    // refuses other typed text.
+    static bool PriceCategoryValid(const QString &category);
+    static QString PriceCategoryRefusal(const QString &typed);
+
     // ---- synchronising the shared datasets on a customer --------------------------
     // Re-opens Query_Customer on the code (which re-opens Query_Address on it).
     void Sync_Customer(const QString &code);

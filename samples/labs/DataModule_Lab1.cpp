@@ -214,9 +214,22 @@ void TDataModule_Lab1::markTyped(data::Dataset &dataSet, const QStringList &fiel
 void TDataModule_Lab1::labOpened()
 {
     markTyped(*Query_Lab, labTyped);
-    for (const char *name : {"Total_due", "Paid"})
-        if (data::Field *f = Query_Lab->findField(QString::fromLatin1(name)))
-            f->onChange = [this](data::Field &) { tests_->EditTotal_dueChange(); };
+    for (const char *name : {"Total_due", "Paid"}) {
+        data::Field *f = Query_Lab->findField(QString::fromLatin1(name));
+        if (!f) continue;
+        f->onChange = [this](data::Field &) { tests_->EditTotal_dueChange(); };
+        // An amount that leaves a balance beyond the range is refused before it is stored.
+        f->onSetText = [this](data::Field &field, const QString &typed) {
+            const QVariant amount = field.normalize(typed.trimmed().isEmpty() ? QVariant() : QVariant(typed));
+            const bool isPaid = field.name().compare(QLatin1String("Paid"), Qt::CaseInsensitive) == 0;
+            const data::Field *other = Query_Lab->findField(isPaid ? QStringLiteral("Total_due") : QStringLiteral("Paid"));
+            const data::Money typedAmount = amount.isNull() ? data::Money() : amount.value<data::Money>();
+            const data::Money otherAmount = other ? other->asMoney() : data::Money();
+            (void)(isPaid ? otherAmount - typedAmount : typedAmount - otherAmount);  // throws beyond the range
+            field.storeText(typed);
+            SetSaveLab1(field.dataset());
+        };
+    }
 }
 
 void TDataModule_Lab1::chemOpened()

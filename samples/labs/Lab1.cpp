@@ -870,6 +870,7 @@ void TForm_Lab1::BitBtn_LocateClick()
         const QString completed = labNew_.Numbering.VerifyLabLookup(Edit_LabLocate->text());
         Edit_LabLocate->setText(completed);
         mirrorNumbering();
+        if (labNew_.Numbering.LookupReported) return;  // said once; no lookup of a number known to be wrong
         // The customer's sources are all shown below: not narrowed to the lab's first.
         showLocated(completed, false);
         const QString customer = hasRow(*lab_.Query_Lab)

@@ -295,7 +295,7 @@ bool TLabNew::chooseCustomer(Origin &origin)
 
 void TLabNew::BitBtn_NewClick()
 {
-    try {
+    ktu::guarded([this] {
         if (Screen) Screen->NewStarted();
         if (const QString bad = CheckSettingLists(); !bad.isEmpty()) {
             ui::seam().message(bad, ui::Seam::Icon::Warning);
@@ -344,9 +344,7 @@ void TLabNew::BitBtn_NewClick()
         }
         if (origin.fromRoute && Route) Route->nextStop();
         if (Screen) Screen->NewLabReady();
-    } catch (const data::DbError &e) {
-        ui::seam().message(e.message(), ui::Seam::Icon::Error);
-    }
+    });
 }
 
 void TLabNew::fillNewLab(const QString &number, const Origin &origin, bool &inserted)
@@ -430,11 +428,7 @@ void TLabNew::PutSetInfo(int box, const QString &fieldName, const QString &table
 
 void TLabNew::BitBtn_SetClick()
 {
-    try {
-        setClick();
-    } catch (const data::DbError &e) {
-        ui::seam().message(e.message(), ui::Seam::Icon::Error);
-    }
+    ktu::guarded([this] { setClick(); });
 }
 
 void TLabNew::setClick()

@@ -240,12 +240,25 @@ bool TLabNumbering::PromptWorkingDate(QDateTime &date)
 
 QString TLabNumbering::VerifyLabLookup(const QString &typed)
 {
+    LookupReported = false;
     if (typed.isEmpty()) return typed;
     QString prefix, sequence;
-    if (typed.size() <= LabNumberLength || (!typed.contains(QLatin1Char('-')) && allDigits(typed))) {
+    const QString lastPrefix = LastLab.left(LastLab.indexOf(QLatin1Char('-')) + 1);
+    // Digits alone are a sequence while the number they complete fits the column;
+    // more digits are a number typed without its "-".
+    const bool sequenceAlone =
+        typed.size() <= LabNumberLength
+        || (!typed.contains(QLatin1Char('-')) && allDigits(typed)
+            && (LastLab.isEmpty() ? hyphenRange().first + 1 : lastPrefix.size()) + sequenceText(typed, LabNumberLength).size()
+                   <= LabNoWidth);
+    if (sequenceAlone) {
         sequence = sequenceText(typed, LabNumberLength);
-        if (LastLab.isEmpty()) ui::seam().message(QStringLiteral("You must enter on Complete lab number"));
-        else prefix = LastLab.left(LastLab.indexOf(QLatin1Char('-')) + 1);
+        if (LastLab.isEmpty()) {
+            ui::seam().message(QStringLiteral("You must enter on Complete lab number"));
+            LookupReported = true;
+        } else {
+            prefix = lastPrefix;
+        }
     } else {
         // The prefix ends at a "-" where the pattern puts one, else where a fixed-width prefix would.
         const qsizetype cut = HyphenInPlace(typed) ? typed.indexOf(QLatin1Char('-')) + 1 : hyphenRange().first + 1;
@@ -253,7 +266,10 @@ QString TLabNumbering::VerifyLabLookup(const QString &typed)
         sequence = sequenceText(typed.mid(cut), LabNumberLength);
     }
     LastLab = prefix + sequence;
-    if (!HyphenInPlace(LastLab)) ui::seam().message(QStringLiteral("Error in Lab Number / format"));
+    if (!LookupReported && !HyphenInPlace(LastLab)) {
+        ui::seam().message(QStringLiteral("Error in Lab Number / format"));
+        LookupReported = true;
+    }
     return LastLab;
 }
 

@@ -106,12 +106,15 @@ public:
 
     // ---- typed numbers --------------------------------------------------------------------
     // Completes a typed number: a sequence alone (up to LabNumberLength
-    // characters, or digits without "-") takes the prefix of LastLab; a longer
-    // text is prefix (as long as the pattern, with its "-") and sequence. The
-    // result becomes LastLab. Messages: "You must enter on Complete lab number"
-    // (a sequence before any number), "Error in Lab Number / format" (the "-"
-    // not right after the prefix).
+    // characters, or digits without "-" while the number fits LabNoWidth)
+    // takes the prefix of LastLab; a longer text is prefix (as long as the
+    // pattern, with its "-") and sequence. The result becomes LastLab. One
+    // message at most: "You must enter on Complete lab number" (a sequence
+    // before any number), else "Error in Lab Number / format" (the "-" not
+    // right after the prefix); LookupReported says whether one was shown.
     QString VerifyLabLookup(const QString &typed);
+    bool LookupReported = false;
+    static constexpr int LabNoWidth = 14;  // characters of Labs.LabNo
     // True when the first "-" of the number comes right after as many
     // characters as LabPrefixPattern has; with "J", right after the part
     // before it and one to three digits of the day of the year.

@@ -8,6 +8,7 @@
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/customers/dmCust.h"
 
+#include <functional>
 #include <vector>
 
 const QStringList TLabTests::DueDateColumns{QStringLiteral("Next_inorganic_due_inlast"),
@@ -223,6 +224,14 @@ data::Money TLabTests::PriceBreak()
     return PriceOfCategory(levels, PriceCat);
 }
 
+// A member row to add: the member, what it takes from the catalogue, and its
+// depth below the group typed (1: a member of that group).
+struct TLabTests::Planned {
+    Member member;
+    QString detLimit, labId;
+    int depth = 1;
+};
+
 void TLabTests::FillFromCatalogue(const QString &testCode)
 {
     if (!lab_.DataSource_LabChem->enabled()) return;
@@ -242,23 +251,41 @@ void TLabTests::FillFromCatalogue(const QString &testCode)
     chem[QStringLiteral("LabNo")].setValue(lab[QStringLiteral("LabNo")].value());
     if (!typedRow) return;
 
-    CopyFieldbyFieldExclude(*lab_.Query_Tests, chem, QStringLiteral("Test_Code"));
-    setDeadline(collected, GetWarningHours(testCode));
-    setText(chem, "DetLimit", test.detLimit);
-    setText(chem, "LabID", test.certCode.isEmpty() ? CertLabID : test.certCode);
-    setText(chem, "Certified", test.certified);
+    // The fill completes or leaves no row: a row that cannot be filled or
+    // priced is dropped, not kept half-filled to be saved later.
+    std::vector<Planned> members;
+    try {
+        CopyFieldbyFieldExclude(*lab_.Query_Tests, chem, QStringLiteral("Test_Code"));
+        setDeadline(collected, GetWarningHours(testCode));
+        setText(chem, "DetLimit", test.detLimit);
+        setText(chem, "LabID", test.certCode.isEmpty() ? CertLabID : test.certCode);
+        setText(chem, "Certified", test.certified);
 
-    // The state code of the test's group memberships, when exactly one names one.
-    data::QueryDataset &q = *lab_.AdsQuery1;
-    if (ktuSQLRecordCount(q, QStringLiteral("SELECT StateCode FROM testsub WHERE Sub_Code = :code AND StateCode IS NOT NULL"),
-                          {{QStringLiteral("code"), testCode}})
-        == 1)
-        chem[QStringLiteral("StateCode")].setValue(q.field(0).value());
-    q.close();
+        // The state code of the test's group memberships, when exactly one names one.
+        data::QueryDataset &q = *lab_.AdsQuery1;
+        if (ktuSQLRecordCount(q, QStringLiteral("SELECT StateCode FROM testsub WHERE Sub_Code = :code AND StateCode IS NOT NULL"),
+                              {{QStringLiteral("code"), testCode}})
+            == 1)
+            chem[QStringLiteral("StateCode")].setValue(q.field(0).value());
+        q.close();
 
-    if (chem[QStringLiteral("Price")].asMoney().isZero()) chem[QStringLiteral("Price")].setValue(QVariant::fromValue(PriceBreak()));
-    chem.post();
-    if (!text(chem, "Test_desc").isEmpty()) TestList(testCode);
+        if (chem[QStringLiteral("Price")].asMoney().isZero())
+            chem[QStringLiteral("Price")].setValue(QVariant::fromValue(PriceBreak()));
+        if (!text(chem, "Test_desc").isEmpty()) planGroup(testCode, 0, members);
+    } catch (...) {
+        if (chem.inWriteState()) chem.cancel();
+        throw;
+    }
+    const QVariant customer = chem[QStringLiteral("Customer_code")].value();
+    const QVariant labNo = chem[QStringLiteral("LabNo")].value();
+    const data::Hundredths groupOrder = chem[QStringLiteral("Test_Order")].asHundredths();
+    data::Bookmark groupRow = 0;
+    inOneTransaction([&] {
+        chem.post();
+        groupRow = chem.bookmark();
+        if (!members.empty()) addMembers(members, groupOrder, customer, labNo, collected);
+    });
+    if (!members.empty()) backTo(groupRow);
 }
 
 bool TLabTests::orderInUse(const QVariant &labNo, data::Hundredths order)
@@ -270,66 +297,128 @@ bool TLabTests::orderInUse(const QVariant &labNo, data::Hundredths order)
            > 0;
 }
 
-void TLabTests::TestList(const QString &testCode)
+void TLabTests::planGroup(const QString &testCode, int depth, std::vector<Planned> &plan)
 {
     CheckInfoUpdate(testCode);
-    data::SourceOff off(*lab_.DataSource_LabChem);
-    data::Dataset &chem = *lab_.Query_LabChem;
-    const QVariant customer = chem[QStringLiteral("Customer_code")].value();
-    const QVariant labNo = chem[QStringLiteral("LabNo")].value();
-    const data::Hundredths parentOrder = chem[QStringLiteral("Test_Order")].asHundredths();
-    const data::Bookmark parentRow = chem.bookmark();
-
     const std::vector<Member> members = membersOf(*lab_.Query_TestSub, testCode);
     if (members.empty()) return;  // no group
-    const QDateTime collected = labCollectedAt();
-    const bool outermost = expanding_.isEmpty();
     expanding_ << testCode;
     try {
         for (const Member &m : members) {
             const CatalogueTest test = catalogueRow(*lab_.Query_Tests, m.code);
-            QString detLimit = m.detLimit;
-            if (test.exists && detLimit.isEmpty()) detLimit = test.detLimit;
-            QString labId = m.certCode;
-            if (labId.isEmpty() && test.exists) labId = test.certCode;
-            if (labId.isEmpty()) labId = CertLabID;
-            data::Hundredths order = parentOrder + m.order;
-            while (orderInUse(labNo, order)) order += data::Hundredths::fromRaw(1);
-
-            chem.append();
-            chem[QStringLiteral("Customer_code")].setValue(customer);
-            chem[QStringLiteral("LabNo")].setValue(labNo);
-            chem[QStringLiteral("Test_Order")].setValue(QVariant::fromValue(order));
-            setText(chem, "Test_code", m.code);
-            setText(chem, "Test_desc", QLatin1Char(' ') + m.desc);
-            setText(chem, "Method", m.method);
-            setText(chem, "Limits", m.limits);
-            setText(chem, "Units", m.units);
-            setText(chem, "StateCode", m.stateCode);
-            setText(chem, "LabID", labId);
-            setText(chem, "Certified", m.certified);
-            setText(chem, "DetLimit", detLimit);
-            setDeadline(collected, GetWarningHours(m.code));
-            chem.post();
-
+            Planned p{m, m.detLimit, m.certCode, depth + 1};
+            if (test.exists && p.detLimit.isEmpty()) p.detLimit = test.detLimit;
+            if (p.labId.isEmpty() && test.exists) p.labId = test.certCode;
+            if (p.labId.isEmpty()) p.labId = CertLabID;
+            plan.push_back(p);
             if (expanding_.contains(m.code)) {
                 ui::seam().message(QStringLiteral("Test group %1 contains itself (%2); it is expanded only once.")
                                        .arg(m.code, (expanding_ + QStringList{m.code}).join(QLatin1String(" > "))),
                                    ui::Seam::Icon::Warning);
                 continue;
             }
-            TestList(m.code);
+            planGroup(m.code, depth + 1, plan);
         }
     } catch (...) {
         expanding_.removeLast();
         throw;
     }
     expanding_.removeLast();
-    // The rows as they are read: in Test_Order, on the group's row.
-    if (outermost && chem.bookmarkValid(parentRow)) {
-        chem.gotoBookmark(parentRow);
-        chem.refresh();
+}
+
+void TLabTests::addMembers(const std::vector<Planned> &plan, data::Hundredths groupOrder, const QVariant &customer,
+                           const QVariant &labNo, const QDateTime &collected)
+{
+    data::SourceOff off(*lab_.DataSource_LabChem);
+    data::Dataset &chem = *lab_.Query_LabChem;
+    // The order of the last row added at each depth: a member follows its group's row.
+    std::vector<data::Hundredths> lastAt{groupOrder};
+    for (const Planned &p : plan) {
+        lastAt.resize(size_t(p.depth));
+        data::Hundredths order = lastAt.back() + p.member.order;
+        while (orderInUse(labNo, order)) order += data::Hundredths::fromRaw(1);
+
+        chem.append();
+        chem[QStringLiteral("Customer_code")].setValue(customer);
+        chem[QStringLiteral("LabNo")].setValue(labNo);
+        chem[QStringLiteral("Test_Order")].setValue(QVariant::fromValue(order));
+        setText(chem, "Test_code", p.member.code);
+        setText(chem, "Test_desc", QLatin1Char(' ') + p.member.desc);
+        setText(chem, "Method", p.member.method);
+        setText(chem, "Limits", p.member.limits);
+        setText(chem, "Units", p.member.units);
+        setText(chem, "StateCode", p.member.stateCode);
+        setText(chem, "LabID", p.labId);
+        setText(chem, "Certified", p.member.certified);
+        setText(chem, "DetLimit", p.detLimit);
+        setDeadline(collected, GetWarningHours(p.member.code));
+        chem.post();
+        lastAt.push_back(order);
     }
+}
+
+void TLabTests::inOneTransaction(const std::function<void()> &write)
+{
+    data::Dataset &chem = *lab_.Query_LabChem;
+    data::Dataset &lab = *lab_.Query_Lab;
+    // The lab's own pending changes go first: a failure below takes back only the tests.
+    if (lab.inWriteState()) lab.post();
+    try {
+        data::Transaction tx(*lab_.Query_LabChem->db(), data::Transaction::Mode::Immediate);
+        write();
+        tx.commit();
+    } catch (...) {
+        // Taken back whole: the views read again what the database holds.
+        try {
+            if (chem.inWriteState()) chem.cancel();
+            if (lab.inWriteState()) lab.cancel();
+            lab.refresh();
+            chem.refresh();
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+}
+
+void TLabTests::backTo(const data::Bookmark &groupRow)
+{
+    // The rows as they are read: in Test_Order, on the group's row.
+    data::Dataset &chem = *lab_.Query_LabChem;
+    if (!chem.bookmarkValid(groupRow)) return;
+    chem.gotoBookmark(groupRow);
+    chem.refresh();
+}
+
+void TLabTests::TestList(const QString &testCode)
+{
+    data::Dataset &chem = *lab_.Query_LabChem;
+    const QVariant customer = chem[QStringLiteral("Customer_code")].value();
+    const QVariant labNo = chem[QStringLiteral("LabNo")].value();
+    const data::Hundredths groupOrder = chem[QStringLiteral("Test_Order")].asHundredths();
+    const data::Bookmark groupRow = chem.bookmark();
+    std::vector<Planned> members;
+    planGroup(testCode, 0, members);
+    if (members.empty()) return;
+    const QDateTime collected = labCollectedAt();
+    inOneTransaction([&] { addMembers(members, groupOrder, customer, labNo, collected); });
+    backTo(groupRow);
+}
+
+bool TLabTests::labSourceRow(const QString &customer, const QString &sourceId)
+{
+    data::QueryDataset &sources = *dmCust->Query_Source;
+    const auto isLabSource = [&] {
+        return sources.active() && (sources.inWriteState() || !sources.isEmpty())
+               && text(sources, "WSFSTATECODE") == sourceId;
+    };
+    if (sources.active() && sources.param(TdmCust::ParamSource).toString() == customer) {
+        if (isLabSource()) return true;
+        if (sources.inWriteState()) return false;  // another source is being edited: not moved off it
+        if (sources.locate(QStringLiteral("WSFSTATECODE"), sourceId)) return true;
+    }
+    // The view holds another customer's sources, or is narrowed to another source.
+    dmCust->Sync_SourceID(customer, sourceId);
+    return isLabSource();
 }
 
 void TLabTests::CheckInfoUpdate(const QString &testCode)
@@ -347,7 +436,9 @@ void TLabTests::CheckInfoUpdate(const QString &testCode)
     }
     if (!dmCust) return;
     data::Dataset &lab = *lab_.Query_Lab;
-    const bool onSource = lab.active() && !text(lab, "SourceID").isEmpty();
+    const QString sourceId = lab.active() ? text(lab, "SourceID") : QString();
+    const bool onSource = !sourceId.isEmpty();
+    if (onSource && !labSourceRow(text(lab, "Customer_code"), sourceId)) return;
     data::Dataset &target = onSource ? static_cast<data::Dataset &>(*dmCust->Query_Source)
                                      : static_cast<data::Dataset &>(*dmCust->Query_Customer);
     if (!target.active() || (!target.inWriteState() && target.isEmpty())) return;

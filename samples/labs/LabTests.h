@@ -9,6 +9,10 @@
 // Rules worth knowing:
 // - The fill checks the lab's collection date and time before it copies
 //   anything: a test typed too early is refused whole and can be typed again.
+//   A fill that fails later (a catalogue order the row cannot hold, a price
+//   category out of range, a total beyond the range of amounts) drops the row.
+// - A test's row, its group's member rows and the lab's total are written in
+//   one transaction; the due-date questions come before it.
 // - Holding times are hours: a 12-hour holding time gives a deadline 12 hours
 //   after collection; only a holding time below one hour counts as none.
 // - Orders are exact hundredths (data::Hundredths).
@@ -16,6 +20,7 @@
 //   reported.
 // - A test's Linkfield is used only when it names one of the four due-date
 //   columns; any other text is refused and reported.
+#include "platform/data/Dataset.h"
 #include "platform/data/Db.h"
 #include "platform/data/Hundredths.h"
 #include "platform/data/Money.h"
@@ -25,6 +30,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
+#include <vector>
 
 class TDataModule_Lab1;
 
@@ -46,7 +53,7 @@ public:
     // it is posted and, when it has a description, expanded as a group.
     // Throws data::DbError (Conversion) when the lab's collection date and time
     // do not make a date-time, before anything is copied, or when the price
-    // category is no number from 1 to 5 (the row then stays in edit, unpriced).
+    // category is no number from 1 to 5 (the row is then dropped, unposted).
     void FillFromCatalogue(const QString &testCode);
     // DTTM1 of the current chemistry row := the lab's collection date-time plus
     // the test's holding time; DTTM2 := DTTM1 when the holding time is 0. A row
@@ -66,6 +73,9 @@ public:
     // member of the group after the current chemistry row, depth first, with
     // DataSource_LabChem switched off meanwhile. Members take the parent's
     // order plus their own, 0.01 further while that order is in use in the lab.
+    // The due dates are offered first; the members' rows and the lab's total
+    // are then written in one transaction: all of them or, after a failure,
+    // none (the views read again).
     void TestList(const QString &testCode);
     // When the test's Linkfield names a due date that is set on the lab's
     // target row (the source row when the lab has a SourceID, else the
@@ -98,8 +108,21 @@ public:
 
 private:
     TDataModule_Lab1 &lab_;
-    QStringList expanding_;  // the groups being expanded, outermost first
+    QStringList expanding_;  // the groups being planned, outermost first
 
+    struct Planned;
+    // Offers the due date of the test, then of each member, depth first, and
+    // lists the member rows to add (cycles reported and cut).
+    void planGroup(const QString &testCode, int depth, std::vector<Planned> &plan);
+    void addMembers(const std::vector<Planned> &plan, data::Hundredths groupOrder, const QVariant &customer,
+                    const QVariant &labNo, const QDateTime &collected);
+    // Runs the writes in one transaction, after posting the lab's pending
+    // changes; after a failure the lab and its rows are read again.
+    void inOneTransaction(const std::function<void()> &write);
+    void backTo(const data::Bookmark &groupRow);
+    // Makes the lab's own source current in the customer data module's
+    // sources (the view may show all of the customer's); false when it has none.
+    bool labSourceRow(const QString &customer, const QString &sourceId);
     QDateTime labCollectedAt() const;
     void setDeadline(const QDateTime &collected, int hours);
     bool orderInUse(const QVariant &labNo, data::Hundredths order);

@@ -838,6 +838,43 @@ private slots:
         QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(DISTINCT KeyID) FROM Key")), count(db(), QStringLiteral("SELECT COUNT(*) FROM Key")));
     }
 
+    // A creator that meets another desk's lock on the table for longer than
+    // its own lock wait waits it out: the counter is made once the lock goes.
+    void creationWaitsOutALockHeldElsewhere()
+    {
+        auto holder = t->openAnother();
+        if (holder->isPostgres()) {
+            holder->exec(QStringLiteral("BEGIN"));
+            holder->exec(QStringLiteral("LOCK TABLE Key IN EXCLUSIVE MODE"));
+        } else {
+            holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        const QList<QStringList> out = runProbes({{"--create", "Held", "1"}}, [&] {
+            if (holder->isPostgres()) {
+                // The creator's wait for the table, known by its backend and start
+                // (pg_locks is read afresh in the holder's transaction).
+                const auto waiter = [&] {
+                    QSqlQuery q = holder->exec(QStringLiteral(
+                        "SELECT pid, waitstart FROM pg_locks WHERE NOT granted AND relation = CAST('key' AS regclass)"));
+                    return q.next() ? q.value(0).toString() + ' ' + q.value(1).toDateTime().toString(Qt::ISODateWithMs)
+                                    : QString();
+                };
+                QString first;
+                QTRY_VERIFY_WITH_TIMEOUT(!(first = waiter()).isEmpty(), 60000);
+                // Its lock wait ran out, and it waits again.
+                QTRY_VERIFY_WITH_TIMEOUT(!waiter().isEmpty() && waiter() != first, 60000);
+            } else {
+                // Longer than one busy wait of the creator.
+                QElapsedTimer held;
+                held.start();
+                QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() > data::kLockTimeoutMs * 3 / 2, 60000);
+            }
+            holder->exec(QStringLiteral("ROLLBACK"));
+        });
+        QCOMPARE(out, QList<QStringList>{QStringList{QStringLiteral("1")}});
+        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Key WHERE KeyFieldName = 'Held1'")), 1);
+    }
+
     // A name the column cannot hold is refused before anything is written.
     void counterNameTooLongIsRefused()
     {

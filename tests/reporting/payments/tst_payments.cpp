@@ -580,6 +580,36 @@ private slots:
 
     // ---- the window -------------------------------------------------------------------------------
 
+    // An amount whose balance after it no amount can hold: the currency
+    // message at Save, nothing saved, the window running on.
+    void windowRefusesAnAmountBeyondTheRange_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("minus") << "-922337203685477";
+        QTest::newRow("brackets") << "(922337203685477)";
+    }
+    void windowRefusesAnAmountBeyondTheRange()
+    {
+        QFETCH(QString, amount);
+        invoice(1001, "0", "60");
+        w->customer(QStringLiteral("ACME"));
+        WorkingDate = QDateTime(QDate(2024, 3, 15), QTime(9, 0));
+        TForm_Payments &win = *w->program->payments;
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        win.Edit_Invoice_no->setFocus();
+        QTest::keyClicks(win.Edit_Invoice_no, QStringLiteral("1001"));
+        win.Edit_paid->setFocus();
+        QTest::keyClicks(win.Edit_paid, amount);
+        w->user->clear();
+        QTest::mouseClick(win.Button_Save, Qt::LeftButton);
+        QCOMPARE(testsupport::messages(*w->user), QStringList{QStringLiteral("Not a Legal currency value....")});
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 0);
+        QCOMPARE(invoiceColumn(1001, "Balance"), m("60"));
+        QVERIFY(win.isVisible());
+        win.close();
+    }
+
     void windowEntersAndPosts()
     {
         splitInvoices();

@@ -86,6 +86,8 @@ private slots:
     void groupAddRefusesTheGroupItself();
     void groupAddAndDelete();
     void testList();
+    void totalsBeyondTheRangeAreRefused();
+    void orderBeyondHundredthsIsRefused();
     void requiredTestLists();
     void gridArrangements();
 };
@@ -393,6 +395,75 @@ void TestTests2::testList()
     QCOMPARE(w->Label_TotalPrice->text(), QStringLiteral("$88.00"));
     QCOMPARE(app->testDb().openAnother()->scalar("SELECT SUM(Price_1) FROM testsub WHERE Test_Code = 'IOC'").toLongLong(), 880000);
     QCOMPARE(tests->Query_GroupTest->state(), data::DsState::Browse);
+}
+
+// Amounts whose total no amount can hold: each handler says so and the window
+// and the data stay as they were.
+void TestTests2::totalsBeyondTheRangeAreRefused()
+{
+    db().exec("UPDATE Tests SET Price_1 = :p WHERE Test_Code IN ('NO3', 'NO2')", {{"p", catalogue::money("500000000000000")}});
+    showWindow();
+    open(QStringLiteral("NITRATES"));
+    const QVariant before = db().scalar("SELECT SUM(Price_1) FROM testsub WHERE Test_Code = 'NITRATES'");
+
+    // Test List: the catalogue's prices would make a total beyond the range; no member row is priced.
+    QTest::mouseClick(w->Button_PriceUpdate, Qt::LeftButton);
+    QCOMPARE(user->texts(), QStringList{Money::outOfRangeText()});
+    QCOMPARE(db().scalar("SELECT SUM(Price_1) FROM testsub WHERE Test_Code = 'NITRATES'"), before);
+    QCOMPARE(tests->Query_GroupTest->state(), data::DsState::Browse);
+    QCOMPARE(w->Label_TotalPrice->text(), QStringLiteral("$33.00"));
+
+    // Member rows that hold such prices already: their total is not shown, the lookup says so once.
+    db().exec("UPDATE testsub SET Price_1 = :p WHERE Test_Code = 'NITRATES'", {{"p", catalogue::money("500000000000000")}});
+    user->clear();
+    QTest::mouseClick(w->BitBtn_Close, Qt::LeftButton);
+    showWindow();
+    open(QStringLiteral("NITRATES"));
+    QCOMPARE(w->Label_TotalPrice->text(), QString());
+    QTest::mouseClick(w->Button_PriceUpdate, Qt::LeftButton);
+    QCOMPARE(user->texts(), QStringList{Money::outOfRangeText()});
+    QCOMPARE(w->Label_TotalPrice->text(), QString());
+    QVERIFY(w->isVisible());
+
+    // A member added to a total that cannot hold its price is not added.
+    db().exec("UPDATE testsub SET Price_1 = :p WHERE Test_Code = 'NITRATES'", {{"p", catalogue::money("15")}});
+    db().exec("UPDATE Tests SET Price_1 = :p WHERE Test_Code = 'PB'", {{"p", catalogue::money("922337203685470")}});
+    QTest::mouseClick(w->BitBtn_Close, Qt::LeftButton);
+    showWindow();
+    open(QStringLiteral("NITRATES"));
+    user->clear();
+    pick(QStringLiteral("PB"));
+    QTest::mouseClick(w->BitBtn_GroupAdd, Qt::LeftButton);
+    QCOMPARE(user->texts(), QStringList{Money::outOfRangeText()});
+    QCOMPARE(tests->Query_GroupTest->state(), data::DsState::Browse);
+    QCOMPARE(tests->Query_GroupTest->recordCount(), 2);
+    QCOMPARE(w->total(), *Money::parse("30.00"));
+}
+
+// A lab row keeps its order in hundredths: an order with three decimals is
+// refused where it is typed, and the test keeps the order it had.
+void TestTests2::orderBeyondHundredthsIsRefused()
+{
+    showWindow();
+    open(QStringLiteral("NO3"));
+    QTest::mouseClick(w->BitBtn_Edit, Qt::LeftButton);
+    const QString shown = w->EditTest_order->text();
+    QVERIFY(!shown.isEmpty());
+    for (const char *typed : {"10.005", "2.675"}) {
+        user->clear();
+        w->EditTest_order->setFocus();
+        w->EditTest_order->selectAll();
+        QTest::keyClicks(w->EditTest_order, QString::fromLatin1(typed));
+        w->EditUnits->setFocus();
+        QCOMPARE(user->texts(), QStringList{TdmTests2::TestOrderRefusal(QString::fromLatin1(typed))});
+        QCOMPARE(w->EditTest_order->text(), shown);
+    }
+    w->EditTest_order->setFocus();
+    w->EditTest_order->selectAll();
+    QTest::keyClicks(w->EditTest_order, QStringLiteral("10.25"));
+    w->EditUnits->setFocus();
+    QTest::mouseClick(w->BitBtn_Edit, Qt::LeftButton);
+    QCOMPARE(db().scalar("SELECT Test_order FROM Tests WHERE Test_Code = 'NO3'").toDouble(), 10.25);
 }
 
 void TestTests2::requiredTestLists()

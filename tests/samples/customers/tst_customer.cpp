@@ -192,6 +192,8 @@ private slots:
     void selectorAndIndicators();
     void displayAddressAndLocation();
     void editStateAndSave();
+    void priceCategoryIsRefusedWhereTyped_data();
+    void priceCategoryIsRefusedWhereTyped();
     void closeAnswers_data();
     void closeAnswers();
     void anotherCustomerWithAnEditPendingAsks_data();
@@ -464,6 +466,41 @@ void TestCustomer::editStateAndSave()
     QCOMPARE(user->lastText(), QStringLiteral("Discard changes?"));
     QVERIFY(!win->isVisible());
     QCOMPARE(stored("SELECT Po FROM Customer WHERE Customer_code = 'E1'"), QStringLiteral("PO-3"));
+}
+
+// The price category picks one of the catalogue's five price levels: any
+// other text is refused where it is typed, and the stored one stays.
+void TestCustomer::priceCategoryIsRefusedWhereTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("7") << "7" << false;
+    QTest::newRow("A") << "A" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("5") << "5" << true;
+    QTest::newRow("blank") << "" << true;
+}
+
+void TestCustomer::priceCategoryIsRefusedWhereTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    customer("P1", {{"Cust_Cat", "2"}});
+    address("P1", "1", "Pine Hollow");
+    display("P1");
+    win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    win->PageControl1->setCurrentWidget(win->Customer_Setup);
+    user->clear();
+    win->EditCust_Cat->setFocus();
+    win->EditCust_Cat->selectAll();
+    if (typed.isEmpty()) QTest::keyClick(win->EditCust_Cat, Qt::Key_Backspace);
+    else QTest::keyClicks(win->EditCust_Cat, typed);
+    win->EditPo->setFocus();
+    QCOMPARE(testsupport::messages(*user), taken ? QStringList() : QStringList{TdmCust::PriceCategoryRefusal(typed)});
+    QCOMPARE(win->EditCust_Cat->text(), taken ? typed : QStringLiteral("2"));
+    if (taken) QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
+    QCOMPARE(stored("SELECT Cust_Cat FROM Customer WHERE Customer_code = 'P1'"), taken ? typed : QStringLiteral("2"));
 }
 
 // The window on screen shows what another desk saved, without a lookup: the

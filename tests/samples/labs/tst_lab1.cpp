@@ -71,6 +71,11 @@ private slots:
     void locateClearsStrayRowsAndTheCopyBuffer();
     void customerFromTheLookup();
     void sourceLookup();
+    void paidBeyondTheRangeIsRefused();
+    void testThatCannotBePricedIsNotPosted();
+    void dueDateOfTheLabsOwnSource();
+    void wrongNumberIsSaidOnce_data();
+    void wrongNumberIsSaidOnce();
     void screenshots();
 
 private:
@@ -1050,6 +1055,104 @@ void TestLab1::sourceLookup()
     QTest::mouseDClick(win->EditSourceID, Qt::LeftButton);
     QCOMPARE(asked, 2);
     QCOMPARE(w->user->lastText(), QString("not in edit mode"));
+}
+
+// A paid amount that would leave a balance beyond the range of amounts is
+// refused where it is typed and not kept in the lab.
+void TestLab1::paidBeyondTheRangeIsRefused()
+{
+    chemLab(lab, 1, {{"Total_due", money("40")}, {"Balance", money("40")}});
+    shown();
+    locate(lab);
+    win->PageControl1->setCurrentWidget(win->TabSheetPayment);
+    w->user->clear();
+    win->EditPaid->setFocus();
+    QTest::keyClicks(win->EditPaid, "-922337203685477");
+    win->EditPo->setFocus();
+    QCOMPARE(w->messages(), QStringList{data::Money::outOfRangeText()});
+    QCOMPARE(win->EditPaid->text(), QString());
+    QVERIFY(w->lab->Query_Lab->fieldByName("Paid").isNull());
+    QCOMPARE(w->lab->Query_Lab->fieldByName("Balance").asMoney(), *data::Money::parse("40"));
+
+    // A paid amount in range is taken, with its balance.
+    win->EditPaid->setFocus();
+    QTest::keyClicks(win->EditPaid, "25");
+    win->EditPo->setFocus();
+    w->user->answer(Button::Yes);
+    QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
+    QCOMPARE(w->labColumn(lab, "Paid").toLongLong(), 250000);
+    QCOMPARE(w->labColumn(lab, "Balance").toLongLong(), 150000);
+}
+
+// A test typed for a customer whose price category picks no level: the
+// message, and no row for Save to store as if priced.
+void TestLab1::testThatCannotBePricedIsNotPosted()
+{
+    w->insert("Tests", {{"Test_Code", "NO3"}, {"Test_Desc", "Nitrate"}, {"Price_1", money("18")}, {"Test_order", 1}});
+    w->db().exec("UPDATE Customer SET Cust_Cat = '7' WHERE Customer_code = 'CUST1'");
+    chemLab(lab, 0, {{"Total_due", money("30")}});
+    shown();
+    locate(lab);
+    w->user->clear();
+    QAbstractItemModel *m = win->dbgLabChem->model();
+    w->lab->Query_LabChem->append();
+    QVERIFY(!m->setData(m->index(0, columnIndex("Test_Code")), "NO3"));
+    QCOMPARE(w->messages(), QStringList{"Price category '7' is not a number from 1 to 5"});
+    QCOMPARE(w->lab->Query_LabChem->recordCount(), 0);
+    w->user->answer(Button::Yes);
+    QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
+    QCOMPARE(w->value("SELECT COUNT(*) FROM LabsChem").toInt(), 0);
+    QCOMPARE(total(lab), *data::Money::parse("30"));
+}
+
+// After Locate every source of the customer is open and the first is
+// current; a test tied to a source's due date renews the lab's own source.
+void TestLab1::dueDateOfTheLabsOwnSource()
+{
+    w->insert("Tests", {{"Test_Code", "RAD"}, {"Test_Desc", "Radiologicals"}, {"Test_order", 1},
+                        {"Linkfield", "Next_radiological_due_rad"}, {"PushDateby", 1}});
+    w->insert("CustSrc", {{"Customer_code", "CUST1"}, {"WSFSTATECODE", "S1"}, {"Next_radiological_due_rad", QDate(2023, 6, 15)}});
+    w->insert("CustSrc", {{"Customer_code", "CUST1"}, {"WSFSTATECODE", "S2"}, {"Next_radiological_due_rad", QDate(2023, 3, 1)}});
+    chemLab(lab, 0, {{"SourceID", "S2"}});
+    shown();
+    locate(lab);
+    QCOMPARE(w->cust->Query_Source->recordCount(), 2);
+    w->user->clear();
+    w->user->answer(Button::Yes);
+    QAbstractItemModel *m = win->dbgLabChem->model();
+    w->lab->Query_LabChem->append();
+    QVERIFY(m->setData(m->index(0, columnIndex("Test_Code")), "RAD"));
+    QCOMPARE(w->messages(), QStringList{"Update - Next_radiological_due_rad? from 03/01/2023 to 03/01/2024"});
+    QSqlQuery q = w->db().exec("SELECT WSFSTATECODE, Next_radiological_due_rad FROM CustSrc ORDER BY WSFSTATECODE");
+    QStringList dates;
+    while (q.next()) dates << q.value(0).toString() + ' ' + q.value(1).toDate().toString("MM/dd/yyyy");
+    QCOMPARE(dates, (QStringList{"S1 06/15/2023", "S2 03/01/2024"}));
+}
+
+// A number Locate cannot complete is said once, and not looked up.
+void TestLab1::wrongNumberIsSaidOnce_data()
+{
+    QTest::addColumn<bool>("completedBefore");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("short, nothing before") << false << "3" << "You must enter on Complete lab number";
+    QTest::newRow("without its hyphen") << true << "20091107001" << "Error in Lab Number / format";
+}
+
+void TestLab1::wrongNumberIsSaidOnce()
+{
+    QFETCH(bool, completedBefore);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    chemLab(lab, 1);
+    shown();
+    if (completedBefore) locate(lab);
+    w->user->clear();
+    win->Edit_LabLocate->setFocus();
+    win->Edit_LabLocate->clear();
+    QTest::keyClicks(win->Edit_LabLocate, typed);
+    QTest::mouseClick(win->BitBtn_Locate, Qt::LeftButton);
+    QCOMPARE(w->messages(), QStringList{message});
 }
 
 void TestLab1::screenshots()

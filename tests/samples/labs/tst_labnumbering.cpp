@@ -277,8 +277,11 @@ void TestLabNumbering::verifyLabLookup_data()
     QTest::newRow("past the length") << last << "20091107-1000" << "20091107-1000" << QStringList();
     QTest::newRow("surplus zero") << last << "20091108-0051" << "20091108-051" << QStringList();
     QTest::newRow("sequence past the length") << last << "1000" << "20091107-1000" << QStringList();
-    QTest::newRow("nothing before") << "" << "7" << "007"
-                                    << QStringList{"You must enter on Complete lab number", bad};
+    // One message: the format of a number known to have no prefix goes unsaid.
+    QTest::newRow("nothing before") << "" << "7" << "007" << QStringList{"You must enter on Complete lab number"};
+    QTest::newRow("number without its hyphen") << last << "20091107001" << "200911070001" << QStringList{bad};
+    QTest::newRow("sequence the number cannot hold") << last << "123456" << "123456000" << QStringList{bad};
+    QTest::newRow("longest sequence it holds") << last << "12345" << "20091107-12345" << QStringList();
     QTest::newRow("hyphen out of place") << last << "2009117-12" << "2009117-1002" << QStringList{bad};
     QTest::newRow("empty") << last << "" << "" << QStringList();
 }

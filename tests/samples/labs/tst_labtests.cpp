@@ -75,6 +75,9 @@ private slots:
     void priceOfCategory_data();
     void priceOfCategory();
     void priceBreakStopsTheFillOnABadCategory();
+    void fillThatFailsLeavesNoRow_data();
+    void fillThatFailsLeavesNoRow();
+    void totalBeyondTheRangeIsSaid();
 
     void collectionTime_data();
     void collectionTime();
@@ -94,6 +97,7 @@ private slots:
     void groupMembersTakeFreeOrders();
     void nestedGroupsExpandDepthFirst();
     void groupCycleIsExpandedOnce();
+    void groupIsAddedWholeOrNotAtAll();
 
     void pushDate_data();
     void pushDate();
@@ -162,10 +166,99 @@ void TestLabTests::priceBreakStopsTheFillOnABadCategory()
     catalogue();
     showChemLab(QStringLiteral("930"), QStringLiteral("9"));
     QVERIFY_THROWS_EXCEPTION(data::DbError, w()->typeTest("PH"));
-    QCOMPARE(chem().state(), data::DsState::Insert);
-    QCOMPARE(chemText("Test_desc"), QStringLiteral("pH"));
-    QVERIFY(chem().fieldByName("Price").isNull());
+    // A test that cannot be priced leaves no row to be saved as if priced.
+    QCOMPARE(chem().state(), data::DsState::Browse);
+    QCOMPARE(chem().recordCount(), 0);
+    w()->lab->LabPostChanges();
     QCOMPARE(w()->value("SELECT COUNT(*) FROM LabsChem").toInt(), 0);
+}
+
+// A fill that fails after the row was begun leaves no row, and the lab's
+// total as it was; a Save afterwards stores nothing of it.
+void TestLabTests::fillThatFailsLeavesNoRow_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("order beyond hundredths") << "ODD" << "'10.005' is not a valid number value for field 'Test_Order'";
+    QTest::newRow("total beyond the range") << "BIG" << Money::outOfRangeText();
+}
+
+void TestLabTests::fillThatFailsLeavesNoRow()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    w()->insert("Tests", {{"Test_Code", "ODD"}, {"Test_Desc", "Odd order"}, {"Test_order", 10.005}, {"Price_1", money("10")}});
+    w()->insert("Tests", {{"Test_Code", "BIG"}, {"Test_Desc", "Big price"}, {"Test_order", 2.0},
+                          {"Price_1", money("500000000000000")}});
+    customer("C1", "1");
+    w()->chemLab(lab1, "C1", collected, "930", {{"Total_due", money("500000000000000")}});
+    w()->insert("LabsChem", {{"LabNo", lab1}, {"Customer_code", "C1"}, {"Test_Order", order("1")}, {"Test_code", "BIG"},
+                             {"Test_desc", "Big price"}, {"Price", money("500000000000000")}});
+    w()->showLab(lab1);
+
+    try {
+        w()->typeTest(code);
+        QFAIL("the fill went through");
+    } catch (const std::exception &e) {
+        const auto *dbError = dynamic_cast<const data::DbError *>(&e);
+        QCOMPARE(dbError ? dbError->message() : QString::fromUtf8(e.what()), message);
+    }
+    QCOMPARE(chem().state(), data::DsState::Browse);
+    QCOMPARE(chem().recordCount(), 1);
+    w()->lab->LabPostChanges();
+    QCOMPARE(w()->rows(lab1), QStringList{"1 BIG"});
+    QCOMPARE(w()->value("SELECT Total_due FROM Labs").toLongLong(), 5000000000000000000LL);
+}
+
+// A sum of prices beyond the range of amounts is said as such on both
+// engines, and the lab's total stays as it was.
+void TestLabTests::totalBeyondTheRangeIsSaid()
+{
+    customer("C1", "1");
+    w()->chemLab(lab1, "C1", collected, "930", {{"Total_due", money("40")}});
+    for (const char *o : {"1", "2"})
+        w()->insert("LabsChem", {{"LabNo", lab1}, {"Customer_code", "C1"}, {"Test_Order", order(o)}, {"Test_code", "BIG"},
+                                 {"Price", money("500000000000000")}});
+    w()->showLab(lab1);
+    try {
+        w()->lab->Total_DueUpdate();
+        QFAIL("the sum was taken");
+    } catch (const data::DbError &e) {
+        QCOMPARE(e.message(), Money::outOfRangeText());
+    }
+    QCOMPARE(lab().state(), data::DsState::Browse);
+    QCOMPARE(lab().fieldByName("Total_due").asMoney(), *Money::parse("40"));
+    QCOMPARE(w()->value("SELECT Total_due FROM Labs").toLongLong(), 400000);
+}
+
+// A group's rows and the lab's total go in one transaction: a failure while
+// the members are added takes back the group's row and every member added.
+void TestLabTests::groupIsAddedWholeOrNotAtAll()
+{
+    catalogue();
+    showChemLab();
+    data::Db &db = w()->db();
+    if (db.isPostgres()) {
+        db.exec("CREATE FUNCTION refuse_lead() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                "IF NEW.Test_code = 'PB' THEN RAISE EXCEPTION 'lead refused'; END IF; RETURN NEW; END $$");
+        db.exec("CREATE TRIGGER refuse_lead BEFORE INSERT ON LabsChem FOR EACH ROW EXECUTE FUNCTION refuse_lead()");
+    } else {
+        db.exec("CREATE TRIGGER refuse_lead BEFORE INSERT ON LabsChem WHEN NEW.Test_code = 'PB' "
+                "BEGIN SELECT RAISE(ABORT, 'lead refused'); END");
+    }
+    QVERIFY_THROWS_EXCEPTION(data::DbError, w()->typeTest("METALS"));
+    QCOMPARE(w()->rows(lab1), QStringList());
+    QVERIFY(w()->value("SELECT Total_due FROM Labs").isNull());
+    QCOMPARE(chem().recordCount(), 0);
+    QCOMPARE(lab().state(), data::DsState::Browse);
+    QVERIFY(lab().fieldByName("Total_due").isNull());
+    QVERIFY(w()->lab->DataSource_LabChem->enabled());
+
+    // Typed again once the failure is gone, the group comes whole.
+    db.exec("DROP TRIGGER refuse_lead" + QString(db.isPostgres() ? " ON LabsChem" : ""));
+    w()->typeTest("METALS");
+    QCOMPARE(w()->rows(lab1), (QStringList{"10 METALS", "11 AS", "12 PB"}));
+    QCOMPARE(w()->value("SELECT Total_due FROM Labs").toLongLong(), 800000);
 }
 
 // ---- collection time and deadlines ---------------------------------------------------------

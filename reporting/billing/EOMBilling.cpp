@@ -187,7 +187,7 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
     data::Params ready{{QStringLiteral("labs"), LabNumbers(labs)}};
     const QString readyLabs = QStringLiteral("FROM Labs WHERE LabNo IN (") + SelectedLabs(db) + QStringLiteral(") AND ")
                               + TBillingSelections::NotInvoiced();
-    int first = 0, count = 0;
+    int first = 0, count = 0, made = 0;
     try {
         // One run at a time, from counting the invoices to the end of the run:
         // a desk that waited finds the labs the other one billed gone.
@@ -242,6 +242,9 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
             .finish();
         for (const QString &line : lines) memo(line);
         tx.commit();
+        // A lab invoiced at print meanwhile may have left a customer's last
+        // one out: the invoices made took the block from its start.
+        made = int(lines.size());
     } catch (const data::DbError &e) {
         restoreSelection();
         if (e.kind() == data::ErrorKind::Locked) {
@@ -255,12 +258,12 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
         throw;
     }
 
-    for (int n = first; n < first + count; ++n) invoices_ << n;
+    for (int n = first; n < first + made; ++n) invoices_ << n;
     indexInvoice = first;
-    indexClient = count;
+    indexClient = made;
 
     // The run's labs and invoices.
-    const data::Params range{{QStringLiteral("FirstInv"), first}, {QStringLiteral("LastInv"), first + count - 1}};
+    const data::Params range{{QStringLiteral("FirstInv"), first}, {QStringLiteral("LastInv"), first + made - 1}};
     reselect(labs,
              QStringLiteral("SELECT * FROM Labs WHERE Invoice_no BETWEEN :FirstInv AND :LastInv "
                             "ORDER BY Customer_code, COALESCE(Po, ''), LabNo"),

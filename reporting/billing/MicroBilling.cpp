@@ -190,7 +190,7 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
     const QString openLabs = QStringLiteral("LabNo IN (") + TEOMBilling::SelectedLabs(db) + QStringLiteral(") AND LabNo IN (")
                              + TBillingSelections::MicroSelection(c, QStringLiteral("LabNo"), open) + QLatin1Char(')');
     const bool com = half == Com;
-    int stamped = 0, first = 0, count = 0;
+    int stamped = 0, numbered = 0, first = 0, count = 0;
     bool ourTurn = false;
     try {
         // One run at a time, from counting the labs to the end of the pass.
@@ -232,12 +232,13 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
             // Each unpaid lab its own number, in lab-number order.
             data::Params p = stamp;
             p.insert(QStringLiteral("first"), first);
-            stamped += db.exec(QStringLiteral("UPDATE Labs SET Invoice_no = r.Number, ") + set
+            numbered = db.exec(QStringLiteral("UPDATE Labs SET Invoice_no = r.Number, ") + set
                                    + QStringLiteral(" FROM (SELECT LabNo AS Lab, :first - 1 + ROW_NUMBER() OVER (ORDER BY "
                                                     "LabNo) AS Number FROM Labs WHERE ")
                                    + openLabs + QStringLiteral(" AND Date_Paid IS NULL) r WHERE Labs.LabNo = r.Lab"),
                                p)
                            .numRowsAffected();
+            stamped += numbered;
         }
         // The others (paid, or of the EOM half): stamped only. The labs just
         // numbered no longer match.
@@ -245,7 +246,8 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
                        .numRowsAffected();
         if (count > 0)
             db.exec(QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Date_Run, Total, Paid, Balance, Type) "
-                                   "SELECT Customer_code, Invoice_no, %1, Balance, COALESCE(Paid, 0), Balance, 'M1' "
+                                   "SELECT Customer_code, Invoice_no, %1, COALESCE(Balance, 0), COALESCE(Paid, 0), "
+                                   "COALESCE(Balance, 0), 'M1' "
                                    "FROM Labs WHERE Invoice_no BETWEEN :FirstInv AND :LastInv")
                         .arg(TEOMBilling::DateParam(db, QStringLiteral("reported"))),
                     {{QStringLiteral("reported"), c.ReportDate},
@@ -268,7 +270,8 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
     const int skipped = selected - stamped;
     stamped_ += stamped;
     skipped_ += skipped;
-    for (int n = first; n < first + count; ++n) invoices_ << n;
+    // The labs numbered took the block from its start; the rest of it stays spent.
+    for (int n = first; n < first + numbered; ++n) invoices_ << n;
     if (skipped > 0) memo(SkippedText(skipped));
     return Pass::Done;
 }

@@ -286,15 +286,17 @@ private slots:
         win.Edit_Invoice_noExit();
         QTest::keyClicks(win.Edit_paid, typed);
         QStringList split;
+        QString splitAmount;
         w->user->onModal([&](QDialog &d) {
             auto &dlg = static_cast<TForm_PaySplit &>(d);
             split = parts();
-            QCOMPARE(dlg.Label_sAMOUNT->text(), shown);
+            splitAmount = dlg.Label_sAMOUNT->text();
             dlg.BitBtn1Click();
             return dlg.result();
         });
         win.Edit_paidExit();
         QCOMPARE(win.Edit_paid->text(), shown);
+        QCOMPARE(splitAmount, shown);
         QTEST(split, "split");
         QTest::mouseClick(win.Button_Save, Qt::LeftButton);
         QCOMPARE(moneyAt(QStringLiteral("SELECT Amount_paid FROM PayNew2")), m(qPrintable(shown)));

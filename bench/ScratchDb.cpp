@@ -3,10 +3,13 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,8 +71,22 @@ int labsOption(int &argc, char **argv, int defaultLabs)
 
 QStringList queryPlan(data::Db &db, const QString &sql, const data::Params &params)
 {
-    QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql,
-                          params);
+    QString text = sql;
+    data::Params bound = params;
+    if (db.isPostgres()) {
+        // PostgreSQL prepares no EXPLAIN: the values are written in as the driver quotes them.
+        QStringList names = params.keys();
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        for (const QString &name : names) {
+            const QVariant value = db.bindable(params.value(name));
+            QSqlField field(name, value.metaType());
+            field.setValue(value);
+            text.replace(QLatin1Char(':') + name, db.qdb().driver()->formatValue(field));
+        }
+        bound.clear();
+    }
+    QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + text,
+                          bound);
     QStringList lines;
     while (q.next()) lines << q.value(q.record().count() - 1).toString().trimmed();
     return lines;

@@ -5,13 +5,14 @@
 //                 invoice's preparation (PrepInvoice), the template laid out
 //                 and written to a PDF file, the list selected again and the
 //                 cursor put back;
-//   one_document: PrepInvoice(first, last) and the template laid out once for
-//                 every invoice and written to one PDF file.
+//   bare_work:    per invoice the bare statements reading what it shows (the
+//                 invoice, its labs, their chemistry rows, the address) and
+//                 plain QPainter writing them on one page of a PDF file.
 // Size options: --invoices=N "I1" invoices of three labs each (default 1000)
 // of one customer, beside --history=H invoices of other customers with a lab
 // each (default 100000). Runs on a temporary SQLite file, or, when
 // VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
-// database. Prints the ratio reprint_all/one_document and the time per invoice
+// database. Prints the ratio reprint_all/bare and the time per invoice
 // of each (per_invoice), which must stay flat as N grows.
 #include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
@@ -23,8 +24,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QLineEdit>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -122,18 +128,67 @@ void reprintAll(benchmark::State &state, World &w, int invoices)
         benchmark::Counter(double(invoices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void oneDocument(benchmark::State &state, World &w, int invoices)
+// Per invoice the bare statements read what the invoice shows (the invoice,
+// its labs, their chemistry rows, the customer's address) and plain QPainter
+// writes it on one page of a PDF file of its own.
+void bareWork(benchmark::State &state, data::Db &db, const QString &folder, int invoices)
 {
-    const QString pdf = w.dir.filePath(QStringLiteral("all.pdf"));
-    for (auto _ : state) {
-        w.window.PrepInvoice(kFirst, kFirst + invoices - 1);
-        if (!report::exportPdf(w.program.invoiceReport, pdf)) {
-            state.SkipWithError("the PDF was not written");
-            break;
+    QSqlQuery invoice(db.qdb()), labs(db.qdb()), chem(db.qdb()), address(db.qdb());
+    prepare(invoice, db, QStringLiteral("SELECT * FROM Invoices WHERE Invoice_No = :n"));
+    prepare(labs, db,
+            QStringLiteral("SELECT Customer_Code, LabNo, Invoice_No, Location, Total_Due, Testtype, Date_Received, PO, "
+                           "Balance FROM Labs WHERE Invoice_No = :n ORDER BY LabNo"));
+    prepare(chem, db,
+            QStringLiteral("SELECT Test_code, Test_desc, Price FROM LabsChem WHERE LabNo = :l ORDER BY Test_Order"));
+    prepare(address, db, QStringLiteral("SELECT * FROM CustAdd WHERE Customer_code = :c ORDER BY Atype"));
+    const QString pdf = folder + QStringLiteral("/bare.pdf");
+    const auto texts = [&db](QSqlQuery &q) {
+        run(q, db);
+        QStringList rows;
+        while (q.next()) {
+            QStringList cells;
+            for (int c = 0; c < q.record().count(); ++c) cells << q.value(c).toString();
+            rows << cells.join(QLatin1Char(' '));
         }
-        if (w.program.invoiceReport.pageCount() < invoices) {
-            state.SkipWithError("an invoice is missing");
-            break;
+        q.finish();
+        return rows;
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < invoices; ++i) {
+            invoice.bindValue(QStringLiteral(":n"), kFirst + i);
+            QStringList lines = texts(invoice);
+            if (lines.isEmpty()) {
+                state.SkipWithError("an invoice is missing");
+                return;
+            }
+            labs.bindValue(QStringLiteral(":n"), kFirst + i);
+            run(labs, db);
+            QStringList labNos;
+            QString customer;
+            while (labs.next()) {
+                customer = labs.value(0).toString();
+                labNos << labs.value(1).toString();
+                QStringList cells;
+                for (int c = 0; c < labs.record().count(); ++c) cells << labs.value(c).toString();
+                lines << cells.join(QLatin1Char(' '));
+            }
+            labs.finish();
+            for (const QString &lab : labNos) {
+                chem.bindValue(QStringLiteral(":l"), lab);
+                lines << texts(chem);
+            }
+            address.bindValue(QStringLiteral(":c"), customer);
+            lines << texts(address);
+            QPdfWriter writer(pdf);
+            writer.setPageSize(QPageSize(QPageSize::Letter));
+            QPainter painter(&writer);
+            painter.setFont(QFont(QStringLiteral("Helvetica"), 9));
+            int y = 300;
+            for (const QString &line : lines) {
+                painter.drawText(300, y, line);
+                y += 200;
+            }
+            painter.end();
         }
     }
     state.counters["per_invoice"] =
@@ -159,8 +214,8 @@ int main(int argc, char **argv)
         ui::ScriptedSeam seam;
         World w(db);
         benchgen::runBesideBare(
-            "reprint_all/one_document", "reprint_all", [&](benchmark::State &s) { reprintAll(s, w, invoices); },
-            "one_document", [&](benchmark::State &s) { oneDocument(s, w, invoices); });
+            "reprint_all/bare", "reprint_all", [&](benchmark::State &s) { reprintAll(s, w, invoices); }, "bare_work",
+            [&](benchmark::State &s) { bareWork(s, db, w.dir.path(), invoices); });
         if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
     });
 }

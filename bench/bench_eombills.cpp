@@ -1,14 +1,15 @@
 // bench_eombills: the database part of an end-of-month billing run, against
 // the same reads, updates and inserts in bare SQL.
 //   eom_run:  the selection of "EOM Bills" built and opened (TReportSelections),
-//             then TEOMBilling::EOMBills: the invoice numbers taken with
-//             NextKey, each lab numbered through the live selection (its
-//             optimistic check included), the sums of the run's invoices, the
-//             Invoices rows, the run's labs and invoices selected again;
-//   bare_sql: in one transaction, prepared once: the ready labs read in
-//             invoice order, a number per invoice from the counter row, one
-//             UPDATE per lab, one INSERT per invoice with its sum made in the
-//             program.
+//             then TEOMBilling::EOMBills: under the run's lock the invoices
+//             counted, their numbers taken in one block (NextKeyBlock), the
+//             labs numbered and the Invoices rows inserted set-based in one
+//             transaction, the run's labs and invoices selected again;
+//   bare_sql: in one transaction, prepared once: the ready labs read whole in
+//             invoice order and their invoices counted, the block of numbers
+//             taken from the counter row, one UPDATE numbering the labs, one
+//             INSERT ... SELECT of the grouped sums; then the run's labs and
+//             invoices read again.
 // Size options: --labs=N ready labs (default 10000) of --customers=M customers
 // (default 2000), each with labs of two purchase orders and none, beside
 // --history=H labs invoiced before (default 100000). Every iteration starts
@@ -33,10 +34,10 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,60 +126,74 @@ void eomRun(benchmark::State &state, data::Db &db, World &w, const Sizes &n)
 
 void bareSql(benchmark::State &state, data::Db &db, const Sizes &n)
 {
-    QSqlQuery select(db.qdb()), take(db.qdb()), update(db.qdb()), insert(db.qdb());
-    prepare(select, db,
-            QStringLiteral("SELECT LabNo, Customer_code, Po, Balance FROM Labs WHERE Invoice_no IS NULL AND Balance > 0 "
-                           "AND Billing_type = 'EOM' AND Date_analysis IS NOT NULL AND Date_reported IS NOT NULL "
-                           "AND Tech IS NOT NULL ORDER BY Customer_code, COALESCE(Po, ''), LabNo"));
+    const QString ready = QStringLiteral(
+        "FROM Labs WHERE (Invoice_no IS NULL OR Invoice_no <= 0) AND Balance > 0 AND Billing_type = 'EOM' "
+        "AND Date_analysis IS NOT NULL AND Date_reported IS NOT NULL AND Tech IS NOT NULL");
+    QSqlQuery select(db.qdb()), take(db.qdb()), update(db.qdb()), insert(db.qdb()), labs(db.qdb()), invoices(db.qdb());
+    prepare(select, db, QStringLiteral("SELECT * ") + ready + QStringLiteral(" ORDER BY Customer_code, COALESCE(Po, ''), LabNo"));
     prepare(take, db,
-            QStringLiteral("UPDATE Key SET KeyNextNumber = KeyNextNumber + 1 WHERE KeyFieldName = 'InvoiceNo' "
-                           "RETURNING KeyNextNumber - 1"));
-    prepare(update, db, QStringLiteral("UPDATE Labs SET Invoice_no = :n WHERE LabNo = :l AND Invoice_no IS NULL"));
+            QStringLiteral("UPDATE Key SET KeyNextNumber = KeyNextNumber + :n WHERE KeyFieldName = 'InvoiceNo' "
+                           "RETURNING KeyNextNumber - :back"));
+    prepare(update, db,
+            QStringLiteral("UPDATE Labs SET Invoice_no = r.Number FROM (SELECT LabNo AS Lab, :first - 1 + DENSE_RANK() "
+                           "OVER (ORDER BY Customer_code, COALESCE(Po, '')) AS Number ")
+                + ready + QStringLiteral(") r WHERE Labs.LabNo = r.Lab"));
     prepare(insert, db,
             QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Date_Run, Total, Paid, Balance, Type) "
-                           "VALUES (:c, :n, :d, :t, 0, :t, 'I1')"));
+                           "SELECT Customer_code, Invoice_no, %1, SUM(Balance), 0, SUM(Balance), 'I1' FROM Labs "
+                           "WHERE Invoice_no BETWEEN :first AND :last GROUP BY Customer_code, Invoice_no")
+                .arg(db.isPostgres() ? QStringLiteral("CAST(:d AS DATE)") : QStringLiteral(":d")));
+    prepare(labs, db,
+            QStringLiteral("SELECT * FROM Labs WHERE Invoice_no BETWEEN :first AND :last "
+                           "ORDER BY Customer_code, COALESCE(Po, ''), LabNo"));
+    prepare(invoices, db,
+            QStringLiteral("SELECT * FROM Invoices WHERE Invoice_No BETWEEN :first AND :last ORDER BY Invoice_No"));
+    const auto readAll = [&db](QSqlQuery &q) {
+        run(q, db);
+        int rows = 0;
+        while (q.next()) ++rows;
+        q.finish();
+        return rows;
+    };
     for (auto _ : state) {
         state.PauseTiming();
         reset(db);
         state.ResumeTiming();
         data::Transaction tx(db, data::Transaction::Mode::Immediate);
+        // The selection read whole; its invoices counted from it.
         run(select, db);
-        struct Lab {
-            QString labNo, customer, po;
-            qint64 balance;
-        };
-        std::vector<Lab> ready;  // read whole before the updates change what it reads
-        while (select.next())
-            ready.push_back({select.value(0).toString(), select.value(1).toString(), select.value(2).toString(),
-                             select.value(3).toLongLong()});
-        select.finish();
-        std::map<std::pair<QString, int>, qint64> sums;
+        const int customer = select.record().indexOf(QStringLiteral("customer_code")),
+                  po = select.record().indexOf(QStringLiteral("po"));
+        int count = 0;
         QString lastCustomer, lastPo;
-        int number = 0, labs = 0;
-        for (const Lab &l : ready) {
-            if (number == 0 || l.customer != lastCustomer || l.po != lastPo) {
-                run(take, db);
-                take.next();
-                number = take.value(0).toInt();
-                take.finish();
-                lastCustomer = l.customer;
-                lastPo = l.po;
-            }
-            update.bindValue(QStringLiteral(":n"), number);
-            update.bindValue(QStringLiteral(":l"), l.labNo);
-            run(update, db);
-            sums[{l.customer, number}] += l.balance;
-            ++labs;
+        for (int r = 0; select.next(); ++r) {
+            const QString c = select.value(customer).toString(), p = select.value(po).toString();
+            if (r == 0 || c != lastCustomer || p != lastPo) ++count;
+            lastCustomer = c;
+            lastPo = p;
         }
-        for (const auto &[key, total] : sums) {
-            insert.bindValue(QStringLiteral(":c"), key.first);
-            insert.bindValue(QStringLiteral(":n"), key.second);
-            insert.bindValue(QStringLiteral(":d"), db.bindable(kInvoiceDate));
-            insert.bindValue(QStringLiteral(":t"), total);
-            run(insert, db);
-        }
+        select.finish();
+        take.bindValue(QStringLiteral(":n"), count);
+        take.bindValue(QStringLiteral(":back"), count);
+        run(take, db);
+        take.next();
+        const int first = take.value(0).toInt(), last = first + count - 1;
+        take.finish();
+        update.bindValue(QStringLiteral(":first"), first);
+        run(update, db);
+        const int numbered = update.numRowsAffected();
+        update.finish();
+        insert.bindValue(QStringLiteral(":d"), db.bindable(kInvoiceDate));
+        insert.bindValue(QStringLiteral(":first"), first);
+        insert.bindValue(QStringLiteral(":last"), last);
+        run(insert, db);
+        insert.finish();
         tx.commit();
-        if (labs != n.labs) {
+        labs.bindValue(QStringLiteral(":first"), first);
+        labs.bindValue(QStringLiteral(":last"), last);
+        invoices.bindValue(QStringLiteral(":first"), first);
+        invoices.bindValue(QStringLiteral(":last"), last);
+        if (numbered != n.labs || readAll(labs) != n.labs || readAll(invoices) != count) {
             state.SkipWithError("the bare statements did not bill every lab");
             break;
         }
@@ -188,7 +203,8 @@ void bareSql(benchmark::State &state, data::Db &db, const Sizes &n)
 void printPlan(data::Db &db)
 {
     const QString sql = QStringLiteral(
-        "SELECT * FROM Labs WHERE Invoice_no IS NULL AND Balance > 0 AND Billing_type = 'EOM' AND Date_analysis IS NOT "
+        "SELECT * FROM Labs WHERE (Invoice_no IS NULL OR Invoice_no <= 0) AND Balance > 0 AND Billing_type = 'EOM' AND "
+        "Date_analysis IS NOT "
         "NULL AND Date_reported IS NOT NULL AND Tech IS NOT NULL ORDER BY Customer_code, COALESCE(Po, ''), LabNo");
     benchgen::printPlan(db, sql);
 }

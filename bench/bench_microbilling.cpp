@@ -2,13 +2,15 @@
 // the same reads, updates and inserts in bare SQL.
 //   micro_run: TMicroBilling::MicroRpt: for each pass the batch from
 //              "PrintBatch", the selection built and opened (TBillingSelections),
-//              the invoice numbers taken with NextKey, the labs read again
-//              under the pass's lock, each lab stamped through the live
-//              selection (its optimistic check included), an "M1" Invoices row
-//              per unpaid lab, the pass's labs selected again by batch;
-//   bare_sql:  in one transaction, prepared once: per pass the labs read, a
-//              batch and a number per unpaid lab from the counter rows, one
-//              UPDATE per lab, one INSERT per invoice, the labs read by batch.
+//              under the run's lock the labs still open counted, the numbers
+//              of the unpaid ones taken in one block (NextKeyBlock), the labs
+//              stamped and the "M1" Invoices rows inserted set-based in one
+//              transaction, the pass's labs selected again by batch;
+//   bare_sql:  in one transaction, prepared once: per pass a batch, the labs
+//              read whole and the unpaid ones counted, their block of numbers,
+//              one UPDATE numbering and stamping the unpaid COM labs, one
+//              INSERT ... SELECT of their invoices, one UPDATE stamping the
+//              others, the labs read by batch.
 // Size option: --labs=N analysed, unreported labs (default 10000) of N/5
 // customers, three in five COM labs without payment, one in five paid, one in
 // five EOM, beside 10 x N labs reported and invoiced before. Every iteration
@@ -32,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cstdio>
 #include <vector>
@@ -131,31 +134,49 @@ void microRun(benchmark::State &state, data::Db &db, World &w, const Sizes &n)
 
 void bareSql(benchmark::State &state, data::Db &db, const Sizes &n)
 {
-    const QString selection = QStringLiteral(
-        "SELECT LabNo, Customer_code, Balance, Paid, Date_Paid FROM Labs WHERE Invoice_no IS NULL AND %1 "
-        "AND Date_reported IS NULL AND Date_analysis IS NOT NULL AND Time_analysis IS NOT NULL AND Tech IS NOT NULL "
-        "AND Date_analysis <= :cut ORDER BY LabNo");
-    QSqlQuery com(db.qdb()), eom(db.qdb()), take(db.qdb()), update(db.qdb()), insert(db.qdb()), batch(db.qdb());
-    prepare(com, db, selection.arg(QStringLiteral("(Billing_type IS NULL OR Billing_type <> 'EOM')")));
-    prepare(eom, db, selection.arg(QStringLiteral("Billing_type = 'EOM'")));
+    const QString open = QStringLiteral(
+        "(Invoice_no IS NULL OR Invoice_no <= 0) AND %1 AND Date_reported IS NULL AND Date_analysis IS NOT NULL "
+        "AND Time_analysis IS NOT NULL AND Tech IS NOT NULL AND Date_analysis <= :cut");
+    const QString halves[] = {QStringLiteral("(Billing_type IS NULL OR Billing_type <> 'EOM')"),
+                              QStringLiteral("Billing_type = 'EOM'")};
+    QSqlQuery take(db.qdb()), insert(db.qdb()), batch(db.qdb());
+    QSqlQuery select[2]{QSqlQuery(db.qdb()), QSqlQuery(db.qdb())}, number(db.qdb()), stamp[2]{QSqlQuery(db.qdb()), QSqlQuery(db.qdb())};
+    for (int h = 0; h < 2; ++h) {
+        const QString where = open.arg(halves[h]);
+        prepare(select[h], db, QStringLiteral("SELECT * FROM Labs WHERE ") + where + QStringLiteral(" ORDER BY LabNo"));
+        prepare(stamp[h], db,
+                QStringLiteral("UPDATE Labs SET Date_reported = :d, Reported_by = :by, Batch = :batch WHERE ") + where);
+    }
+    prepare(number, db,
+            QStringLiteral("UPDATE Labs SET Invoice_no = r.Number, Date_reported = :d, Reported_by = :by, Batch = :batch "
+                           "FROM (SELECT LabNo AS Lab, :first - 1 + ROW_NUMBER() OVER (ORDER BY LabNo) AS Number "
+                           "FROM Labs WHERE ")
+                + open.arg(halves[0]) + QStringLiteral(" AND Date_Paid IS NULL) r WHERE Labs.LabNo = r.Lab"));
     prepare(take, db,
-            QStringLiteral("UPDATE Key SET KeyNextNumber = KeyNextNumber + 1 WHERE KeyFieldName = :k "
-                           "RETURNING KeyNextNumber - 1"));
-    prepare(update, db,
-            QStringLiteral("UPDATE Labs SET Invoice_no = :n, Date_reported = :d, Reported_by = :by, Batch = :batch "
-                           "WHERE LabNo = :l AND Invoice_no IS NULL AND Date_reported IS NULL"));
+            QStringLiteral("UPDATE Key SET KeyNextNumber = KeyNextNumber + :n WHERE KeyFieldName = :k "
+                           "RETURNING KeyNextNumber - :back"));
     prepare(insert, db,
             QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Date_Run, Total, Paid, Balance, Type) "
-                           "VALUES (:c, :n, :d, :t, :p, :t, 'M1')"));
+                           "SELECT Customer_code, Invoice_no, %1, Balance, COALESCE(Paid, 0), Balance, 'M1' FROM Labs "
+                           "WHERE Invoice_no BETWEEN :first AND :last")
+                .arg(db.isPostgres() ? QStringLiteral("CAST(:d AS DATE)") : QStringLiteral(":d")));
     prepare(batch, db, QStringLiteral("SELECT * FROM Labs WHERE Batch = :batch ORDER BY LabNo"));
-    const QVariant reported = db.bindable(kReported), noNumber(QMetaType::fromType<int>());
-    const auto next = [&](const char *counter) {
+    const QVariant reported = db.bindable(kReported), cut = db.bindable(kCutOff);
+    const auto next = [&](const char *counter, int count) {
+        take.bindValue(QStringLiteral(":n"), count);
         take.bindValue(QStringLiteral(":k"), QString::fromLatin1(counter));
+        take.bindValue(QStringLiteral(":back"), count);
         run(take, db);
         take.next();
-        const int number = take.value(0).toInt();
+        const int first = take.value(0).toInt();
         take.finish();
-        return number;
+        return first;
+    };
+    const auto bindStamp = [&](QSqlQuery &q, int passBatch) {
+        q.bindValue(QStringLiteral(":d"), reported);
+        q.bindValue(QStringLiteral(":by"), QStringLiteral("KM"));
+        q.bindValue(QStringLiteral(":batch"), passBatch);
+        q.bindValue(QStringLiteral(":cut"), cut);
     };
     for (auto _ : state) {
         state.PauseTiming();
@@ -163,39 +184,33 @@ void bareSql(benchmark::State &state, data::Db &db, const Sizes &n)
         state.ResumeTiming();
         data::Transaction tx(db, data::Transaction::Mode::Immediate);
         int labs = 0;
-        for (QSqlQuery *pass : {&com, &eom}) {
-            const bool invoices = pass == &com;
-            const int passBatch = next("PrintBatch");
-            pass->bindValue(QStringLiteral(":cut"), db.bindable(kCutOff));
-            run(*pass, db);
-            struct Lab {
-                QString labNo, customer;
-                qint64 balance, paid;
-                bool unpaid;
-            };
-            std::vector<Lab> open;  // read whole before the updates change what it reads
-            while (pass->next())
-                open.push_back({pass->value(0).toString(), pass->value(1).toString(), pass->value(2).toLongLong(),
-                                pass->value(3).toLongLong(), pass->value(4).isNull()});
-            pass->finish();
-            for (const Lab &l : open) {
-                const bool invoice = invoices && l.unpaid;
-                const int number = invoice ? next("InvoiceNo") : 0;
-                update.bindValue(QStringLiteral(":n"), invoice ? QVariant(number) : noNumber);
-                update.bindValue(QStringLiteral(":d"), reported);
-                update.bindValue(QStringLiteral(":by"), QStringLiteral("KM"));
-                update.bindValue(QStringLiteral(":batch"), passBatch);
-                update.bindValue(QStringLiteral(":l"), l.labNo);
-                run(update, db);
-                ++labs;
-                if (!invoice) continue;
-                insert.bindValue(QStringLiteral(":c"), l.customer);
-                insert.bindValue(QStringLiteral(":n"), number);
+        for (int h = 0; h < 2; ++h) {
+            const int passBatch = next("PrintBatch", 1);
+            // The pass's labs read whole; its unpaid labs counted.
+            select[h].bindValue(QStringLiteral(":cut"), cut);
+            run(select[h], db);
+            const int paidDate = select[h].record().indexOf(QStringLiteral("date_paid"));
+            int unpaid = 0;
+            while (select[h].next())
+                if (select[h].value(paidDate).isNull()) ++unpaid;
+            select[h].finish();
+            if (h == 0 && unpaid > 0) {
+                const int first = next("InvoiceNo", unpaid);
+                bindStamp(number, passBatch);
+                number.bindValue(QStringLiteral(":first"), first);
+                run(number, db);
+                labs += number.numRowsAffected();
+                number.finish();
                 insert.bindValue(QStringLiteral(":d"), reported);
-                insert.bindValue(QStringLiteral(":t"), l.balance);
-                insert.bindValue(QStringLiteral(":p"), l.paid);
+                insert.bindValue(QStringLiteral(":first"), first);
+                insert.bindValue(QStringLiteral(":last"), first + unpaid - 1);
                 run(insert, db);
+                insert.finish();
             }
+            bindStamp(stamp[h], passBatch);
+            run(stamp[h], db);
+            labs += stamp[h].numRowsAffected();
+            stamp[h].finish();
             batch.bindValue(QStringLiteral(":batch"), passBatch);
             run(batch, db);
             while (batch.next()) {

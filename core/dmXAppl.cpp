@@ -84,11 +84,11 @@ QString programTimeStamp()
 QString takeNumberSql(const data::Db &db, bool byKey)
 {
     return QStringLiteral(
-               "UPDATE Key SET KeyNextNumber = COALESCE(KeyNextNumber, 0) + 1, "
+               "UPDATE Key SET KeyNextNumber = COALESCE(KeyNextNumber, 0) + :step, "
                "KeyZRowUpdate = :stamp, "
                "KeyZRowUpdateCnt = COALESCE(KeyZRowUpdateCnt, 0) + 1, "
                "KeyZUserString = CASE WHEN KeyZUserString IS NULL OR KeyZUserString = '' THEN :user ELSE KeyZUserString END "
-               "WHERE %1 RETURNING KeyNextNumber - 1, KeyID, KeyFieldName")
+               "WHERE %1 RETURNING KeyNextNumber - :back, KeyID, KeyFieldName")
         .arg(byKey ? QStringLiteral("KeyID = :id AND KeyFieldName = :stored")
                    : db.lowerExpr(QStringLiteral("KeyFieldName")) + QStringLiteral(" = ") +
                          db.lowerExpr(QStringLiteral(":name")));
@@ -594,11 +594,19 @@ int TdmXAppl::takeWithRetries(const QString &name, const std::function<std::opti
 
 int TdmXAppl::NextKey(const QString &name)
 {
+    return NextKeyBlock(name, 1);
+}
+
+int TdmXAppl::NextKeyBlock(const QString &name, int count)
+{
+    if (count < 1) throw std::invalid_argument("NextKeyBlock: a block of at least one number");
     ktuCheckActive(*tblKey_);
     data::Db &db = database();
     if (stampUser_.isEmpty()) stampUser_ = fit(QStringLiteral("Key"), QStringLiteral("KeyZUserString"), db.userName());
     const data::Params params{{QStringLiteral("stamp"), QDateTime::currentDateTime()},
-                              {QStringLiteral("user"), stampUser_}};
+                              {QStringLiteral("user"), stampUser_},
+                              {QStringLiteral("step"), count},
+                              {QStringLiteral("back"), count}};
     return takeWithRetries(name, [&] {
         return onCounterConnection([&](data::Db &on) { return runTakeStatement(on, name, params); });
     });
@@ -787,10 +795,18 @@ void TdmXAppl::WriteErrLog(const QString &code, const QString &message, const QS
     QString who = user;
     if (who.isEmpty()) ktuGetWindowsUserName(who);
     const LogRow row{code.left(8), message.left(255), stamp.left(20), who.left(12)};
-    database();
-    flushLog(false);  // earlier rows first
-    // A row the database refuses for now waits in the file, written by a later call or start.
-    if (pendingErrLogRows() > 0 || !insertLogRow(row)) spool({row}, true);
+    // A row the database cannot take now (not connected, locked, connection
+    // lost) waits in the file, written by a later call or start.
+    bool kept = false;
+    if (db_ && db_->isOpen()) {
+        try {
+            flushLog(false);  // earlier rows first
+            kept = pendingErrLogRows() == 0 && insertLogRow(row);
+        } catch (const data::DbError &e) {
+            if (e.kind() != data::ErrorKind::Connection && e.kind() != data::ErrorKind::Locked) throw;
+        }
+    }
+    if (!kept) spool({row}, true);
     ktuODS(QStringLiteral("WriteErrLog(") + code + QLatin1Char(',') + message + QLatin1Char(',') + stamp
            + QLatin1Char(',') + who + QLatin1Char(')'));
 }

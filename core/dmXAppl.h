@@ -103,6 +103,9 @@ public:
     // locked. (KEY5035)" and an error-log row when the row stays locked
     // through 3 attempts 1 s apart. Other database errors are thrown.
     int NextKey(const QString &name);
+    // As NextKey, count consecutive numbers in one statement: returns the
+    // first (the counter moves on by count), 0 as NextKey.
+    int NextKeyBlock(const QString &name, int count);
     // The counters' table sends no change notices (data::installChangeNotices):
     // every number taken would wake every desk, and no window shows counters as
     // they move; a counter edited over a moved value is refused at its post.
@@ -124,7 +127,8 @@ public:
     // Appends a row to errlog: code, message, time stamp and user cut to 8,
     // 255, 20 and 12 characters; an empty time stamp is the program file's
     // date and time, an empty user the operator's name. While the database is
-    // locked (SQLite: another program writing) or the connection is lost, the
+    // locked (SQLite: another program writing), not connected or the
+    // connection is lost, whoever the caller, the
     // row waits in a file of the operator's own (one per database, in the
     // data folder), so it outlives the program; it is written with the next
     // log row or counter number, when the module gets its connection (the

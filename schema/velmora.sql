@@ -439,9 +439,10 @@ CREATE INDEX labs_datereceived ON Labs (Date_received);
 CREATE INDEX labs_datereported ON Labs (Date_reported);
 CREATE INDEX labs_datecollected ON Labs (Date_collected);
 CREATE INDEX labs_ccoshd ON Labs (Cc_oshd);
--- The billing runs' selection: the labs still to invoice, in invoice order
--- (customer, purchase order with none and empty alike, lab).
-CREATE INDEX labs_unbilled ON Labs (Customer_code, COALESCE(Po, ''), LabNo) WHERE Invoice_no IS NULL AND Balance > 0;
+-- The billing runs' selection: the labs still to invoice (no invoice number,
+-- or 0), in invoice order (customer, purchase order with none and empty
+-- alike, lab). A selection uses it when it repeats the condition as written.
+CREATE INDEX labs_unbilled ON Labs (Customer_code, COALESCE(Po, ''), LabNo) WHERE (Invoice_no IS NULL OR Invoice_no <= 0) AND Balance > 0;
 -- The microbiology run: a pass's labs by print batch (its selection of the
 -- unreported labs takes labs_datereported).
 CREATE INDEX labs_batch ON Labs (Batch);

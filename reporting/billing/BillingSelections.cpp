@@ -21,6 +21,11 @@ const QString ARTestUser = QStringLiteral("ARTest");
 
 QString SQLEomCom = QStringLiteral("COM");
 
+QString TBillingSelections::NotInvoiced(const QString &column)
+{
+    return QStringLiteral("(%1 IS NULL OR %1 <= 0)").arg(column);
+}
+
 QString TBillingSelections::StoppedText(const QString &label)
 {
     return QStringLiteral("Report Stopped.  Please Enter %1.").arg(label);
@@ -48,7 +53,7 @@ void TBillingSelections::OpenBuildInv(TDMAcctAr &accounts, const QString &sql, c
 
 QString TBillingSelections::MicroSelection(const TReportCriteria &c, const QString &columns, data::Params &params)
 {
-    QStringList where{QStringLiteral("Invoice_no IS NULL"),
+    QStringList where{NotInvoiced(),
                       // A lab without a billing type is not billed at month end.
                       SQLEomCom == QLatin1String("COM") ? QStringLiteral("(Billing_type IS NULL OR Billing_type <> 'EOM')")
                                                         : QStringLiteral("Billing_type = 'EOM'"),

@@ -56,6 +56,11 @@ struct TReportCriteria {
 
 class TBillingSelections {
 public:
+    // The condition of a lab not invoiced: no invoice number, or 0. Written as
+    // the partial index labs_unbilled has it; column: Invoice_no with the
+    // table's alias, if any.
+    static QString NotInvoiced(const QString &column = QStringLiteral("Invoice_no"));
+
     // "Report Stopped.  Please Enter <label>."
     static QString StoppedText(const QString &label);
 

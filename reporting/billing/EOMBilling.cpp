@@ -4,13 +4,16 @@
 #include "platform/data/DisabledControls.h"
 #include "platform/data/Db.h"
 #include "platform/data/QueryDataset.h"
+#include "platform/data/SessionLock.h"
 #include "platform/ui/Seam.h"
 #include "reporting/printing/PrintCtrlPort.h"
 #include "reporting/billing/BillingSelections.h"
 #include "reporting/templates/QR_Invoice3.h"
 #include "samples/customers/DMAcctAr.h"
 
-#include <QSet>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
@@ -26,6 +29,10 @@ const QString TEOMBilling::NoLabsText = QStringLiteral("Sorry -- There are no La
 const QString TEOMBilling::NoTotalsText = QStringLiteral("Error --- No Lab Invoice Totals calcuated (ART002)");
 const QString TEOMBilling::NoNumberText = QStringLiteral(
     "No invoice number could be taken from the counter InvoiceNo. The billing run was stopped; no lab was invoiced.");
+const QString TEOMBilling::BilledElsewhereText = QStringLiteral(
+    "Another desk's billing run invoiced these labs meanwhile. No invoice number was taken and nothing was written "
+    "here.");
+const QString TEOMBilling::RunLockKey = QStringLiteral("BillingRun");
 const QString TEOMBilling::BusyText = QStringLiteral(
     "Another desk is invoicing these labs now. The billing run was stopped; no lab was invoiced. Try again when "
     "the other run has finished.");
@@ -38,30 +45,13 @@ const QString InvoiceCounter = QStringLiteral("InvoiceNo");
 // The advisory lock that one billing run at a time holds (PostgreSQL).
 constexpr qint64 kBillingRunLock = 0x56454C4D42494C4CLL;  // "VELMBILL"
 
-// The condition that holds for the numbers given and no other, with its parameters.
-QString ownNumbers(const QString &column, const QList<int> &numbers, data::Params &params)
-{
-    const int first = numbers.front(), last = numbers.back();
-    params.insert(QStringLiteral("FirstInv"), first);
-    params.insert(QStringLiteral("LastInv"), last);
-    QString sql = column + QStringLiteral(" BETWEEN :FirstInv AND :LastInv");
-    if (last - first + 1 == numbers.size()) return sql;
-    QStringList names;
-    for (int i = 0; i < numbers.size(); ++i) {
-        names << QStringLiteral(":own%1").arg(i);
-        params.insert(QStringLiteral("own%1").arg(i), numbers[i]);
-    }
-    return sql + QStringLiteral(" AND ") + column + QStringLiteral(" IN (") + names.join(QStringLiteral(", "))
-           + QLatin1Char(')');
-}
-
 constexpr auto reselect = &TBillingSelections::OpenWith;
 
 }  // namespace
 
 TEOMBilling::TEOMBilling(TDMAcctAr &accounts) : acct_(accounts)
 {
-    TakeInvoiceNumber = [] { return dmXAppl ? dmXAppl->NextKey(InvoiceCounter) : 0; };
+    TakeInvoiceNumbers = [](int count) { return dmXAppl ? dmXAppl->NextKeyBlock(InvoiceCounter, count) : 0; };
     Print = [](const QString &name, bool show) {
         TPrintCtrlPort *pc = printCtrlPort();
         if (!pc || !QR_Invoice3) throw std::logic_error("Billing: print control or the invoice was not made");
@@ -186,102 +176,75 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
     const int clients = CountClients();
     memo(QStringLiteral("Invoice Number Range (%1)").arg(clients));
     memo(QStringLiteral("Assigning Invoices"));
+    for (int r = 1, position = 0; r < labs.recordCount(); ++r) {
+        if (position > 95) position = 0;
+        progress(++position);
+    }
+    progress(0);
 
-    // The numbers are taken before anything is written: they stay spent.
-    QList<int> numbers;
-    for (int i = 0; i < clients; ++i) {
-        const int n = TakeInvoiceNumber ? TakeInvoiceNumber() : 0;
-        if (n <= 0) {
+    // The selection's labs that are still not invoiced, in one invoice per
+    // customer and purchase order, numbered in selection order.
+    data::Params ready{{QStringLiteral("labs"), LabNumbers(labs)}};
+    const QString readyLabs = QStringLiteral("FROM Labs WHERE LabNo IN (") + SelectedLabs(db) + QStringLiteral(") AND ")
+                              + TBillingSelections::NotInvoiced();
+    int first = 0, count = 0, made = 0;
+    try {
+        // One run at a time, from counting the invoices to the end of the run:
+        // a desk that waited finds the labs the other one billed gone.
+        data::SessionLock turn(db, RunLockKey);
+        count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT Customer_code, COALESCE(Po, '') AS P ")
+                              + readyLabs + QStringLiteral(") g"),
+                          ready)
+                    .toInt();
+        if (count == 0) {
+            restoreSelection();
+            memo(BilledElsewhereText);
+            ui::seam().message(BilledElsewhereText, ui::Seam::Icon::Information);
+            return false;
+        }
+        // Taken before anything is written, in one statement: they stay spent.
+        first = TakeInvoiceNumbers ? TakeInvoiceNumbers(count) : 0;
+        if (first <= 0) {
             memo(NoNumberText);
             ui::seam().message(NoNumberText, ui::Seam::Icon::Error);
             return false;
         }
-        numbers << n;
-    }
-
-    QList<int> made;
-    try {
         data::Transaction tx(db, data::Transaction::Mode::Immediate);
         LockBillingRun(db);
-
-        // Each lab takes its invoice's number; a lab invoiced meanwhile is left out.
-        QSet<int> used;
-        std::optional<data::DisabledControls> quiet(std::in_place, labs);
-        const int customer = labs.fieldByName(CustomerCode).index(), po = labs.fieldByName(Po).index();
-        int group = -1, position = 0;
-        QString lastCustomer, lastPo;
-        labs.first();
-        for (int r = 0; !labs.eof(); ++r, labs.next()) {
-            if (r > 0) {
-                if (position > 95) position = 0;
-                progress(++position);
-            }
-            const QString c = labs.field(customer).asString(), p = labs.field(po).asString();
-            if (group < 0 || c != lastCustomer || p != lastPo) {
-                lastCustomer = c;
-                lastPo = p;
-                ++group;
-            }
-            if (group >= numbers.size()) break;  // rows the count did not see
-            try {
-                AssignInvoiceNumber(numbers[group]);
-                used.insert(numbers[group]);
-            } catch (const data::DbError &e) {
-                if (e.kind() != data::ErrorKind::Changed) throw;
-            }
-        }
-        progress(0);
-
-        // The sums of the run's own invoices: one grouped query over its
-        // number range, of which only its own numbers count.
-        QList<int> own(used.cbegin(), used.cend());
-        std::sort(own.begin(), own.end());
-        std::map<std::pair<QString, int>, data::Money> sums;
-        if (!own.isEmpty()) {
-            data::QueryDataset &q = *acct_.Query_SumLabs;
-            q.close();
-            q.setParam(QStringLiteral("FirstInv"), own.front());
-            q.setParam(QStringLiteral("LastInv"), own.back());
-            q.open();
-            const int cc = q.fieldByName(CustomerCode).index(), no = q.fieldByName(QStringLiteral("Invoice_no")).index(),
-                      sum = q.fieldByName(TDMAcctAr::SumOfBalance).index();
-            for (int r = 0; r < q.recordCount(); ++r) {
-                const int number = q.valueAt(r, no).toInt();
-                if (used.contains(number))
-                    sums[{q.valueAt(r, cc).toString(), number}] = q.valueAt(r, sum).value<data::Money>();
-            }
-            q.close();
-        }
+        data::Params stamp = ready;
+        stamp.insert(QStringLiteral("first"), first);
+        db.exec(QStringLiteral("UPDATE Labs SET Invoice_no = r.Number FROM (SELECT LabNo AS Lab, :first - 1 + DENSE_RANK() "
+                               "OVER (ORDER BY Customer_code, COALESCE(Po, '')) AS Number ")
+                    + readyLabs + QStringLiteral(") r WHERE Labs.LabNo = r.Lab"),
+                stamp)
+            .finish();
         memo(QStringLiteral("Creating Invoice Records"));
-        if (sums.empty()) {
-            quiet.reset();
+        // The sums of the run's invoices: one grouped query over its numbers.
+        const data::Params range{{QStringLiteral("FirstInv"), first}, {QStringLiteral("LastInv"), first + count - 1}};
+        QSqlQuery sums = db.exec(QStringLiteral("SELECT Customer_code, Invoice_no FROM Labs WHERE Invoice_no BETWEEN "
+                                                ":FirstInv AND :LastInv GROUP BY Customer_code, Invoice_no "
+                                                "ORDER BY Customer_code, Invoice_no"),
+                                 range);
+        QStringList lines;
+        while (sums.next()) lines << sums.value(0).toString() + QStringLiteral("  ") + sums.value(1).toString();
+        sums.finish();
+        if (lines.isEmpty()) {
             ui::seam().message(NoTotalsText);
             return true;  // nothing was numbered: nothing to undo
         }
-
-        data::QueryDataset &inv = *acct_.Query_Invoice;
-        {
-            data::Params p;
-            reselect(inv,
-                     QStringLiteral("SELECT * FROM Invoices WHERE ") + ownNumbers(QStringLiteral("Invoice_No"), own, p)
-                         + QStringLiteral(" ORDER BY Invoice_No"),
-                     p);
-        }
-        for (const auto &[key, total] : sums) {
-            const auto &[customerCode, number] = key;
-            memo(customerCode + QStringLiteral("  ") + QString::number(number));
-            inv.append();
-            inv.fieldByName(CustomerCode).setValue(customerCode);
-            inv.fieldByName(QStringLiteral("Invoice_No")).setValue(number);
-            inv.fieldByName(QStringLiteral("Date_Run")).setValue(invoiceDate);
-            inv.fieldByName(QStringLiteral("Total")).setValue(QVariant::fromValue(total));
-            inv.fieldByName(QStringLiteral("Paid")).setValue(QVariant::fromValue(data::Money()));
-            inv.fieldByName(QStringLiteral("Balance")).setValue(QVariant::fromValue(total));
-            inv.fieldByName(QStringLiteral("Type")).setValue(QStringLiteral("I1"));
-            inv.post();
-            made << number;
-        }
+        data::Params insert = range;
+        insert.insert(QStringLiteral("run"), invoiceDate);
+        db.exec(QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Date_Run, Total, Paid, Balance, Type) "
+                               "SELECT Customer_code, Invoice_no, %1, SUM(Balance), 0, SUM(Balance), 'I1' FROM Labs "
+                               "WHERE Invoice_no BETWEEN :FirstInv AND :LastInv GROUP BY Customer_code, Invoice_no")
+                    .arg(DateParam(db, QStringLiteral("run"))),
+                insert)
+            .finish();
+        for (const QString &line : lines) memo(line);
         tx.commit();
+        // A lab invoiced at print meanwhile may have left a customer's last
+        // one out: the invoices made took the block from its start.
+        made = int(lines.size());
     } catch (const data::DbError &e) {
         restoreSelection();
         if (e.kind() == data::ErrorKind::Locked) {
@@ -295,23 +258,40 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
         throw;
     }
 
-    std::sort(made.begin(), made.end());
-    invoices_ = made;
-    indexInvoice = made.front();
-    indexClient = made.back() - made.front() + 1;
+    for (int n = first; n < first + made; ++n) invoices_ << n;
+    indexInvoice = first;
+    indexClient = made;
 
     // The run's labs and invoices.
-    data::Params p;
+    const data::Params range{{QStringLiteral("FirstInv"), first}, {QStringLiteral("LastInv"), first + made - 1}};
     reselect(labs,
-             QStringLiteral("SELECT * FROM Labs WHERE ") + ownNumbers(QStringLiteral("Invoice_no"), made, p)
-                 + QStringLiteral(" ORDER BY Customer_code, COALESCE(Po, ''), LabNo"),
-             p);
-    data::Params q;
+             QStringLiteral("SELECT * FROM Labs WHERE Invoice_no BETWEEN :FirstInv AND :LastInv "
+                            "ORDER BY Customer_code, COALESCE(Po, ''), LabNo"),
+             range);
     reselect(*acct_.Query_Invoice,
-             QStringLiteral("SELECT * FROM Invoices WHERE ") + ownNumbers(QStringLiteral("Invoice_No"), made, q)
-                 + QStringLiteral(" ORDER BY Invoice_No"),
-             q);
+             QStringLiteral("SELECT * FROM Invoices WHERE Invoice_No BETWEEN :FirstInv AND :LastInv ORDER BY Invoice_No"),
+             range);
     return true;
+}
+
+QString TEOMBilling::LabNumbers(data::Dataset &labs)
+{
+    QJsonArray numbers;
+    const int labNo = labs.fieldByName(QStringLiteral("LabNo")).index();
+    for (int r = 0; r < labs.recordCount(); ++r) numbers.append(labs.valueAt(r, labNo).toString());
+    return QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact));
+}
+
+QString TEOMBilling::DateParam(const data::Db &db, const QString &name)
+{
+    // In a select list PostgreSQL reads an untyped parameter as text.
+    return db.isPostgres() ? QStringLiteral("CAST(:%1 AS DATE)").arg(name) : QLatin1Char(':') + name;
+}
+
+QString TEOMBilling::SelectedLabs(const data::Db &db)
+{
+    return db.isPostgres() ? QStringLiteral("SELECT json_array_elements_text(CAST(:labs AS json))")
+                           : QStringLiteral("SELECT value FROM json_each(:labs)");
 }
 
 void TEOMBilling::EOMPrint(const QString &reportName)

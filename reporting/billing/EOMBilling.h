@@ -7,14 +7,15 @@
 //   if (run.EOMBills(Rpt2EOMBills, invoiceDate)) run.EOMPrint(Rpt2EOMBills);
 //
 // One invoice per customer and purchase order (a missing purchase order and
-// an empty one are the same), numbered from the counter "InvoiceNo". A run is
-// all or nothing: the labs' invoice numbers and the Invoices rows are written
-// in one transaction, and only one run writes at a time (PostgreSQL: an
-// advisory lock; SQLite: its one writer). The numbers are taken before that
-// transaction, so a number taken stays spent whatever happens after. A lab is
-// numbered only while it is still not invoiced: a lab that another desk
-// invoiced meanwhile is left out. The run sums, lists and prints only the
-// invoices it made itself (Invoices()).
+// an empty one are the same), numbered from the counter "InvoiceNo" in
+// selection order. One run at a time (data::SessionLock RunLockKey): under
+// it the run counts the invoices that the selection's labs still not
+// invoiced (no number, or 0) make, takes that block of numbers from the
+// counter in one statement (spent whatever happens after), and then, in one
+// transaction, numbers the labs and inserts the Invoices rows with their sums,
+// set-based: all or nothing. A lab that another desk invoiced meanwhile is
+// left out; when none is left the run takes no number and says so
+// (BilledElsewhereText). The run lists and prints only its own invoices.
 #include "platform/data/Money.h"
 
 #include <QDate>
@@ -43,8 +44,9 @@ public:
     // A progress line, and the progress bar's position.
     std::function<void(const QString &)> OnMemo;
     std::function<void(int)> OnProgress;
-    // Takes an invoice number; 0 when the counter gives none (dmXAppl->NextKey("InvoiceNo")).
-    std::function<int()> TakeInvoiceNumber;
+    // Takes count consecutive invoice numbers, returning the first; 0 when the
+    // counter gives none (dmXAppl->NextKeyBlock("InvoiceNo", count)).
+    std::function<int(int count)> TakeInvoiceNumbers;
     // Prints the invoice template under a report name, the print-control window
     // shown or not; returns print control's result
     // (printCtrlPort()->PrnRptUser(*QR_Invoice3, name, "ARTest", show)).
@@ -78,7 +80,8 @@ public:
     int CountClients();
     // The end-of-month run on the open selection Query_BuildInv. False when it
     // stopped before its end: no invoice date, no invoice number from the
-    // counter, or another run writing; nothing is then written. No lab ready
+    // counter, another run holding its turn too long, or every lab invoiced by
+    // another desk meanwhile; nothing is then written. No lab ready
     // (ART001) and no sums (ART002) are ends of the run. A database error is
     // thrown after everything was undone.
     bool EOMBills(const QString &reportName, const QDate &invoiceDate);
@@ -96,6 +99,15 @@ public:
     // advisory transaction lock; on SQLite the caller's immediate transaction
     // is the one writer. A wait past the lock timeout throws DbError Locked.
     static void LockBillingRun(data::Db &db);
+    // The key of the session lock that a run holds from counting its invoices to its end.
+    static const QString RunLockKey;
+
+    // The lab numbers of the dataset's rows as a parameter (a JSON array), and
+    // the subquery that reads them from the parameter :labs.
+    static QString LabNumbers(data::Dataset &labs);
+    static QString SelectedLabs(const data::Db &db);
+    // A date parameter in an INSERT ... SELECT list.
+    static QString DateParam(const data::Db &db, const QString &name);
 
     // The invoices the last run made, in number order.
     const QList<int> &Invoices() const { return invoices_; }
@@ -107,6 +119,7 @@ public:
     static const QString NoTotalsText;   // "Error --- No Lab Invoice Totals calcuated (ART002)"
     static const QString NoNumberText;   // the counter gave no number
     static const QString BusyText;       // another run is writing
+    static const QString BilledElsewhereText;  // another desk's run invoiced the labs
 
 private:
     TDMAcctAr &acct_;

@@ -6,12 +6,13 @@
 #include "platform/data/Db.h"
 #include "platform/data/Money.h"
 #include "platform/data/QueryDataset.h"
+#include "platform/data/SessionLock.h"
 #include "platform/ui/Seam.h"
 #include "reporting/billing/EOMBilling.h"
 #include "samples/customers/DMAcctAr.h"
 
-#include <QHash>
 #include <QScopeGuard>
+#include <QSqlQuery>
 
 const QString TMicroBilling::NoDatesText = QStringLiteral("Report Not Executed - Please enter dates.");
 const QString TMicroBilling::NoComLabsText = QStringLiteral("Sorry -- There are no COM Labs ready for billing (ART003)");
@@ -31,26 +32,12 @@ bool empty(const QVariant &v)
     return v.isNull() || v.toString().isEmpty();
 }
 
-// A money column as read by a bare statement; empty reads as 0.00.
-data::Money money(const QVariant &v)
-{
-    return empty(v) ? data::Money() : data::Money::fromRaw(v.toLongLong());
-}
-
-// A lab of the selection as the pass finds it under its lock.
-struct OpenLab {
-    QString customer;
-    data::Money balance;
-    data::Money paid;
-    bool unpaid = true;
-};
-
 }  // namespace
 
 TMicroBilling::TMicroBilling(TEOMBilling &billing, TDMAcctAr &accounts)
     : billing_(billing), acct_(accounts)
 {
-    TakeInvoiceNumber = [] { return dmXAppl ? dmXAppl->NextKey(QStringLiteral("InvoiceNo")) : 0; };
+    TakeInvoiceNumbers = [](int count) { return dmXAppl ? dmXAppl->NextKeyBlock(QStringLiteral("InvoiceNo"), count) : 0; };
     TakeBatchNumber = [](const QString &start) {
         return dmXAppl ? dmXAppl->NextKeyWithDefault(QStringLiteral("PrintBatch"), start) : 0;
     };
@@ -78,6 +65,12 @@ QString TMicroBilling::FailedText(const QString &half, const QString &reason)
 {
     return QStringLiteral("The %1 pass of the microbiology run failed and was undone; the run was stopped.\n%2")
         .arg(half, reason);
+}
+
+QString TMicroBilling::DoneElsewhereText()
+{
+    return QStringLiteral("Another desk's billing run reported and invoiced these labs meanwhile. No invoice number was "
+                          "taken and nothing was written here.");
 }
 
 QString TMicroBilling::SkippedText(int count)
@@ -153,14 +146,7 @@ TMicroBilling::Pass TMicroBilling::MicroCOM(const QString &reportName, int batch
     data::DataSource &source = *acct_.DataSource_BuildInv;
     source.setEnabled(false);
     auto enable = qScopeGuard([&source] { source.setEnabled(true); });
-    // The numbers are taken before anything is written: they stay spent.
-    QList<int> numbers;
-    for (int i = 0; i < unpaid; ++i) {
-        const int n = TakeInvoiceNumber ? TakeInvoiceNumber() : 0;
-        if (n <= 0) return stop(NoNumberText(QStringLiteral("InvoiceNo")));
-        numbers << n;
-    }
-    if (stampPass(Com, batch, c, numbers) == Pass::Stopped) return Pass::Stopped;
+    if (stampPass(Com, batch, c) == Pass::Stopped) return Pass::Stopped;
     selectBatch(batch);
     MicroPrint(reportName);
     return Pass::Done;
@@ -182,107 +168,110 @@ TMicroBilling::Pass TMicroBilling::MicroEOM(const QString &reportName, int batch
     }
     auto enable = qScopeGuard([&source] { source.setEnabled(true); });
     memo(QStringLiteral("Assigning Date Reported (%1)").arg(labs.recordCount()));
-    if (stampPass(Eom, batch, c, {}) == Pass::Stopped) return Pass::Stopped;
+    if (stampPass(Eom, batch, c) == Pass::Stopped) return Pass::Stopped;
     selectBatch(batch);
     MicroPrint(reportName);
     return Pass::Done;
 }
 
-TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, const TReportCriteria &c,
-                                             const QList<int> &numbers)
+TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, const TReportCriteria &c)
 {
     data::Db &db = *acct_.connection();
     data::QueryDataset &labs = *acct_.Query_BuildInv;
-    data::QueryDataset &inv = *acct_.Query_Invoice;
-    const QDateTime reported(c.ReportDate, QTime(0, 0));
-    int stamped = 0, skipped = 0, next = 0;
-    QList<int> made;
+    const int selected = labs.recordCount();
+    for (int r = 0, position = 0; r < selected; ++r) {
+        if (position > 95) position = 0;
+        progress(++position);
+    }
+    progress(0);
+
+    // The selection's labs that are still unreported and not invoiced.
+    data::Params open{{QStringLiteral("labs"), TEOMBilling::LabNumbers(labs)}};
+    const QString openLabs = QStringLiteral("LabNo IN (") + TEOMBilling::SelectedLabs(db) + QStringLiteral(") AND LabNo IN (")
+                             + TBillingSelections::MicroSelection(c, QStringLiteral("LabNo"), open) + QLatin1Char(')');
+    const bool com = half == Com;
+    int stamped = 0, numbered = 0, first = 0, count = 0;
     bool ourTurn = false;
     try {
+        // One run at a time, from counting the labs to the end of the pass.
+        data::SessionLock turn(db, TEOMBilling::RunLockKey);
+        ourTurn = true;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN Date_Paid IS NULL THEN 1 ELSE 0 END) FROM Labs "
+                                             "WHERE ")
+                                  + openLabs,
+                              open);
+        const bool any = q.next();
+        const int left = any ? q.value(0).toInt() : 0;
+        const int unpaid = any ? q.value(1).toInt() : 0;
+        q.finish();
+        if (left == 0) {
+            skipped_ += selected;
+            memo(SkippedText(selected));
+            memo(DoneElsewhereText());
+            ui::seam().message(DoneElsewhereText(), ui::Seam::Icon::Information);
+            return Pass::Done;
+        }
+        count = com ? unpaid : 0;
+        if (count > 0) {
+            // Taken before anything is written, in one statement: they stay spent.
+            first = TakeInvoiceNumbers ? TakeInvoiceNumbers(count) : 0;
+            if (first <= 0) return stop(NoNumberText(QStringLiteral("InvoiceNo")));
+        }
+
         data::Transaction tx(db, data::Transaction::Mode::Immediate);
         TEOMBilling::LockBillingRun(db);
-        ourTurn = true;
-
-        // The selection's labs that are still unreported and not invoiced,
-        // read again under the pass's lock (PostgreSQL: the rows locked; SQLite:
-        // the one writer): the amounts and the payment date as they are now.
-        QHash<QString, OpenLab> open;
-        {
-            data::Params p;
-            QString sql = TBillingSelections::MicroSelection(
-                c, QStringLiteral("LabNo, Customer_code, Balance, Paid, Date_Paid"), p);
-            if (db.isPostgres()) sql += QStringLiteral(" FOR UPDATE");
-            QSqlQuery q = db.exec(sql, p);
-            while (q.next())
-                open.insert(q.value(0).toString(),
-                            OpenLab{q.value(1).toString(), money(q.value(2)), money(q.value(3)), empty(q.value(4))});
+        data::Params stamp = open;
+        stamp.insert(QStringLiteral("reported"), c.ReportDate);
+        stamp.insert(QStringLiteral("batch"), batch);
+        QString set = QStringLiteral("Date_reported = :reported, Batch = :batch");
+        if (!c.ReportBy.isEmpty()) {
+            set += QStringLiteral(", Reported_by = :by");
+            stamp.insert(QStringLiteral("by"), c.ReportBy);
         }
-        if (!numbers.isEmpty())
-            reselect(inv,
-                     QStringLiteral("SELECT * FROM Invoices WHERE Invoice_No BETWEEN :FirstInv AND :LastInv "
-                                    "ORDER BY Invoice_No"),
-                     {{QStringLiteral("FirstInv"), numbers.front()}, {QStringLiteral("LastInv"), numbers.back()}});
-
-        data::DisabledControls quiet(labs);
-        const int labNo = labs.fieldByName(QStringLiteral("LabNo")).index();
-        int position = 0;
-        for (labs.first(); !labs.eof(); labs.next()) {
-            if (position > 95) position = 0;
-            progress(++position);
-            const auto found = open.constFind(labs.field(labNo).asString());
-            if (found == open.cend()) {
-                ++skipped;  // reported or invoiced meanwhile
-                continue;
-            }
-            const OpenLab &lab = *found;
-            const bool invoice = half == Com && lab.unpaid;
-            if (invoice && next >= numbers.size()) {
-                ++skipped;  // its payment was taken back meanwhile: the next run invoices it
-                continue;
-            }
-            const int number = invoice ? numbers[next] : 0;
-            try {
-                billing_.AssignInvoiceNumber(number, c.ReportBy, batch, 0, reported);
-            } catch (const data::DbError &e) {
-                if (e.kind() != data::ErrorKind::Changed) throw;
-                ++skipped;
-                continue;
-            }
-            ++stamped;
-            if (!invoice) continue;
-            ++next;
-            inv.append();
-            inv.fieldByName(QStringLiteral("Customer_code")).setValue(lab.customer);
-            inv.fieldByName(QStringLiteral("Invoice_No")).setValue(number);
-            inv.fieldByName(QStringLiteral("Date_Run")).setValue(c.ReportDate);
-            inv.fieldByName(QStringLiteral("Total")).setValue(QVariant::fromValue(lab.balance));
-            inv.fieldByName(QStringLiteral("Paid")).setValue(QVariant::fromValue(lab.paid));
-            inv.fieldByName(QStringLiteral("Balance")).setValue(QVariant::fromValue(lab.balance));
-            inv.fieldByName(QStringLiteral("Date_Paid")).setValue(QVariant());
-            inv.fieldByName(QStringLiteral("Check_No")).setValue(QVariant());
-            inv.fieldByName(QStringLiteral("Type")).setValue(QStringLiteral("M1"));
-            inv.post();
-            made << number;
+        if (count > 0) {
+            // Each unpaid lab its own number, in lab-number order.
+            data::Params p = stamp;
+            p.insert(QStringLiteral("first"), first);
+            numbered = db.exec(QStringLiteral("UPDATE Labs SET Invoice_no = r.Number, ") + set
+                                   + QStringLiteral(" FROM (SELECT LabNo AS Lab, :first - 1 + ROW_NUMBER() OVER (ORDER BY "
+                                                    "LabNo) AS Number FROM Labs WHERE ")
+                                   + openLabs + QStringLiteral(" AND Date_Paid IS NULL) r WHERE Labs.LabNo = r.Lab"),
+                               p)
+                           .numRowsAffected();
+            stamped += numbered;
         }
-        progress(0);
+        // The others (paid, or of the EOM half): stamped only. The labs just
+        // numbered no longer match.
+        stamped += db.exec(QStringLiteral("UPDATE Labs SET ") + set + QStringLiteral(" WHERE ") + openLabs, stamp)
+                       .numRowsAffected();
+        if (count > 0)
+            db.exec(QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Date_Run, Total, Paid, Balance, Type) "
+                                   "SELECT Customer_code, Invoice_no, %1, COALESCE(Balance, 0), COALESCE(Paid, 0), "
+                                   "COALESCE(Balance, 0), 'M1' "
+                                   "FROM Labs WHERE Invoice_no BETWEEN :FirstInv AND :LastInv")
+                        .arg(TEOMBilling::DateParam(db, QStringLiteral("reported"))),
+                    {{QStringLiteral("reported"), c.ReportDate},
+                     {QStringLiteral("FirstInv"), first},
+                     {QStringLiteral("LastInv"), first + count - 1}})
+                .finish();
         tx.commit();
     } catch (const data::DbError &e) {
-        progress(0);
         // The rows on screen show what the database holds again.
         try {
             if (labs.inWriteState()) labs.cancel();
-            if (inv.inWriteState()) inv.cancel();
             if (labs.active()) labs.refresh();
         } catch (const data::DbError &) {
             labs.close();
         }
-        inv.close();
+        acct_.Query_Invoice->close();
         if (e.kind() == data::ErrorKind::Locked && !ourTurn) return stop(BusyText());
         return stop(FailedText(half, e.message()));
     }
+    const int skipped = selected - stamped;
     stamped_ += stamped;
     skipped_ += skipped;
-    invoices_ += made;
+    // The labs numbered took the block from its start; the rest of it stays spent.
+    for (int n = first; n < first + numbered; ++n) invoices_ << n;
     if (skipped > 0) memo(SkippedText(skipped));
     return Pass::Done;
 }

@@ -14,13 +14,15 @@
 // batch from the counter "PrintBatch" (1500 when the counter is made by the
 // COM pass, 1 by the EOM pass); the run prints nothing.
 //
-// A pass is all or nothing: its stamps, invoice numbers and Invoices rows are
-// written in one transaction, and one billing run writes at a time. The
-// numbers are taken before that transaction and stay spent whatever happens
-// after. A lab is stamped only while it still has no report date and no
-// invoice number; a lab that another desk reported or invoiced meanwhile is
-// skipped and counted in the memo. A failure undoes the pass and stops the
-// run with a message; the memo then does not say "Report Complete".
+// One billing run at a time (TEOMBilling::RunLockKey). Under it a pass counts
+// the selection's labs still unreported and not invoiced (no number, or 0),
+// takes the block of invoice numbers its unpaid labs need in one statement
+// (spent whatever happens after), and then stamps the labs and inserts the
+// invoices set-based in one transaction: all or nothing. A lab that another
+// desk reported or invoiced meanwhile is skipped and counted in the memo;
+// when none is left the pass takes no number and says so
+// (DoneElsewhereText). A failure undoes the pass and stops the run with a
+// message; the memo then does not say "Report Complete".
 #include "reporting/billing/BillingSelections.h"
 
 #include <QString>
@@ -37,8 +39,9 @@ public:
     // A progress line, and the progress bar's position.
     std::function<void(const QString &)> OnMemo;
     std::function<void(int)> OnProgress;
-    // Takes an invoice number; 0 when the counter gives none (dmXAppl->NextKey("InvoiceNo")).
-    std::function<int()> TakeInvoiceNumber;
+    // Takes count consecutive invoice numbers, returning the first; 0 when the
+    // counter gives none (dmXAppl->NextKeyBlock("InvoiceNo", count)).
+    std::function<int(int count)> TakeInvoiceNumbers;
     // Takes a print batch, the counter made with the start value when missing;
     // 0 when it gives none (dmXAppl->NextKeyWithDefault("PrintBatch", start)).
     std::function<int(const QString &start)> TakeBatchNumber;
@@ -77,6 +80,7 @@ public:
     static QString BusyText();
     static QString FailedText(const QString &half, const QString &reason);
     static QString SkippedText(int count);
+    static QString DoneElsewhereText();
 
 private:
     TEOMBilling &billing_;
@@ -87,6 +91,6 @@ private:
     void memo(const QString &line) const;
     void progress(int position) const;
     Pass stop(const QString &text) const;
-    Pass stampPass(const QString &half, int batch, const TReportCriteria &c, const QList<int> &numbers);
+    Pass stampPass(const QString &half, int batch, const TReportCriteria &c);
     void selectBatch(int batch);
 };

@@ -2,10 +2,12 @@
 
 #include "core/dmXAppl.h"
 #include "platform/data/Dates.h"
+#include "platform/data/SessionLock.h"
 #include "platform/ui/Seam.h"
 #include "reporting/templates/QR_PaymentConfirmation.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -28,6 +30,9 @@ const Money kBalanceLow = Money::fromUnits(-100);
 const QString kDuplicate = QStringLiteral("A payment for this Invoice is already in the File");
 const QString kPaidInFull = QStringLiteral("This Invoice is already Paid IN FULL");
 const QString kNotReady = QStringLiteral("Payment not ready to apply - Review ");
+
+// How long a desk waits for another desk's posting (its question may be open).
+constexpr int kPostingWaitMs = 15000;
 
 Money moneyOf(const QVariant &v) { return v.isNull() ? Money() : Money::fromRaw(v.toLongLong()); }
 
@@ -155,7 +160,13 @@ QString TPaymentRules::SplitInvoicesSql() const
 
 // ---- amounts ----------------------------------------------------------------------------------
 
-std::optional<Money> TPaymentRules::ParseAmount(const QString &text) { return Money::parse(text); }
+std::optional<Money> TPaymentRules::ParseAmount(const QString &text)
+{
+    // Rounded to the cent here, so that what is shown, split, saved and checked is one value.
+    const std::optional<Money> amount = Money::parse(text);
+    if (!amount) return std::nullopt;
+    return amount->roundedTo(2);
+}
 
 QString TPaymentRules::AmountText(Money amount) { return amount.format(QStringLiteral("#.00")); }
 
@@ -502,10 +513,43 @@ void TPaymentRules::appendHistory(const TPendingPayment &p)
         row(part.invoiceNo, none, none, none, none, bindMoney(part.totalDue), bindMoney(part.paid), bindMoney(part.balance));
 }
 
-bool TPaymentRules::Post()
+const QString TPaymentRules::PostingBusyText = QStringLiteral(
+    "Another desk is posting payments now. Nothing was printed or posted here; try again when it has finished.");
+const QString TPaymentRules::PostedElsewhereText = QStringLiteral(
+    "These payments were posted at another desk meanwhile. Nothing was printed or posted here.");
+
+QString TPaymentRules::SomePostedElsewhereText(int count)
+{
+    return QStringLiteral("%1 of the payments shown were posted at another desk meanwhile; the others are printed and "
+                          "posted here.")
+        .arg(count);
+}
+
+bool TPaymentRules::Post(const QList<qint64> &shown)
 {
     posted_.clear();
+    // One desk posts at a time, from reading the rows to the end of the
+    // posting: a desk that waited finds what the other one posted gone, and
+    // prints no confirmation of it.
+    std::optional<data::SessionLock> turn;
+    try {
+        turn.emplace(database(), QStringLiteral("PaymentPosting"), kPostingWaitMs);
+    } catch (const data::DbError &e) {
+        if (e.kind() != data::ErrorKind::Locked) throw;
+        ui::seam().message(PostingBusyText, ui::Seam::Icon::Warning);
+        return false;
+    }
     const std::vector<TPendingPayment> rows = Pending();
+    if (!shown.isEmpty()) {
+        int gone = 0;
+        for (const qint64 id : shown)
+            if (std::none_of(rows.cbegin(), rows.cend(), [id](const TPendingPayment &p) { return p.rowId == id; })) ++gone;
+        if (gone > 0 && rows.empty()) {
+            ui::seam().message(PostedElsewhereText, ui::Seam::Icon::Information);
+            return false;
+        }
+        if (gone > 0) ui::seam().message(SomePostedElsewhereText(gone), ui::Seam::Icon::Information);
+    }
     if (!checkPending(rows)) return false;
 
     const print::JobResult job = PrintConfirmation(rows);

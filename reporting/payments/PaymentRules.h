@@ -15,7 +15,8 @@
 // ("A payment for this Invoice is already in the File"). Invoice numbers are
 // stored as whole numbers ("0123" -> "123").
 //
-// Posting takes the rows pending at its start (every desk's), checks them
+// Posting, one desk at a time (a session lock held to its end), takes the
+// rows pending at its start (every desk's), checks them
 // against the invoices, prints the confirmation and asks; then, in one
 // transaction, removes exactly those work rows (a row gone meanwhile was
 // posted or removed elsewhere: refused), applies each payment to its invoice
@@ -80,8 +81,9 @@ public:
     QString SplitInvoicesSql() const;
 
     // ---- amounts -------------------------------------------------------------------
-    // A typed amount: nullopt for text that is no currency value ("Not a Legal
-    // currency value...." is shown by the caller); an empty text is no amount.
+    // A typed amount rounded half away from zero to the cent: nullopt for text
+    // that is no currency value ("Not a Legal currency value...." is shown by
+    // the caller); an empty text is no amount.
     static std::optional<data::Money> ParseAmount(const QString &text);
     static QString AmountText(data::Money amount);  // "#.00"
 
@@ -110,7 +112,15 @@ public:
     // The pending payments, in entry order, each with its parts.
     std::vector<TPendingPayment> Pending();
     // Posts every pending payment (see above). True when they were posted.
-    bool Post();
+    // One desk posts at a time: another waits for its turn (PostingBusyText
+    // when it waits too long). shown: the PayNew2 rows the operator sees
+    // (none: the rows pending when the posting starts); when some were posted
+    // at another desk meanwhile the operator is told so, and when nothing is
+    // left nothing is printed or posted (PostedElsewhereText).
+    bool Post(const QList<qint64> &shown = {});
+    static const QString PostingBusyText;
+    static const QString PostedElsewhereText;
+    static QString SomePostedElsewhereText(int count);
     // Prints the confirmation of the rows about to be posted; the default
     // prints TQR_PaymentConfirmation on the default printer.
     std::function<print::JobResult(const std::vector<TPendingPayment> &)> PrintConfirmation;

@@ -420,7 +420,14 @@ void TForm_Payments::BitBtn_PostClick()
     ktu::guarded([this] {
         acct_.Query_Invoice->close();
         acct_.DataSource_Invoice->setEnabled(true);
-        rules_.Post();
+        // The payments the operator sees in the grid.
+        QList<qint64> shown;
+        data::Dataset &pending = *acct_.Table_PayNew;
+        if (pending.active()) {
+            const int id = pending.fieldByName(QStringLiteral("PayNew2RowID")).index();
+            for (int r = 0; r < pending.recordCount(); ++r) shown << pending.valueAt(r, id).toLongLong();
+        }
+        rules_.Post(shown);
     });
     ui::seam().busy(false);
     Label_TransNo->setText(rules_.TransNoText());

@@ -80,7 +80,7 @@ bool TReportSelections::BuildSql(const QString &name, const TReportCriteria &c)
 bool TReportSelections::SelectEOMBillable(const TReportCriteria &c)
 {
     Where w;
-    w.add(QStringLiteral("l.Invoice_no IS NULL"));
+    w.add(TBillingSelections::NotInvoiced(QStringLiteral("l.Invoice_no")));
     w.add(QStringLiteral("l.Balance > 0"));
     w.ifGiven(c.CutOffDate, QStringLiteral("l.Date_received <= :cut1"), QStringLiteral("cut1"));
     TBillingSelections::OpenBuildInv(acct_,
@@ -104,7 +104,7 @@ bool TReportSelections::SelectInvoiceOnDemand(const TReportCriteria &c)
 bool TReportSelections::selectBills(const TReportCriteria &c, bool onDemand)
 {
     Where w;
-    w.add(QStringLiteral("Invoice_no IS NULL"));
+    w.add(TBillingSelections::NotInvoiced());
     w.add(QStringLiteral("Balance > 0"));
     if (!onDemand) w.add(QStringLiteral("Billing_type = 'EOM'"));
     w.add(QStringLiteral("Date_analysis IS NOT NULL"));
@@ -186,8 +186,8 @@ void TReportSelections::openNoLab()
 bool TReportSelections::SelectCOMBillable(const TReportCriteria &)
 {
     TBillingSelections::OpenWith(*reports_.qCOMOut_,
-                                 QStringLiteral("SELECT * FROM Labs WHERE Invoice_no IS NULL AND Billing_type = 'COM' "
-                                                "AND Balance > 0 AND Date_reported IS NOT NULL"),
+                                 QStringLiteral("SELECT * FROM Labs WHERE ") + TBillingSelections::NotInvoiced()
+                                     + QStringLiteral(" AND Billing_type = 'COM' AND Balance > 0 AND Date_reported IS NOT NULL"),
                                  {});
     openNoLab();
     return true;

@@ -525,6 +525,20 @@ private slots:
         if (!db().isPostgres()) QCOMPARE(db().scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 5000);
     }
 
+    // A block of numbers is one take: the first comes back, the counter moves
+    // on by the block, and the numbers after it follow on.
+    void nextKeyBlock()
+    {
+        db().exec(QStringLiteral("UPDATE Key SET KeyNextNumber = 41 WHERE KeyFieldName = 'InvoiceNo'"));
+        QCOMPARE(appl->NextKeyBlock(QStringLiteral("InvoiceNo"), 5), 41);
+        QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 46);
+        QCOMPARE(appl->NextKeyBlock(QStringLiteral("invoiceno"), 1), 47);
+        const QVariantMap r = keyRow(QStringLiteral("InvoiceNo"));
+        QCOMPARE(r.value("keynextnumber").toInt(), 48);
+        QCOMPARE(r.value("keyzrowupdatecnt").toInt(), 3);
+        QVERIFY(user->texts().isEmpty());
+    }
+
     // On SQLite a number is one statement on the program's connection: the
     // busy timeout is set on the connection's handle, the statement is its own
     // transaction. The connection's own wait is back afterwards.
@@ -1022,6 +1036,22 @@ private slots:
         QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM errlog WHERE ErrNbr = 'PCTRL001' AND ErrMsg = 'Printer gone'")), 1);
         QCOMPARE(nextStart.pendingErrLogRows(), 0);
         QCOMPARE(appl->pendingErrLogRows(), 0);
+    }
+
+    // Without a connection (lost, not made again) a log row is not thrown
+    // away whoever writes it: it waits in the operator's file, and the next
+    // start writes it.
+    void errLogRowKeptWithoutAConnection()
+    {
+        db().close();
+        appl->WriteErrLog(QStringLiteral("PAY001"), QStringLiteral("Connection lost"), QStringLiteral("stamp"),
+                          QStringLiteral("bob"));
+        QCOMPARE(appl->pendingErrLogRows(), 1);
+        auto again = t->openAnother();
+        TdmXAppl nextStart(*again);
+        QCOMPARE(count(*again, QStringLiteral("SELECT COUNT(*) FROM errlog WHERE ErrNbr = 'PAY001' AND ErrMsg = 'Connection lost'")),
+                 1);
+        QCOMPARE(nextStart.pendingErrLogRows(), 0);
     }
 
     // ---- owner letterhead ----------------------------------------------------------------------

@@ -378,19 +378,18 @@ private slots:
     {
         QTest::addColumn<bool>("missing");
         QTest::newRow("counter missing") << true;
-        QTest::newRow("no number for the second invoice") << false;
+        QTest::newRow("no block of numbers") << false;
     }
     void counterWithoutNumber()
     {
         QFETCH(bool, missing);
         purchaseOrders();
         QStringList expected;
-        QList<int> numbers{5000, 0};
         if (missing) {
             db().exec(QStringLiteral("DELETE FROM Key WHERE KeyFieldName = 'InvoiceNo'"));
             expected << QStringLiteral("Could not find key :InvoiceNo (APP0901)");
         } else {
-            billing().TakeInvoiceNumber = [&numbers] { return numbers.takeFirst(); };
+            billing().TakeInvoiceNumbers = [](int) { return 0; };
         }
         expected << TEOMBilling::NoNumberText;
         run->Process(Rpt2EOMBills, criteria());
@@ -407,7 +406,10 @@ private slots:
         purchaseOrders();
         QVERIFY(run->Selections().BuildSql(Rpt2EOMBills, criteria()));
         int taken = 0;
-        billing().TakeInvoiceNumber = [&taken] { return 9000 + taken++; };
+        billing().TakeInvoiceNumbers = [&taken](int count) {
+            taken += count;
+            return 9000;
+        };
         QVERIFY(!billing().EOMBills(Rpt2EOMBills, QDate()));
         QCOMPARE(messages(), QStringList{QStringLiteral("Report Stopped.  Please Enter Invoice Date.")});
         QCOMPARE(taken, 0);
@@ -415,49 +417,114 @@ private slots:
         QCOMPARE(invoiceRows(), 0);
     }
 
-    // Another desk invoices a lab of the selection and takes a number while
-    // the run takes its own: the run leaves both alone.
+    // Another desk invoices a lab of the selection, and takes a number just
+    // before the run takes its block: the run leaves both alone.
     void anotherDesksLabsAndNumbersLeftAlone()
     {
         purchaseOrders();
         QVERIFY(run->Selections().BuildSql(Rpt2EOMBills, criteria()));
         auto other = w->t->openAnother();
         other->exec(QStringLiteral("UPDATE Labs SET Invoice_no = 4242 WHERE LabNo = 'L3'"));
-        int taken = 0;
-        billing().TakeInvoiceNumber = [&] {
-            const int n = dmXAppl->NextKey(QStringLiteral("InvoiceNo"));
-            if (++taken == 1) {
-                // The lab window invoices a lab at print with the next number.
-                const int theirs = other->scalar(QStringLiteral("UPDATE Key SET KeyNextNumber = KeyNextNumber + 1 "
-                                                                "WHERE KeyFieldName = 'InvoiceNo' RETURNING KeyNextNumber - 1"))
-                                       .toInt();
-                other->exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, Invoice_no, Balance) "
-                                           "VALUES ('X1', 'A', :n, 40000)"),
-                            {{"n", theirs}});
-                other->exec(QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Total, Balance) "
-                                           "VALUES ('A', :n, 40000, 40000)"),
-                            {{"n", theirs}});
-            }
-            return n;
+        QList<int> asked;
+        billing().TakeInvoiceNumbers = [&](int count) {
+            asked << count;
+            // The lab window invoices a lab at print with the next number.
+            const int theirs = other->scalar(QStringLiteral("UPDATE Key SET KeyNextNumber = KeyNextNumber + 1 "
+                                                            "WHERE KeyFieldName = 'InvoiceNo' RETURNING KeyNextNumber - 1"))
+                                   .toInt();
+            other->exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, Invoice_no, Balance) "
+                                       "VALUES ('X1', 'A', :n, 40000)"),
+                        {{"n", theirs}});
+            other->exec(QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Total, Balance) "
+                                       "VALUES ('A', :n, 40000, 40000)"),
+                        {{"n", theirs}});
+            return dmXAppl->NextKeyBlock(QStringLiteral("InvoiceNo"), count);
         };
         QVERIFY(billing().EOMBills(Rpt2EOMBills, apr1));
         billing().EOMPrint(Rpt2EOMBills);
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(asked, QList<int>{3});  // one block: A/P1 (L1 only now), A/P2, B
+        QCOMPARE(labInvoice("X1"), 5000);
         QCOMPARE(labInvoice("L3"), 4242);
-        QCOMPARE(labInvoice("L1"), 5000);
+        QCOMPARE(labInvoice("L1"), 5001);
         QCOMPARE(labInvoice("L2"), 5002);
         QCOMPARE(labInvoice("L4"), 5003);
-        QCOMPARE(labInvoice("X1"), 5001);
+        QCOMPARE(labInvoice("L5"), 5003);
+        QCOMPARE(counter(), 5004);
         // Sums and printing only of the run's own invoices.
-        QCOMPARE(w->value(QStringLiteral("SELECT Total FROM Invoices WHERE Invoice_No = 5000")).toLongLong(),
+        QCOMPARE(w->value(QStringLiteral("SELECT Total FROM Invoices WHERE Invoice_No = 5001")).toLongLong(),
                  raw("10.0001"));
-        QCOMPARE(w->value(QStringLiteral("SELECT Total FROM Invoices WHERE Invoice_No = 5001")).toLongLong(), 40000);
-        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Invoices WHERE Invoice_No = 5001")), 1);
-        QCOMPARE(printedInvoices(), QList<int>({5000, 5002, 5003}));
-        QCOMPARE(billing().Invoices(), QList<int>({5000, 5002, 5003}));
-        QCOMPARE(indexInvoice, 5000);
-        QCOMPARE(indexClient, 4);
+        QCOMPARE(w->value(QStringLiteral("SELECT Total FROM Invoices WHERE Invoice_No = 5000")).toLongLong(), 40000);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Invoices WHERE Invoice_No = 5000")), 1);
+        QCOMPARE(printedInvoices(), QList<int>({5001, 5002, 5003}));
+        QCOMPARE(billing().Invoices(), QList<int>({5001, 5002, 5003}));
+        QCOMPARE(indexInvoice, 5001);
+        QCOMPARE(indexClient, 3);
         QCOMPARE(World::column(*w->acct->Query_BuildInv, QStringLiteral("LabNo")), QStringList({"L1", "L2", "L4", "L5"}));
+    }
+
+    // Every lab of the selection invoiced by another desk's run meanwhile: the
+    // run takes no number, writes nothing and says so.
+    void labsBilledElsewhereTakeNoNumber()
+    {
+        purchaseOrders();
+        QVERIFY(run->Selections().BuildSql(Rpt2EOMBills, criteria()));
+        auto other = w->t->openAnother();
+        other->exec(QStringLiteral("UPDATE Labs SET Invoice_no = 4242 WHERE Billing_type = 'EOM'"));
+        QVERIFY(!billing().EOMBills(Rpt2EOMBills, apr1));
+        QCOMPARE(messages(), QStringList{TEOMBilling::BilledElsewhereText});
+        QVERIFY(!messages().contains(TEOMBilling::NoTotalsText));
+        QCOMPARE(counter(), 5000);
+        QCOMPARE(invoiceRows(), 0);
+        QCOMPARE(indexClient, 0);
+        QVERIFY(billing().Invoices().isEmpty());
+    }
+
+    // A lab numbered 0 is not invoiced: every selection that bills takes it,
+    // through the index of the labs still to invoice.
+    void labNumberedZeroIsBilled_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("EOM Bills") << Rpt2EOMBills;
+        QTest::newRow("Invoice On Demand") << Rpt4InvoiceDmd;
+    }
+    void labNumberedZeroIsBilled()
+    {
+        QFETCH(QString, report);
+        w->customer(QStringLiteral("A"));
+        readyLab(QStringLiteral("L1"), QStringLiteral("A"), "10", {{"Invoice_no", 0}});
+        readyLab(QStringLiteral("L2"), QStringLiteral("A"), "5");
+        readyLab(QStringLiteral("L3"), QStringLiteral("A"), "7", {{"Invoice_no", 77}});
+        QVERIFY(run->Selections().BuildSql(report, criteria()));
+        QCOMPARE(World::column(*w->acct->Query_BuildInv, QStringLiteral("LabNo")), QStringList({"L1", "L2"}));
+        QVERIFY(billing().EOMBills(Rpt2EOMBills, apr1));
+        QCOMPARE(labInvoice("L1"), 5000);
+        QCOMPARE(labInvoice("L2"), 5000);
+        QCOMPARE(labInvoice("L3"), 77);
+        QCOMPARE(w->value(QStringLiteral("SELECT Total FROM Invoices WHERE Invoice_No = 5000")).toLongLong(), raw("15"));
+    }
+
+    // The selections of the labs still to invoice read the partial index, on
+    // both engines.
+    void unbilledSelectionsUseTheIndex()
+    {
+        w->db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                    "INSERT INTO Labs (LabNo, Customer_code, Invoice_no, Balance, Billing_type) "
+                                    "SELECT 'H' || CAST(i AS VARCHAR(8)), 'A', i, 10000, 'EOM' FROM n"))
+            .finish();
+        readyLab(QStringLiteral("L1"), QStringLiteral("A"), "10", {{"Invoice_no", 0}});
+        w->db().exec(QStringLiteral("ANALYZE Labs")).finish();
+        for (const QString &report : {Rpt1EOMBillable, Rpt2EOMBills, Rpt4InvoiceDmd}) {
+            TReportCriteria c = criteria();
+            c.CutOffDate = {};  // no parameter: PostgreSQL explains no prepared statement
+            QVERIFY(run->Selections().BuildSql(report, c));
+            const bool pg = w->db().isPostgres();
+            QSqlQuery q = w->db().exec((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN "))
+                                       + w->acct->Query_BuildInv->sql());
+            QStringList lines;
+            while (q.next()) lines << q.value(pg ? 0 : 3).toString();
+            QVERIFY2(lines.join(u'\n').contains(QLatin1String("labs_unbilled")), qPrintable(report + u'\n' + lines.join(u'\n')));
+        }
     }
 
     void twoProgramsBillEachLabOnce()
@@ -483,6 +550,11 @@ private slots:
         std::sort(madeByProbes.begin(), madeByProbes.end());
         QCOMPARE(madeByProbes.size(), 12);  // each invoice made by one program
         QCOMPARE(QSet<int>(madeByProbes.cbegin(), madeByProbes.cend()).size(), 12);
+        // The numbers of one run, one after the other: the program that came
+        // second took none.
+        QCOMPARE(madeByProbes.front(), 5000);
+        QCOMPARE(madeByProbes.back(), 5011);
+        QCOMPARE(counter(), 5012);
     }
 
     // ---- through print control ---------------------------------------------------------

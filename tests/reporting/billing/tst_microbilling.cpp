@@ -382,60 +382,88 @@ private slots:
         QCOMPARE(stamp(QStringLiteral("M4")).batch.toInt(), 1502);
     }
 
-    // While the run takes its numbers, another desk invoices M3 at print and
-    // reports the paid lab M2: neither is invoiced or stamped twice. Without
-    // change notices the pass walks its selection as first read and skips
-    // both, counted; with them the selection is read again before the walk
-    // and no longer holds them (or, when a notice comes late, skips them).
-    void labsTakenMeanwhileAreSkipped_data()
-    {
-        QTest::addColumn<bool>("notices");
-        QTest::newRow("selection as first read") << false;
-        QTest::newRow("selection read again") << true;
-    }
+    // Just before the pass takes its numbers, another desk invoices M3 at
+    // print and reports the paid lab M2: neither is invoiced or stamped twice;
+    // both are skipped, counted, and the number counted for M3 stays spent.
     void labsTakenMeanwhileAreSkipped()
     {
-        QFETCH(bool, notices);
-        db().setChangeNotices(notices);
         acceptanceLabs();
         auto other = w->t->openAnother();
-        int taken = 0;
-        micro().TakeInvoiceNumber = [&] {
-            const int n = dmXAppl->NextKey(QStringLiteral("InvoiceNo"));
-            if (++taken == 1) {
-                const int theirs = other->scalar(QStringLiteral("UPDATE Key SET KeyNextNumber = KeyNextNumber + 1 "
-                                                                "WHERE KeyFieldName = 'InvoiceNo' "
-                                                                "RETURNING KeyNextNumber - 1"))
-                                       .toInt();
-                other->exec(QStringLiteral("UPDATE Labs SET Invoice_no = :n WHERE LabNo = 'M3'"), {{"n", theirs}});
-                other->exec(QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Total, Balance, Type) "
-                                           "VALUES ('A', :n, 200000, 200000, 'M1')"),
-                            {{"n", theirs}});
-                other->exec(QStringLiteral("UPDATE Labs SET Date_reported = :d WHERE LabNo = 'M2'"), {{"d", jun11}});
-            }
-            return n;
+        QList<int> asked;
+        micro().TakeInvoiceNumbers = [&](int count) {
+            asked << count;
+            const int theirs = other->scalar(QStringLiteral("UPDATE Key SET KeyNextNumber = KeyNextNumber + 1 "
+                                                            "WHERE KeyFieldName = 'InvoiceNo' "
+                                                            "RETURNING KeyNextNumber - 1"))
+                                   .toInt();
+            other->exec(QStringLiteral("UPDATE Labs SET Invoice_no = :n WHERE LabNo = 'M3'"), {{"n", theirs}});
+            other->exec(QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Total, Balance, Type) "
+                                       "VALUES ('A', :n, 200000, 200000, 'M1')"),
+                        {{"n", theirs}});
+            other->exec(QStringLiteral("UPDATE Labs SET Date_reported = :d WHERE LabNo = 'M2'"), {{"d", jun11}});
+            return dmXAppl->NextKeyBlock(QStringLiteral("InvoiceNo"), count);
         };
         run->Process(Rpt3MicroBio, criteria());
         QCOMPARE(memo.last(), TMicroBilling::CompleteText);
-        const int skipped = micro().Skipped();
-        if (notices)
-            QVERIFY2(skipped == 0 || skipped == 2, qPrintable(QString::number(skipped)));
-        else
-            QCOMPARE(skipped, 2);
-        QCOMPARE(memo.contains(TMicroBilling::SkippedText(2)), skipped == 2);
+        QCOMPARE(asked, QList<int>{2});  // M1 and M3, in one block
+        QCOMPARE(micro().Skipped(), 2);
+        QVERIFY(memo.contains(TMicroBilling::SkippedText(2)));
         QCOMPARE(TMicroBilling::SkippedText(2), QStringLiteral("Skipped, reported or invoiced meanwhile (2)"));
-        QCOMPARE(stamp(QStringLiteral("M1")).invoice.toInt(), 3001);
+        QCOMPARE(stamp(QStringLiteral("M1")).invoice.toInt(), 3002);
         const Stamp m3 = stamp(QStringLiteral("M3"));
-        QCOMPARE(m3.invoice.toInt(), 3002);
+        QCOMPARE(m3.invoice.toInt(), 3001);
         QVERIFY(m3.reported.isNull() && m3.batch.isNull());
         const Stamp m2 = stamp(QStringLiteral("M2"));
         QCOMPARE(m2.reported.toDate(), jun11);
         QVERIFY(m2.by.isNull() && m2.batch.isNull());
-        // One invoice per invoiced lab; the number taken for M3 stays spent.
+        // One invoice per invoiced lab; the number counted for M3 stays spent.
         QCOMPARE(invoiceRows(), 2);
-        QCOMPARE(micro().Invoices(), QList<int>{3001});
+        QCOMPARE(micro().Invoices(), QList<int>{3002});
         QCOMPARE(counter("InvoiceNo").toInt(), 3004);
         QCOMPARE(World::column(*w->acct->Query_BuildInv, QStringLiteral("LabNo")), QStringList{"M4"});
+    }
+
+    // Every lab of a pass reported and invoiced by another desk's run
+    // meanwhile: the pass takes no number, writes nothing and says so.
+    void labsDoneElsewhereTakeNoNumber()
+    {
+        acceptanceLabs();
+        QList<int> asked;
+        micro().TakeInvoiceNumbers = [&](int count) {
+            asked << count;
+            return 0;
+        };
+        auto other = w->t->openAnother();
+        // The other run stamps the labs after this pass selected them.
+        micro().OnMemo = [&](const QString &line) {
+            memo << line;
+            if (line == QLatin1String("Assigning Invoices"))
+                other->exec(QStringLiteral("UPDATE Labs SET Date_reported = :d, Invoice_no = 999 "
+                                           "WHERE LabNo IN ('M1', 'M2', 'M3')"),
+                            {{"d", jun11}});
+        };
+        QCOMPARE(micro().MicroCOM(Rpt3MicroBio, 1500, criteria()), TMicroBilling::Pass::Done);
+        QVERIFY(asked.isEmpty());
+        QVERIFY(memo.contains(TMicroBilling::SkippedText(3)));
+        QCOMPARE(messages(), QStringList({TMicroBilling::DoneElsewhereText(), "MicorPrint"}));
+        QCOMPARE(counter("InvoiceNo").toInt(), 3001);
+        QCOMPARE(invoiceRows(), 0);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Labs WHERE Batch IS NOT NULL")), 0);
+    }
+
+    // A lab numbered 0 is not invoiced: the COM pass invoices it.
+    void labNumberedZeroIsInvoiced()
+    {
+        w->customer(QStringLiteral("A"));
+        analysed(QStringLiteral("M1"), QStringLiteral("COM"), "30", {{"Invoice_no", 0}});
+        analysed(QStringLiteral("M2"), QStringLiteral("EOM"), "15", {{"Invoice_no", 0}});
+        run->Process(Rpt3MicroBio, criteria());
+        QCOMPARE(memo.last(), TMicroBilling::CompleteText);
+        QCOMPARE(stamp(QStringLiteral("M1")).invoice.toInt(), 3001);
+        QCOMPARE(stamp(QStringLiteral("M1")).reported.toDate(), jun12);
+        QCOMPARE(w->value(QStringLiteral("SELECT Type FROM Invoices WHERE Invoice_No = 3001")).toString(), QStringLiteral("M1"));
+        QCOMPARE(stamp(QStringLiteral("M2")).reported.toDate(), jun12);
+        QCOMPARE(stamp(QStringLiteral("M2")).invoice.toInt(), 0);
     }
 
     void twoProgramsRunAtOnce()
@@ -465,6 +493,8 @@ private slots:
                  0);
         QCOMPARE(made.size(), 12);
         QCOMPARE(QSet<int>(made.cbegin(), made.cend()).size(), 12);
+        // One block of numbers: the program that came second took none.
+        QCOMPARE(counter("InvoiceNo").toInt(), 3013);
         // A batch per pass taken, none given twice.
         QVERIFY(counter("PrintBatch").toInt() >= 1502);
         // Each half was stamped whole by one program.

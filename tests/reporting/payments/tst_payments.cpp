@@ -252,6 +252,61 @@ private slots:
         QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2s")), 0);
     }
 
+    // An amount typed with sub-cent digits is rounded where it is typed: the
+    // box shows, the split spreads, Save stores and Post checks one value.
+    void subCentAmountRoundedOnce_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("split");
+        QTest::addColumn<QString>("balances");  // 2001 and 2002 after posting
+        QTest::newRow("half a cent up") << "60.005" << "60.01" << QStringList{"2001 60.01/39.99"} << "39.99 80.00";
+        QTest::newRow("below half a cent") << "60.004" << "60.00" << QStringList{"2001 60.00/40.00"} << "40.00 80.00";
+        QTest::newRow("over two invoices") << "100.015" << "100.02" << QStringList{"2001 100.00/0.00", "2002 0.02/79.98"}
+                                           << "0.00 79.98";
+    }
+    void subCentAmountRoundedOnce()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        splitInvoices();
+        w->customer(QStringLiteral("ACME"));
+        TForm_Payments &win = *w->program->payments;
+        win.show();
+        win.Edit_Date->setText(kDate);
+        win.Edit_DateExit();
+        w->user->onModal([](QDialog &d) {
+            d.findChild<QCheckBox *>(QStringLiteral("chkCutOffDate"))->setChecked(false);
+            d.findChild<QPushButton *>(QStringLiteral("BitBtnRefine"))->click();
+            return int(QDialog::Accepted);
+        });
+        QTest::keyClicks(win.Edit_Invoice_no, QStringLiteral("acme"));
+        win.Edit_Invoice_noExit();
+        QTest::keyClicks(win.Edit_Invoice_no, QStringLiteral("+"));
+        win.Edit_Invoice_noExit();
+        QTest::keyClicks(win.Edit_paid, typed);
+        QStringList split;
+        QString splitAmount;
+        w->user->onModal([&](QDialog &d) {
+            auto &dlg = static_cast<TForm_PaySplit &>(d);
+            split = parts();
+            splitAmount = dlg.Label_sAMOUNT->text();
+            dlg.BitBtn1Click();
+            return dlg.result();
+        });
+        win.Edit_paidExit();
+        QCOMPARE(win.Edit_paid->text(), shown);
+        QCOMPARE(splitAmount, shown);
+        QTEST(split, "split");
+        QTest::mouseClick(win.Button_Save, Qt::LeftButton);
+        QCOMPARE(moneyAt(QStringLiteral("SELECT Amount_paid FROM PayNew2")), m(qPrintable(shown)));
+        win.BitBtn_PostClick();
+        QCOMPARE(w->user->lastText(), QStringLiteral("Posting Complete"));
+        win.hide();
+        QTEST(QStringLiteral("%1 %2").arg(invoiceColumn(2001, "Balance").format(), invoiceColumn(2002, "Balance").format()),
+              "balances");
+    }
+
     void splitNeedsACustomer()
     {
         splitInvoices();
@@ -458,6 +513,32 @@ private slots:
         QVERIFY(w->value(QStringLiteral("SELECT ErrMsg FROM errlog WHERE ErrNbr = 'PAY001'")).toString().contains(QStringLiteral("57.002 ACME 1002")));
     }
 
+    // The connection gone under a posting: the warning, and the error-log row
+    // kept on the operator's side until the database can take it.
+    void connectionLostWhilePosting()
+    {
+        invoice(1001, "0", "60", {{"0", "60"}});
+        QVERIFY(enter(QStringLiteral("1001"), QStringLiteral("60")));
+        rules().PrintConfirmation = [this](const std::vector<TPendingPayment> &rows) {
+            printed << rows;
+            db().close();
+            return print::JobResult{1, QStringLiteral("test"), {}};
+        };
+        w->user->clear();
+        QVERIFY(!rules().Post());
+        QCOMPARE(w->user->texts(),
+                 QStringList({"Confirm Posting Report. Continue with Posting ?", "Payment DID NOT POST !!!!!ACME"}));
+        QCOMPARE(w->appl->pendingErrLogRows(), 1);
+        // The next start writes it.
+        auto again = w->t->openAnother();
+        TdmXAppl nextStart(*again);
+        QCOMPARE(nextStart.pendingErrLogRows(), 0);
+        QCOMPARE(testsupport::count(*again, QStringLiteral("SELECT COUNT(*) FROM errlog WHERE ErrNbr = 'PAY001' "
+                                                           "AND ErrMsg LIKE '57.001 ACME 1001: %'")),
+                 1);
+        QCOMPARE(testsupport::count(*again, QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 1);
+    }
+
     // A split part refused names the split's warning; a print refused stops before anything changes.
     void refusalsBeforeAndInsideTheTransaction()
     {
@@ -519,21 +600,25 @@ private slots:
         QCOMPARE(w->value(QStringLiteral("SELECT Invoice_no FROM PayNew2")).toString(), QStringLiteral("1002"));
     }
 
-    // Two programs posting the same pending rows at once apply them once.
+    // Two programs posting the same pending rows at once apply them once; the
+    // one that came second prints no confirmation and is told that the other
+    // one posted them.
     void twoProgramsPostOnce()
     {
         invoice(1001, "40", "60", {{"20", "30"}, {"20", "30"}});
         invoice(1002, "0", "90");
         QVERIFY(enter(QStringLiteral("1001"), QStringLiteral("60")));
         QVERIFY(enter(QStringLiteral("1002"), QStringLiteral("50")));
-        QList<int> posted;
+        QList<int> out;
         const QString failure = probes::runTogether(QStringLiteral(PAYMENTS_PROBE),
-                                                    QList<QStringList>(2, QStringList{w->t->dataSetting()}), posted);
+                                                    QList<QStringList>(2, QStringList{w->t->dataSetting()}), out);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        // Each refuses or posts; a program that read the rows after the other
-        // one's posting finds none left.
-        QCOMPARE(posted.size(), 2);
-        QVERIFY(posted.contains(1));
+        QCOMPARE(out.size(), 6);
+        // posted, confirmations printed, told "posted at another desk"
+        QStringList outcomes{QStringLiteral("%1 %2 %3").arg(out[0]).arg(out[1]).arg(out[2]),
+                             QStringLiteral("%1 %2 %3").arg(out[3]).arg(out[4]).arg(out[5])};
+        outcomes.sort();
+        QCOMPARE(outcomes, QStringList({"0 0 1", "1 1 0"}));
         QCOMPARE(invoiceColumn(1001, "Paid"), m("100"));
         QCOMPARE(invoiceColumn(1001, "Balance"), Money());
         QCOMPARE(invoiceColumn(1002, "Paid"), m("50"));

@@ -36,3 +36,10 @@ INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, App
 -- The lines at the foot of every statement page (a list, read by its description).
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplZDeleteFlag)
   VALUES ('Statement Footer', 'Statement Footer', 'Reports', 4, 'Memo', FALSE);
+
+-- The subject and body of a report sent by e-mail: no text of their own, the
+-- laboratory fills them in the settings window.
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlAsString, ApplZDeleteFlag)
+  VALUES ('EmailSubject', 'Email Subject', 'Email', 1, 'String', '', FALSE);
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlAsString, ApplZDeleteFlag)
+  VALUES ('EmailBody', 'Email Body', 'Email', 2, 'String', '', FALSE);

@@ -6,6 +6,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -25,10 +28,18 @@ const QPaintDevice *measureDevice()
     return device;
 }
 
-QString layoutString(const QString &text)
+// Line breaks as LF: CR LF, a lone CR and LF each end a line.
+QString unixBreaks(const QString &text)
 {
     QString s = text;
-    s.remove(QLatin1Char('\r'));
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+QString layoutString(const QString &text)
+{
+    QString s = unixBreaks(text);
     s.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return s;
 }
@@ -109,6 +120,80 @@ QSizeF measureText(const QString &text, const QFont &font, double widthMm, bool 
     return QSizeF(w / pxPerMm, h / pxPerMm);
 }
 
+namespace {
+
+constexpr double FitToleranceMm = 0.05;
+const QString CutMark = QStringLiteral("\u2026");
+
+// The longest start of line that fits widthMm with the cut mark after it.
+QString cutLine(const QString &line, const QFont &font, double widthMm)
+{
+    if (measureText(line, font, 0, false).width() <= widthMm + FitToleranceMm) return line;
+    qsizetype lo = 0, hi = line.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (measureText(line.left(mid).trimmed() + CutMark, font, 0, false).width() <= widthMm + FitToleranceMm)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return line.left(lo).trimmed() + CutMark;
+}
+
+}  // namespace
+
+void fitText(Item &it, bool grow)
+{
+    if (it.kind != Item::Kind::Text || it.pageText || it.text.isEmpty()) return;
+    const double w = it.rect.width(), h = it.rect.height();
+    if (w <= 0) {
+        const QSizeF s = measureText(it.text, it.font, 0, false);
+        it.rect.setWidth(s.width());
+        if (grow) it.rect.setHeight(std::max(h, s.height()));
+        return;
+    }
+    const auto fits = [&](const QFont &f, bool wrap) {
+        const QSizeF s = measureText(it.text, f, w, wrap);
+        return s.width() <= w + FitToleranceMm && (grow || s.height() <= h + FitToleranceMm);
+    };
+    const auto grown = [&](const QFont &f, bool wrap) {
+        if (grow) it.rect.setHeight(std::max(h, measureText(it.text, f, w, wrap).height()));
+    };
+    // A memo wraps at its own size first.
+    if (fits(it.font, it.wordWrap)) {
+        grown(it.font, it.wordWrap);
+        return;
+    }
+    QFont f = it.font;
+    const double size = f.pointSizeF() > 0 ? f.pointSizeF() : 10;
+    const double floor = std::min(size, FitFloorPt);
+    for (double pt = size - 0.5; pt > floor; pt -= 0.5) {
+        f.setPointSizeF(pt);
+        if (fits(f, it.wordWrap)) {
+            it.font = f;
+            grown(f, it.wordWrap);
+            return;
+        }
+    }
+    f.setPointSizeF(floor);
+    it.font = f;
+    if (fits(f, it.wordWrap) || fits(f, true)) {
+        it.wordWrap = it.wordWrap || !fits(f, false);
+        grown(f, it.wordWrap);
+        return;
+    }
+    // Cut: the lines that fit the height, each cut to the width.
+    const double lineHeight = measureText(QStringLiteral("X"), f, 0, false).height();
+    const int room = std::max(1, int((h + FitToleranceMm) / lineHeight));
+    QStringList lines = unixBreaks(it.text).split(QLatin1Char('\n'));
+    const bool dropped = lines.size() > room;
+    if (dropped) lines = lines.mid(0, room);
+    for (QString &line : lines) line = cutLine(line, f, w);
+    if (dropped && !lines.last().endsWith(CutMark)) lines.last() = cutLine(lines.last() + CutMark, f, w);
+    it.text = lines.join(QLatin1Char('\n'));
+    it.wordWrap = false;
+}
+
 std::shared_ptr<QTextDocument> layoutRichText(const QString &text, const QFont &font, double widthMm)
 {
     auto doc = std::make_shared<QTextDocument>();
@@ -119,7 +204,7 @@ std::shared_ptr<QTextDocument> layoutRichText(const QString &text, const QFont &
     if (Qt::mightBeRichText(text))
         doc->setHtml(text);
     else
-        doc->setPlainText(text);
+        doc->setPlainText(unixBreaks(text));
     return doc;
 }
 

@@ -67,6 +67,17 @@ constexpr double pxPerMm = MeasureDpi / 25.4;
 // Size in mm that a text needs: the height of its lines at the given width
 // (word-wrapped when wrap), and the widest line.
 QSizeF measureText(const QString &text, const QFont &font, double widthMm, bool wrap);
+// The smallest font size (points) a text shrinks to when it does not fit its box.
+constexpr double FitFloorPt = 6.5;
+// Fits a text item into its box (rect), so that it never draws outside it:
+// a box of width 0 takes the text's natural width. A text too wide (or too
+// tall) shrinks in half-point steps down to FitFloorPt (or its own size when
+// that is smaller); still too wide, it wraps when the lines fit the box's
+// height (or the box may grow: grow, and the height becomes the lines');
+// otherwise each line is cut to the width and lines that do not fit are
+// dropped, a "…" marking where text was cut. Rich and page-number texts are
+// left alone.
+void fitText(Item &item, bool grow);
 // A rich text laid out at widthMm, on the measuring resolution.
 std::shared_ptr<QTextDocument> layoutRichText(const QString &text, const QFont &font, double widthMm);
 double richTextHeightMm(const QTextDocument &doc);

@@ -380,8 +380,8 @@ bool Layouter::prepareBand(Band &band, Placed &out)
                 it.kind = Item::Kind::RichText;
                 it.richText = layoutRichText(it.text, t.font, t.width);
                 if (t.autoStretch) it.rect.setHeight(std::max(t.height, richTextHeightMm(*it.richText)));
-            } else if (t.autoStretch) {
-                it.rect.setHeight(std::max(t.height, measureText(it.text, t.font, t.width, t.wordWrap).height()));
+            } else {
+                fitText(it, t.autoStretch);
             }
             break;
         }

@@ -149,6 +149,8 @@ public:
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = false;     // break lines at the width
     bool autoStretch = false;  // the element and its band grow to show every line
+    // A text never draws outside its box: one that does not fit shrinks, then
+    // wraps or is cut with a mark (report::fitText).
     bool richText = false;     // text is HTML (plain text is shown as such)
     // Sums and counts: back to zero after the band printed. Set for those in
     // group footers, clear elsewhere (a summary's runs over the whole report).

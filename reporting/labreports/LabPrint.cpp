@@ -91,11 +91,17 @@ bool TLabPrint::ReadComment(TLabReportRules::CommentMarkers &m)
         cust_.Sync_Address(m.redirectCode);
         cust_.DataSource_Address->setEnabled(true);
     }
+    SetAttention(m.attention);
+    return true;
+}
+
+void TLabPrint::SetAttention(const QString &attention)
+{
     for (report::Text *label : {QR_Chem1 ? QR_Chem1->QRLabel_Contact : nullptr,
                                 QR_ChemOSHD ? QR_ChemOSHD->QRLabel_Contact : nullptr,
+                                QR_ChemHD3 ? QR_ChemHD3->QRLabel_Contact : nullptr,
                                 QR_MicroRpt2 ? QR_MicroRpt2->QRLabel_Contact : nullptr})
-        if (label) label->text = m.attention;
-    return true;
+        if (label) label->text = attention;
 }
 
 QString TLabPrint::summary()
@@ -116,6 +122,8 @@ QString TLabPrint::BitBtn_ReportClick()
         ui::seam().message(kNoName);
         return {};
     }
+    // No template keeps the attention line of a lab printed before.
+    SetAttention(TLabReportRules::ReadComment(field("Comments")).attention);
     cust_.Sync_Address(field("Customer_code"));
     if (field("Date_reported").isEmpty() || field("Reported_by").isEmpty()) {
         QString reportedBy = field("Reported_by");
@@ -209,9 +217,23 @@ bool TLabPrint::PrintControl(TReportTemplate &report, const QString &customer, c
     const QList<TLabReportRules::Delivery> deliveries =
         TLabReportRules::Deliveries(a, kind, rules().AddressesOf(customer));
     const QString what = kind == Kind::Invoice ? QStringLiteral("Invoice %1").arg(invoiceNo) : report.ReportTitle();
+    if (deliveries.isEmpty()) {
+        // The address types the string names (up to a blank) that the customer lacks.
+        const QString swapped = TLabReportRules::SwapReportPositions(a);
+        QStringList named;
+        for (int position = kind == Kind::Report ? 1 : 3, last = position + 1; position <= last; ++position) {
+            const QString t = swapped.mid(position - 1, 1);
+            if (t.trimmed().isEmpty()) break;
+            if (!named.contains(t)) named << t;
+        }
+        if (!named.isEmpty())
+            failures_ << QStringLiteral("%1: no copy printed: customer %2 has no address of type %3")
+                             .arg(what, customer, named.join(QStringLiteral(" or ")));
+    }
     for (const TLabReportRules::Delivery &d : deliveries) {
         int result = TPrintCtrlPort::NotPrinted;
         counts->LastPrinted = 0;
+        counts->LastOutputs = {};
         if (kind == Kind::Invoice) {
             if (!QR_Invoice3) break;
             data::QueryDataset &inv = *acct_.Query_Invoice;
@@ -239,7 +261,18 @@ bool TLabPrint::PrintControl(TReportTemplate &report, const QString &customer, c
             failures_ << QStringLiteral("%1 to %2: cancelled").arg(what, where);
             return false;
         } else if (result != TPrintCtrlPort::Printed && result != TPrintCtrlPort::Silent) {
-            failures_ << QStringLiteral("%1 to %2: not printed").arg(what, where);
+            // Each kind of copy as it went: paper may have printed while the e-mail failed.
+            const TPrintControl::Outputs &o = counts->LastOutputs;
+            QStringList went;
+            if (o.printed > 0) went << (o.printFailed > 0 ? QStringLiteral("printed on %1 of %2 printers")
+                                                                .arg(o.printed)
+                                                                .arg(o.printed + o.printFailed)
+                                                          : QStringLiteral("printed"));
+            else if (o.printFailed > 0) went << QStringLiteral("not printed");
+            if (o.mailed > 0) went << QStringLiteral("e-mailed");
+            if (o.mailFailed > 0) went << QStringLiteral("e-mail not sent");
+            if (went.isEmpty()) went << QStringLiteral("not printed");
+            failures_ << QStringLiteral("%1 to %2: %3").arg(what, where, went.join(QStringLiteral(", ")));
         }
     }
     return true;

@@ -9,8 +9,9 @@
 //   TLabPrint print(labModule, custModule, accountsModule, applModule, results);
 //   print.BitBtn_ReportClick();
 //
-// A delivery that fails or is cancelled ends the print with one summary
-// message, which is also returned; Cancel in a shown print-control window
+// A delivery that fails or is cancelled, and a report or invoice that finds
+// none of the addresses it is meant for, end the print with one summary
+// message (each copy's outcome), which is also returned; Cancel in a shown print-control window
 // ends the print. An invoice made at this print of which no copy went out is
 // withdrawn again (TLabReportRules::WithdrawInvoice), and the operator told.
 #include "samples/labs/LabReportRules.h"
@@ -128,6 +129,8 @@ private:
     QString redirectCode_;
 
     QString field(const QString &name) const;
+    // The attention label of every lab template that has one.
+    void SetAttention(const QString &attention);
     QString summary();
     void ReceiptPrint();
     void Chem1Print();

@@ -704,6 +704,7 @@ void TPrintControl::RememberShown()
 bool TPrintControl::PrintSelected()
 {
     LastPrinted = 0;
+    LastOutputs = {};
     if (appl_ && table().active()) {
         try {
             table().checkBrowseMode();
@@ -724,6 +725,7 @@ bool TPrintControl::PrintSelected()
 bool TPrintControl::PrintAll()
 {
     LastPrinted = 0;
+    LastOutputs = {};
     const int n = mPrintCtrl->recordCount();
     if (n == 0) {
         ui::seam().message(QStringLiteral("No printers showing. (PCTL001)"));
@@ -745,15 +747,23 @@ int TPrintControl::printRows(const QList<int> &rows, const QString &where, bool 
     int printed = 0;
     for (int row : rows) {
         const QString printer = rowValue(row, fPrinter).toString();
+        const bool email = isEmailRow(row);
         try {
             moveToRow(row);
-            switch (PrintIt(printer, rowValue(row, fCopies).toInt(), rowValue(row, fBin), isEmailRow(row))) {
-            case Outcome::Done: ++printed; break;
-            case Outcome::Failed: failed = true; break;
+            switch (PrintIt(printer, rowValue(row, fCopies).toInt(), rowValue(row, fBin), email)) {
+            case Outcome::Done:
+                ++printed;
+                ++(email ? LastOutputs.mailed : LastOutputs.printed);
+                break;
+            case Outcome::Failed:
+                failed = true;
+                ++(email ? LastOutputs.mailFailed : LastOutputs.printFailed);
+                break;
             case Outcome::Skipped: break;
             }
         } catch (const std::exception &e) {
             failed = true;
+            ++(email ? LastOutputs.mailFailed : LastOutputs.printFailed);
             fail(QStringLiteral("PCTRL001"), QStringLiteral("Exception in TfrmPrintCtrl.%1: %2").arg(where, errorText(e)),
                  QStringLiteral("The report was not printed on \"%1\": %2").arg(printer, errorText(e)));
         }
@@ -869,10 +879,12 @@ TPrintControl::Outcome TPrintControl::emailPdf()
 
     QString subject = appl().ApplVar(QStringLiteral("EmailSubject"));
     QString body = appl().ApplVar(QStringLiteral("EmailBody"));
-    if (subject.trimmed().isEmpty())
-        return failed(QStringLiteral("the setting EmailSubject is empty. Fill it in the settings window."));
-    if (body.trimmed().isEmpty())
-        return failed(QStringLiteral("the setting EmailBody is empty. Fill it in the settings window."));
+    const auto empty = [](const QString &name) {
+        return QStringLiteral("the setting %1 is empty. Fill it in the settings window: page Settings, tab \"Email\".")
+            .arg(name);
+    };
+    if (subject.trimmed().isEmpty()) return failed(empty(QStringLiteral("EmailSubject")));
+    if (body.trimmed().isEmpty()) return failed(empty(QStringLiteral("EmailBody")));
     subject.replace(QStringLiteral("<ReportTitle>"), gQuickRep->ReportTitle(), Qt::CaseInsensitive);
 
     const QString folder = SentPdfFolder();

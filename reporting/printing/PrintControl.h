@@ -200,6 +200,12 @@ public:
     QString Caption;               // the window's caption after a preparation
     bool SigOnEmail = true;        // "Sig on Email": the e-mailed PDF carries the signature
     int LastPrinted = 0;           // outputs that went out in the last PrintSelected or PrintAll
+    // The outputs of the last PrintSelected or PrintAll by kind and outcome.
+    struct Outputs {
+        int printed = 0, printFailed = 0;  // printer rows
+        int mailed = 0, mailFailed = 0;    // the e-mail row
+    };
+    Outputs LastOutputs;
 
 signals:
     // The selection changed through the rules (rows read again, a row added

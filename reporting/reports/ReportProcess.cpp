@@ -120,7 +120,11 @@ void TReportProcess::RunDailyLog(const QString &name, const TReportCriteria &c)
 void TReportProcess::RunInvoiceSummary(const QString &name, const TReportCriteria &c)
 {
     TQRInvoiceSum qr(acct_);
-    qr.QRLabel_Spec->text = data::formatDate(c.StartDate) + QStringLiteral(" - ") + data::formatDate(c.EndDate);
+    const QString pattern = DatePattern ? DatePattern() : QString();
+    const auto date = [&](const QDate &d) {
+        return pattern.trimmed().isEmpty() ? data::formatDate(d) : data::formatLegacy(pattern, d);
+    };
+    qr.QRLabel_Spec->text = date(c.StartDate) + QStringLiteral(" - ") + date(c.EndDate);
     print(qr, name);
     acct_.Query_Invoice->close();
 }

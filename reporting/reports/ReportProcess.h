@@ -38,6 +38,9 @@ public:
     // Shows the EDI window on the selection under the report name, running the
     // pass given (the reports window: Form_HDEDIx->Execute(name, pass)).
     std::function<void(const QString &, TEdiPass)> ShowEdi;
+    // The date pattern of the Invoice Summary's date span (the micro report
+    // process's setting DatePattern); unset or empty: MM/dd/yyyy.
+    std::function<QString()> DatePattern;
 
     // Runs the report: the memo is emptied, stray result rows are deleted,
     // an empty name ends here; the selection is built (not for a name that

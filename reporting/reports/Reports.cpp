@@ -1,6 +1,7 @@
 #include "reporting/reports/Reports.h"
 
 #include "core/UnitSys.h"
+#include "core/WorkingDate.h"
 #include "core/dmXAppl.h"
 #include "core/ktUtil.h"
 #include "platform/data/DataSource.h"
@@ -10,6 +11,7 @@
 #include "platform/data/FieldBinder.h"
 #include "platform/ui/Seam.h"
 #include "reporting/edi/HDEDIx.h"
+#include "reporting/labreports/FormMicroReportProcess.h"
 #include "reporting/templates/AccountsTemplates.h"
 #include "samples/customers/CustomerLookup.h"
 #include "samples/customers/DMAcctAr.h"
@@ -18,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,6 +99,18 @@ TfrmReports::TfrmReports(TDMAcctAr &accounts, TdmCombinedReports &reports, TData
         // The window paints and answers while a run walks its labs; its
         // buttons wait for the run's end (Button_ProcessClick).
         QCoreApplication::processEvents();
+    };
+
+    // The two date rows type dates as the program's other date boxes do.
+    for (QLineEdit *edit : {DBEdit1, DBEdit2}) {
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { unitSys().DateEdit(edit, WorkingDate); });
+    }
+    // The date pattern the micro report process loads from the settings.
+    run_.DatePattern = [] {
+        TForm_MicroReport *micro = Form_MicroReport.get();
+        if (!micro) return QString();
+        micro->Run().FormShow();
+        return micro->Run().datepattern;
     };
 
     connect(cbReportList, &QListWidget::itemClicked, this, [this] { cbReportListChange(); });
@@ -255,6 +270,23 @@ void TfrmReports::BitBtn_CloseClick()
     close();
 }
 
+TfrmUnitSys &TfrmReports::unitSys()
+{
+    if (frmUnitSys) return *frmUnitSys;
+    if (!ownUnitSys_) ownUnitSys_ = std::make_unique<TfrmUnitSys>();
+    return *ownUnitSys_;
+}
+
+bool TfrmReports::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == DBEdit1 || watched == DBEdit2)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            unitSys().DateExit(static_cast<QLineEdit *>(watched), WorkingDate);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 QString TfrmReports::selectedReport() const
 {
     const QListWidgetItem *item = cbReportList->currentItem();
@@ -281,6 +313,11 @@ void TfrmReports::bindRow(QLabel *label, QLineEdit *edit, const TCriteriaRow &ro
     }
     label->setText(row.label);
     binder_->bind(edit, row.field);
+    if (edit == DBEdit1 || edit == DBEdit2) {
+        // The last filter installed runs first: the date is completed before the binder takes it.
+        edit->removeEventFilter(this);
+        edit->installEventFilter(this);
+    }
     label->show();
     edit->show();
 }

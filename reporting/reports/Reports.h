@@ -32,6 +32,8 @@ class FieldBinder;
 class MemDataset;
 }  // namespace data
 
+class TfrmUnitSys;
+
 class TfrmReports : public QDialog {
     Q_OBJECT
 public:
@@ -82,6 +84,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
+    // Leaving a date row completes the date typed (TfrmUnitSys::DateExit).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TDMAcctAr &acct_;
@@ -93,6 +97,9 @@ private:
     void layOut();
     void Memo_ProgressChange(const QString &line);
     void bindRow(QLabel *label, QLineEdit *edit, const TCriteriaRow &row);
+    // The program's date typing rules; a holder of the window's own without one.
+    TfrmUnitSys &unitSys();
+    std::unique_ptr<TfrmUnitSys> ownUnitSys_;
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.

@@ -98,6 +98,8 @@ report::Text &TLabReportTemplate::Cell(report::Band &band, const Column &c, data
 {
     report::Text &t = band.addField(c.x, 0, c.w, LineMm, ds, field);
     t.font.setPointSizeF(8);
+    // A value too long for its column wraps and the row grows: never cut.
+    t.autoStretch = true;
     return t;
 }
 
@@ -105,6 +107,7 @@ report::Text &TLabReportTemplate::Cell(report::Band &band, const Column &c)
 {
     report::Text &t = band.addLabel(c.x, 0, c.w, LineMm, QString());
     t.font.setPointSizeF(8);
+    t.autoStretch = true;
     return t;
 }
 

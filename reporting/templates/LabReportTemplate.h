@@ -69,7 +69,8 @@ protected:
     report::Text &Letterhead(report::Band &band, bool heading);
     // The page line at y.
     PageLine AddPageLine(report::Band &band, double y);
-    // A column title (bold) and a row's cell, in the rows' smaller font.
+    // A column title (bold) and a row's cell, in the rows' smaller font; a
+    // cell grows the row when its value needs more than one line.
     report::Text &ColumnTitle(report::Band &band, const Column &c, double y, const QString &text);
     report::Text &Cell(report::Band &band, const Column &c, data::Dataset &ds, const QString &field);
     report::Text &Cell(report::Band &band, const Column &c);  // a text set by a handler

@@ -58,7 +58,9 @@ TqrxMicro1Full::TqrxMicro1Full(TDataModule_Lab1 &lab, TdmCust &cust, QObject *pa
     Caption(head, 0, 41, QStringLiteral("PWS#"));
     Value(head, 12, 41, 40, customer, QStringLiteral("ID"), true);
     Caption(head, 55, 41, QStringLiteral("PWS Name"));
-    Value(head, 75, 41, 70, customer, QStringLiteral("WSName"), true);
+    // Up to the "Lab Sample ID#:" caption and the rule under it: a long name
+    // shrinks, then takes two lines (report::fitText).
+    Value(head, 75, 41, W - 70 - 76, customer, QStringLiteral("WSName"), true).height = 5.9;
     Caption(head, W - 70, 41, QStringLiteral("Lab Sample ID#:"));
     Value(head, W - 40, 41, 40, labs, QStringLiteral("LabNo"), true);
     head.addLine(0, 47, W, 47);

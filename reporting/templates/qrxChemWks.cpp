@@ -27,7 +27,12 @@ TqrxChemWks::TqrxChemWks(TDataModule_Lab1 &lab, TdmCust &cust, QObject *parent) 
     Value(head, 50, 0, 80, labs, QStringLiteral("Location"));
     Value(head, 0, 7, 45, labs, QStringLiteral("Customer_code"));
     QRLabel2 = &Label(head, 50, 7, W - 50, true);
-    auto columnTitle = [&](const Col &c, double y, const QString &text) { ColumnTitle(head, c, y, text).wordWrap = true; };
+    // Titles of two words take two lines, down to the rule.
+    auto columnTitle = [&](const Col &c, double y, const QString &text) {
+        report::Text &t = ColumnTitle(head, c, y, text);
+        t.wordWrap = true;
+        t.height = 23 - y;
+    };
     columnTitle(cAnalyte, 18, QStringLiteral("Analyte"));
     columnTitle(cResults, 18, QStringLiteral("Results"));
     columnTitle(cQual, 18, QStringLiteral("Qual"));

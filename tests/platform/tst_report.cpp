@@ -99,6 +99,10 @@ private slots:
     void concatenation();
     void pdfWriteFailure();
     void previewPagesThrough();
+    void lineBreaks_data();
+    void lineBreaks();
+    void textsStayInTheirBoxes_data();
+    void textsStayInTheirBoxes();
 
 private:
     QTemporaryDir dir_;
@@ -776,6 +780,109 @@ void TestReport::previewPagesThrough()
     QCOMPARE(user.shown().size(), 1);
     QCOMPARE(user.shown().at(0).kind, ui::ScriptedSeam::Kind::Message);
     QVERIFY(user.lastText().contains(QStringLiteral("Missing")));
+}
+
+void TestReport::lineBreaks_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("CR") << QStringLiteral("\r");
+    QTest::newRow("LF") << QStringLiteral("\n");
+    QTest::newRow("CR LF") << QStringLiteral("\r\n");
+}
+
+void TestReport::lineBreaks()
+{
+    QFETCH(QString, separator);
+    const QString address = QStringLiteral("12 River Rd") + separator + QStringLiteral("Salem, OR 97301");
+    const QFont font(QStringLiteral("DejaVu Sans"), 10);
+    const double one = report::measureText(QStringLiteral("12 River Rd"), font, 0, false).height();
+    QVERIFY(report::measureText(address, font, 0, false).height() > 1.9 * one);
+
+    // As a label, a memo and a plain text laid out as rich text: two printed lines each.
+    report::Report rpt;
+    rpt.font = font;
+    auto &title = rpt.addBand(BandType::Title, 60);
+    title.addLabel(0, 0, 80, 12, address);
+    title.addMemo(0, 20, 80, 5, address);
+    title.addRichText(0, 40, 80, 5, address);
+    const QString pdf = path(QStringLiteral("breaks.pdf"));
+    QVERIFY(report::exportPdf(rpt, pdf).ok);
+    const QStringList printed = lines(pdfText(pdf));
+    QCOMPARE(printed.count(QStringLiteral("12 River Rd")), 3);
+    QCOMPARE(printed.count(QStringLiteral("Salem, OR 97301")), 3);
+}
+
+void TestReport::textsStayInTheirBoxes_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("grow");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result");  // shrunk, wrapped, cut, grown, natural, as is
+    const QString water = QStringLiteral("Spring Creek Mutual Water Co.");  // 29 characters
+    const QString analyte = QStringLiteral("Total Trihalomethanes and Haloacetic");
+    QTest::newRow("fits") << 60.0 << 4.6 << false << water << "as is";
+    QTest::newRow("a little wide: shrinks") << 46.0 << 4.6 << false << water << "shrunk";
+    QTest::newRow("too wide, room for two lines: wraps") << 30.0 << 9.0 << false << water << "wrapped";
+    QTest::newRow("too wide, one line: cut") << 30.0 << 4.6 << false << water << "cut";
+    QTest::newRow("too wide, box may grow") << 30.0 << 4.6 << true << analyte << "grown";
+    QTest::newRow("a method in a narrow column that may grow")
+        << 21.0 << 4.6 << true << QStringLiteral("SM 4500-CN E WMX") << "grown";
+    QTest::newRow("width 0: the text's own") << 0.0 << 4.6 << false << water << "natural";
+    QTest::newRow("lines over the height: cut")
+        << 60.0 << 4.6 << false << QStringLiteral("400 Creek Lane\rSalem, OR 97302") << "cut";
+}
+
+void TestReport::textsStayInTheirBoxes()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(bool, grow);
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+    report::Report rpt;
+    rpt.font = QFont(QStringLiteral("DejaVu Sans"), 9);
+    auto &title = rpt.addBand(BandType::Title, 20);
+    report::Text &t = title.addLabel(0, 0, width, height, text);
+    t.autoStretch = grow;
+    title.addLabel(width + 0.5, 0, 0, height, QStringLiteral("Lab Sample ID#:"));
+    rpt.prepare();
+    const auto &items = rpt.document().pages.at(0).items;
+    QCOMPARE(int(items.size()), 2);
+    const report::Item &it = items[0];
+
+    // The text as it draws lies within its box, and its box left of the neighbour.
+    const QSizeF ink = report::measureText(it.text, it.font, it.wordWrap ? it.rect.width() : 0, it.wordWrap);
+    QVERIFY2(ink.width() <= it.rect.width() + 0.06, qPrintable(QStringLiteral("%1 > %2").arg(ink.width()).arg(it.rect.width())));
+    QVERIFY2(ink.height() <= it.rect.height() + 0.06, qPrintable(QStringLiteral("%1 > %2").arg(ink.height()).arg(it.rect.height())));
+    QVERIFY(it.rect.right() <= items[1].rect.left() + 1e-6 || width == 0);
+    QVERIFY(it.font.pointSizeF() >= report::FitFloorPt);
+
+    if (result == QLatin1String("as is") || result == QLatin1String("natural")) {
+        QCOMPARE(it.font.pointSizeF(), 9.0);
+        QCOMPARE(it.text, text);
+        if (result == QLatin1String("natural"))
+            QCOMPARE(it.rect.width(), report::measureText(text, it.font, 0, false).width());
+    } else if (result == QLatin1String("shrunk")) {
+        QVERIFY(it.font.pointSizeF() < 9.0);
+        QCOMPARE(it.text, text);
+        QVERIFY(!it.wordWrap);
+    } else if (result == QLatin1String("wrapped") || result == QLatin1String("grown")) {
+        QCOMPARE(it.font.pointSizeF(), report::FitFloorPt);
+        QCOMPARE(it.text, text);
+        QVERIFY(it.wordWrap);
+        if (grow) QVERIFY(it.rect.height() > height);
+    } else {
+        QVERIFY2(it.text.endsWith(QChar(0x2026)), qPrintable(it.text));
+        QVERIFY(it.text.size() < text.size() + 1);
+        QCOMPARE(it.rect.height(), height);
+    }
+    // The cut mark reaches the page.
+    if (result == QLatin1String("cut")) {
+        const QString pdf = path(QStringLiteral("cut.pdf"));
+        QVERIFY(report::exportPdf(rpt.document(), pdf).ok);
+        QVERIFY(pdfText(pdf).contains(QChar(0x2026)));
+    }
 }
 
 QTEST_MAIN(TestReport)

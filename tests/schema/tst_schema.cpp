@@ -304,6 +304,7 @@ private slots:
 
     void newDatabaseHasTheCurrentVersion();
     void upgradeFromTheFirstSchema();
+    void emailSettingsOfNewAndUpgradedDatabases();
     void failedUpgradeChangesNothing();
     void newerOrForeignDatabaseIsRefusedUntouched();
 
@@ -752,6 +753,29 @@ void TestSchema::upgradeFromTheFirstSchema()
     }
     QCOMPARE(data::upgradeSchema(db, testsupport::schemaDir(), kOwnTables), QString());
     QCOMPARE(catalogueOf(db), upgraded);
+}
+
+// The e-mail settings of the reports stand empty in a new database, so the
+// settings window shows them; an upgrade adds them and keeps a text a
+// database holds already.
+void TestSchema::emailSettingsOfNewAndUpgradedDatabases()
+{
+    const QString settings = QStringLiteral("SELECT ApplControlName, ApplControlAsString, ApplControlGroup FROM Appl "
+                                            "WHERE ApplControlName IN ('EmailSubject', 'EmailBody') ORDER BY ApplControlName");
+    auto rows = [&](data::Db &db) {
+        QStringList out;
+        QSqlQuery q = db.exec(settings);
+        while (q.next()) out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}.join(u'|');
+        return out;
+    };
+    QCOMPARE(rows(shared_->db()), (QStringList{"EmailBody||Email", "EmailSubject||Email"}));
+
+    testsupport::TestDb old(false);
+    makeFirstSchema(old.db());
+    old.db().exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlAsString, ApplControlGroup) "
+                                 "VALUES ('EmailSubject', 'Lab report <ReportTitle>', 'Mail')"));
+    data::upgradeSchema(old.db(), testsupport::schemaDir(), kOwnTables);
+    QCOMPARE(rows(old.db()), (QStringList{"EmailBody||Email", "EmailSubject|Lab report <ReportTitle>|Mail"}));
 }
 
 // The upgrade is one transaction: a step that fails (two interest invoices of

@@ -5,10 +5,13 @@
 #include "core/dmXAppl.h"
 #include "core/WorkingDate.h"
 #include "platform/data/Dates.h"
+#include "platform/report/Document.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/labreports/LabPrint.h"
 #include "reporting/templates/QR_Chem1.h"
+#include "reporting/templates/QR_ChemHD3.h"
+#include "reporting/templates/QR_ChemOSHD.h"
 #include "reporting/templates/QR_Invoice3.h"
 #include "reporting/templates/QRMicroRpt2.h"
 #include "reporting/templates/qrMicro1full.h"
@@ -220,8 +223,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("queues");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("only queue rejects") << QStringList{testsupport::ClosedQueue} << false;
-        QTest::newRow("one of two copies out") << QStringList{testsupport::ClosedQueue, testsupport::PdfQueue} << true;
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("only queue rejects") << QStringList{testsupport::ClosedQueue} << false << "not printed";
+        QTest::newRow("one of two copies out") << QStringList{testsupport::ClosedQueue, testsupport::PdfQueue} << true
+                                               << "printed on 1 of 2 printers";
     }
     void invoiceWithdrawal()
     {
@@ -247,7 +252,10 @@ private slots:
         script();
         const QString summary = print->BitBtn_ReportClick();
         QCOMPARE(windows, (QStringList{"Invoice@1", "Micro1@1"}));
-        QVERIFY2(summary.contains(QStringLiteral("Invoice 4100 to address 1: not printed")), qPrintable(summary));
+        QFETCH(QString, outcome);
+        QVERIFY2(summary.contains(QStringLiteral("Invoice 4100 to address 1: ") + outcome + u'\n')
+                     || summary.endsWith(QStringLiteral("Invoice 4100 to address 1: ") + outcome),
+                 qPrintable(summary));
         QCOMPARE(invoiceNo(), kept ? 4100 : 0);
         QCOMPARE(count(db(), "SELECT COUNT(*) FROM Invoices"), kept ? 1 : 0);
         QCOMPARE(messages().contains(QStringLiteral("No copy of invoice 4100 went out: the invoice was withdrawn and "
@@ -434,6 +442,105 @@ private slots:
         const QString text = testsupport::pdfText(world->app().printCtrl->rules().LastPdfFile);
         QVERIFY2(text.contains(Lab) && text.contains(QStringLiteral("Nitrate")), qPrintable(text));
         QFile::remove(world->app().printCtrl->rules().LastPdfFile);
+    }
+
+    // The attention line comes from the comment of the lab being printed, on
+    // every chemistry layout: an earlier lab's never stays on the template.
+    void attentionOfTheLabPrinted_data()
+    {
+        QTest::addColumn<QString>("reportNo");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("attention");
+        QTest::newRow("ChemHD2, own ATTN") << "3" << "Tap ATTN Ann Lee**resample" << "ATTN Ann Lee";
+        QTest::newRow("ChemHD2, none") << "3" << "Tap water" << "";
+        QTest::newRow("ChemHD, own ATTN") << "2" << "Tap ATTN Ann Lee" << "ATTN Ann Lee";
+        QTest::newRow("ChemHD, none") << "2" << "" << "";
+    }
+    void attentionOfTheLabPrinted()
+    {
+        QFETCH(QString, reportNo);
+        QFETCH(QString, comment);
+        QFETCH(QString, attention);
+        customer({}, "1");
+        // What an earlier lab of another customer left on the templates.
+        for (report::Text *label : {QR_Chem1->QRLabel_Contact, QR_ChemOSHD->QRLabel_Contact, QR_ChemHD3->QRLabel_Contact,
+                                    QR_MicroRpt2->QRLabel_Contact})
+            label->text = QStringLiteral("ATTN Bob Smith");
+        insert("Labs", {{"LabNo", Lab}, {"Customer_code", Customer}, {"TestType", "C"}, {"Tech", "KL"},
+                        {"Report_nox", reportNo}, {"Date_reported", QDate(2026, 12, 14)}, {"Reported_by", "RR"},
+                        {"LabsRptFootMemo", "Footer"}, {"Comments", comment}});
+        insert("LabsChem", {{"LabNo", Lab}, {"Customer_code", Customer}, {"Test_Order", 1}, {"Test_code", "NO3"},
+                            {"Test_desc", "Nitrate"}, {"Results", "2.1"}});
+        world->showLab(Lab);
+        script();
+        QCOMPARE(print->BitBtn_ReportClick(), QString());
+        TReportTemplate &printed = reportNo == QLatin1String("3") ? static_cast<TReportTemplate &>(*QR_ChemOSHD)
+                                                                  : static_cast<TReportTemplate &>(*QR_ChemHD3);
+        QCOMPARE(windows.size(), 1);
+        QStringList texts;
+        for (const report::Item &it : printed.document().pages.at(0).items) texts << it.text;
+        QVERIFY2(!texts.join(u'|').contains(QStringLiteral("Bob Smith")), qPrintable(texts.join(u'|')));
+        if (!attention.isEmpty()) QVERIFY(texts.contains(attention));
+        for (report::Text *label : {QR_Chem1->QRLabel_Contact, QR_ChemOSHD->QRLabel_Contact, QR_ChemHD3->QRLabel_Contact,
+                                    QR_MicroRpt2->QRLabel_Contact})
+            QCOMPARE(label->text, attention);
+    }
+
+    // A report or invoice that reaches none of its addresses says so; the
+    // invoice made for it is withdrawn.
+    void noAddressReached_data()
+    {
+        QTest::addColumn<QString>("billing");
+        QTest::addColumn<QString>("reportNo");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("Micro2, no address rows")
+            << "EOM" << "2" << QStringList{"Micro2: no copy printed: customer SPRING1 has no address of type 1"};
+        QTest::newRow("Micro1 with its invoice")
+            << "COM" << "1"
+            << QStringList{"Invoice 4100: no copy printed: customer SPRING1 has no address of type 1",
+                           "Micro1 labprint " + testsupport::engineName()
+                               + ": no copy printed: customer SPRING1 has no address of type 1"};
+    }
+    void noAddressReached()
+    {
+        QFETCH(QString, billing);
+        QFETCH(QString, reportNo);
+        QFETCH(QStringList, lines);
+        customer({}, "");
+        microLab(billing, "25.00", {{"Report_nox", reportNo}, {"LabsRptFootMemo", "Footer"}});
+        if (billing == QLatin1String("COM")) user->answer(ui::Seam::Button::Yes);
+        script();
+        const QString summary = print->BitBtn_ReportClick();
+        QVERIFY(windows.isEmpty());
+        QCOMPARE(summary, QStringLiteral("Not every copy of lab 26348-010 went out:\n") + lines.join(u'\n'));
+        QVERIFY(messages().contains(summary));
+        QCOMPARE(invoiceNo(), 0);
+    }
+
+    // The paper copy prints while the e-mail to the same address fails: the
+    // summary says so for each, and where the missing setting is filled.
+    void paperPrintedMailFailed()
+    {
+        customer({}, "1", {{"1", "client@spring.test"}});
+        mailThroughPeer();
+        world->appl->UpdateApplVar(QStringLiteral("EmailBody"), QString());
+        insert("Labs", {{"LabNo", Lab}, {"Customer_code", Customer}, {"TestType", "C"}, {"Tech", "KL"},
+                        {"Report_nox", "1"}, {"Date_reported", QDate(2026, 12, 14)}, {"Reported_by", "RR"},
+                        {"LabsRptFootMemo", "Footer"}});
+        insert("LabsChem", {{"LabNo", Lab}, {"Customer_code", Customer}, {"Test_Order", 1}, {"Test_code", "NO3"},
+                            {"Test_desc", "Nitrate"}, {"Results", "2.1"}});
+        world->showLab(Lab);
+        script();
+        const int before = testsupport::lastJob(testsupport::PdfQueue);
+        const qsizetype mailed = smtp.messages().size();
+        const QString summary = print->BitBtn_ReportClick();
+        QCOMPARE(summary, QStringLiteral("Not every copy of lab 26348-010 went out:\n"
+                                         "Chem1 to address 1 (client@spring.test): printed, e-mail not sent"));
+        QVERIFY(!testsupport::jobsAfter(testsupport::PdfQueue, before, {QR_Chem1->title}).isEmpty());
+        QVERIFY2(messages().contains(QStringLiteral("The report was not e-mailed: the setting EmailBody is empty. Fill it "
+                                                    "in the settings window: page Settings, tab \"Email\".")),
+                 qPrintable(messages().join(u'\n')));
+        QCOMPARE(smtp.messages().size(), mailed);
     }
 
     // The combined chemistry report: the pick list in LabNo order; the chosen

@@ -6,6 +6,7 @@
 // to PDF and read back), print control asked under the user key "ARTest",
 // and the window's list, descriptions and criteria per report.
 #include "core/dmXAppl.h"
+#include "core/WorkingDate.h"
 #include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/reports/Reports.h"
 #include "reporting/templates/QR_EOMBillable2.h"
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using accountsfixture::money;
 using accountsfixture::World;
@@ -134,6 +136,7 @@ private slots:
     void windowCriteriaPerReport();
     void windowCriteriaKeptAndReset();
     void windowProcess();
+    void windowDateRowsAndSummaryPattern();
 };
 
 // ---- selections -----------------------------------------------------------------------
@@ -727,6 +730,49 @@ void TestReports::windowProcess()
     QVERIFY(!lineWith(pages[Rpt5DailyLog].value(0), {"L1"}).isEmpty());
     QVERIFY(!lineWith(pages[Rpt5DailyLog].value(0), {"Paid Labs"}).isEmpty());
     QCOMPARE(w->user->busyDepth(), 0);
+}
+
+// The two date rows type dates as the program's date boxes do (a blank
+// completes a part, leaving the box completes a partial date), and the
+// Invoice Summary shows its span in the settings' date pattern.
+void TestReports::windowDateRowsAndSummaryPattern()
+{
+    w->listSetting(QStringLiteral("Reportlist"), {"Invoice Summary=1"});
+    w->insert(QStringLiteral("Appl"), {{"ApplControlName", "DatePattern"}, {"ApplControlAsString", "yyyy-mm-dd"}});
+    w->invoice(1002, QStringLiteral("A1"), mar15, "20");
+    const QDateTime working = WorkingDate;
+    WorkingDate = QDateTime(QDate(2026, 3, 20), QTime(9, 0));
+    auto restore = qScopeGuard([&] { WorkingDate = working; });
+    TfrmReports &win = *w->program->reports;
+    win.Run().Print = run->Print;
+    win.show();
+    win.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&win));
+
+    // Start Date: "3 " gives the month, "1 " the day, a blank the year.
+    win.DBEdit1->setFocus();
+    QTest::keyClicks(win.DBEdit1, QStringLiteral("3 "));
+    QCOMPARE(win.DBEdit1->text(), QStringLiteral("03/"));
+    QTest::keyClicks(win.DBEdit1, QStringLiteral("1 "));
+    QCOMPARE(win.DBEdit1->text(), QStringLiteral("03/01/"));
+    QTest::keyClicks(win.DBEdit1, QStringLiteral(" "));
+    QCOMPARE(win.DBEdit1->text(), QStringLiteral("03/01/26"));
+    // End Date: a day alone, completed from the working date when the box is left.
+    QTest::keyClick(win.DBEdit1, Qt::Key_Tab);
+    QTRY_VERIFY(win.DBEdit2->hasFocus());
+    QTest::keyClicks(win.DBEdit2, QStringLiteral("31"));
+    QTest::keyClick(win.DBEdit2, Qt::Key_Tab);
+    QTRY_VERIFY(!win.DBEdit2->hasFocus());
+    QCOMPARE(win.DBEdit2->text(), QStringLiteral("03/31/2026"));
+    QCOMPARE(win.criteria().StartDate, mar1);
+    QCOMPARE(win.criteria().EndDate, mar31);
+
+    QTest::mouseClick(win.Button_Process, Qt::LeftButton);
+    QCOMPARE(printed, QStringList{Rpt6InvoiceSum});
+    const QStringList &p = pages[Rpt6InvoiceSum].value(0);
+    QVERIFY2(!lineWith(p, {"2026-03-01 - 2026-03-31"}).isEmpty(), qPrintable(p.join(u'\n')));
+    QVERIFY(!lineWith(p, {"1002"}).isEmpty());
+    win.BitBtn_CloseClick();
 }
 
 VELMORA_DB_TEST_MAIN(TestReports)

@@ -28,6 +28,7 @@
 #include "reporting/printing/qrPrintCtrl.h"
 #include "reporting/templates/qrxChemWks.h"
 #include "samples/labs/DataModule_Lab1.h"
+#include "samples/customers/CustomerRules.h"
 #include "samples/customers/dmCust.h"
 #include "tests/support/MailPrintFixture.h"
 #include "tests/support/CupsJobs.h"
@@ -88,6 +89,64 @@ QString makePicture(const QString &path, QSize size, QColor colour)
     p.end();
     image.save(path);
     return path;
+}
+
+// A text as long as its column allows, from a realistic seed.
+QString longest(const char *seed, int length)
+{
+    QString s;
+    while (s.size() < length) s += QString::fromLatin1(seed);
+    s.truncate(length);
+    if (s.endsWith(u' ')) s[s.size() - 1] = u'X';
+    return s;
+}
+
+// Where a text item's letters lie on its page (mm), from its font and alignment.
+QRectF inkOf(const report::Document &doc, const report::Item &it, int page)
+{
+    const QString text = it.pageText ? doc.pageText(it, page) : it.text;
+    if (text.isEmpty()) return {};
+    const bool wrap = it.wordWrap && it.rect.width() > 0;
+    const QSizeF size = report::measureText(text, it.font, wrap ? it.rect.width() : 0, wrap);
+    double x = it.rect.left(), y = it.rect.top();
+    if (it.rect.width() > 0) {
+        if (it.alignment & Qt::AlignRight) x = it.rect.right() - size.width();
+        else if (it.alignment & Qt::AlignHCenter) x += (it.rect.width() - size.width()) / 2;
+    }
+    if (it.alignment & Qt::AlignVCenter) y += std::max(0.0, (it.rect.height() - size.height()) / 2);
+    else if (it.alignment & Qt::AlignBottom) y += std::max(0.0, it.rect.height() - size.height());
+    return QRectF(QPointF(x, y), size);
+}
+
+// The faults of a laid-out document's plain texts: letters outside their box,
+// and two texts whose letters overlap.
+QStringList geometryFaults(const report::Document &doc)
+{
+    constexpr double tolerance = 0.1;  // mm
+    QStringList faults;
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        struct Placed {
+            QString text;
+            QRectF box, ink;
+        };
+        QList<Placed> texts;
+        for (const report::Item &it : doc.pages[size_t(page)].items) {
+            if (it.kind != report::Item::Kind::Text) continue;
+            const QRectF ink = inkOf(doc, it, page);
+            if (ink.isEmpty()) continue;
+            texts << Placed{it.pageText ? doc.pageText(it, page) : it.text, it.rect, ink};
+        }
+        for (const Placed &t : texts)
+            if (t.ink.right() > t.box.right() + tolerance || t.ink.bottom() > t.box.bottom() + tolerance)
+                faults << QStringLiteral("page %1: \"%2\" outside its box").arg(page + 1).arg(t.text);
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            for (qsizetype j = i + 1; j < texts.size(); ++j) {
+                const QRectF both = texts[i].ink.intersected(texts[j].ink);
+                if (both.width() > tolerance && both.height() > tolerance)
+                    faults << QStringLiteral("page %1: \"%2\" over \"%3\"").arg(page + 1).arg(texts[i].text, texts[j].text);
+            }
+    }
+    return faults;
 }
 
 }  // namespace
@@ -847,6 +906,99 @@ private slots:
         // A file that cannot be read prints the name again.
         setting(QString::fromLatin1(TReportTemplate::kLogoSetting), dir.filePath("missing.png"));
         QVERIFY(pdfText(render(chem1)).contains(QStringLiteral("Velmora Water Lab")));
+    }
+
+    // ---- the longest values the columns allow --------------------------------------------------
+
+    // Every lab layout with each value as long as its column allows: no text
+    // draws outside its box or over a neighbour (the pages go to
+    // VELMORA_SHOTS as pictures when it names a folder).
+    void longestValuesStayInTheirBoxes()
+    {
+        update(QStringLiteral("UPDATE Customer SET WSName = :w, ID = :i, Water_System_Sources = :s"),
+               {{"w", longest("Willow Mountain Mutual Water Co ", 50)},
+                {"i", longest("OR41000123456", 12)},
+                {"s", longest("WELL01/North Meadow Wellfield ", 50)}});
+        update(QStringLiteral("UPDATE CustAdd SET Name = :n, \"add\" = :a, City_st = :c, St = :t, Zip = :z"),
+               {{"n", longest("Willow Mountain Mutual Water Company District ", 65)},
+                {"a", longest("12345 Northwest Mountain View Road ", 35)},
+                {"c", longest("North Willamette Heights ", 26)},
+                {"t", "OR"},
+                {"z", "97301-1234"}});
+        const QVariantMap sample{{"Location", longest("Kitchen Faucet North ", 20)},
+                                 {"Location2", longest(" Building B Second Floor Break Room West ", 40)},
+                                 {"Col_by", longest("Jonathan Ameswort", 17)},
+                                 {"Recvd_by", "KLMNOP"},
+                                 {"Reported_by", "RRWWMMX"},
+                                 {"Tech", "MBWWMMX"},
+                                 {"Po", longest("PO-77812345-WMX", 15)},
+                                 {"Time_Collected", "12:45:30 PM"},
+                                 {"Time_received", "11:05:59 AM"}};
+        const QString attention = QStringLiteral("ATTN ") + longest("Maximilian Wetherington-Smythe ", 55);
+        const QString composition = longest("Raw water from the north wellfield before treatment ", 60);
+
+        microLab({{"Type_of_sample", longest("Routine Distribution ", 20)},
+                  {"Method", "CL C18 CS"},
+                  {"Prev_Lab", "20240315-00123"},
+                  {"Residual_CL2", "0.45 mg/lW"},
+                  {"Tech", "ATWWMMX"},
+                  {"Temp", "14.5 C"},
+                  {"TC_Abs_Prs", "Present"},
+                  {"Ecoli_Abs_Prs", "Present"},
+                  {"ProperContainer", false},
+                  {"Other", longest("Cap cracked and bottle not sealed ", 40)}},
+                 sample);
+        chemLab(ChemLab, 3, sample);
+        update(QStringLiteral("UPDATE LabsChem SET Test_desc = :d, Method = :m, Units = :u, Limits = :l, StateCode = :c, "
+                              "LabID = :i, Tech = :t, Qualifier = :q, AnalysisTime = :a, Certified = :e"),
+               {{"d", longest("Total Trihalomethanes and Haloacetic Acids ", 35)},
+                {"m", longest("SM 4500-CN E WMX", 15)},
+                {"u", longest("mg/l as CaCO3 total ", 20)},
+                {"l", longest("0.080 or less WMX", 15)},
+                {"c", "2950"},
+                {"i", longest("OR100001-WMXWMXWMXWM", 20)},
+                {"t", "CHWWMMX"},
+                {"q", "JWM"},
+                {"a", "12:45:30 PM"},
+                {"e", "YWMX"}});
+        update(QStringLiteral("UPDATE LabsChem SET Results = :r, DetLimit = :d WHERE Test_desc IS NOT NULL AND Results = '1.25'"),
+               {{"r", "123456.78901"}, {"d", "0.0001234567"}});
+
+        const QString shots = qEnvironmentVariable("VELMORA_SHOTS");
+        QStringList faults;
+        const auto check = [&](TReportTemplate &rpt) {
+            rpt.prepare();
+            const report::Document &doc = rpt.document();
+            for (const QString &f : geometryFaults(doc)) faults << rpt.objectName() + QStringLiteral(", ") + f;
+            if (!shots.isEmpty())
+                for (int page = 0; page < doc.pageCount(); ++page)
+                    doc.pageImage(page, 80).save(QStringLiteral("%1/%2-%3-%4.png")
+                                                     .arg(shots, rpt.objectName(), testsupport::engineName())
+                                                     .arg(page + 1));
+        };
+
+        showLab(MicroLab);
+        TqrxMicro1Full micro1(*lab, *cust);
+        micro1.qrlSiteAddress->text = TCustomerRules(db()).SiteAddress(Customer, 2);
+        check(micro1);
+        TQR_MicroRpt2 micro2(*lab, *cust);
+        micro2.QRLabelMethod1->text = longest("SM 9223B Colilert ", 15);
+        micro2.QRLabel_Contact->text = attention;
+        check(micro2);
+
+        showLab(ChemLab);
+        TQR_Chem1 chem1(*lab, *cust);
+        chem1.QRLabel_Contact->text = attention;
+        check(chem1);
+        TQR_ChemOSHD oshd(*lab, *cust);
+        oshd.QRLabel_Contact->text = attention;
+        oshd.QRLbBaseC->text = composition;
+        check(oshd);
+        TQR_ChemHD3 hd3(*lab, *cust);
+        hd3.QRLabel_Contact->text = attention;
+        hd3.QRLbBaseC->text = composition;
+        check(hd3);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // ---- worksheet and receipt -------------------------------------------------------------------

@@ -418,7 +418,12 @@ TdmCust::AddResult TdmCust::AddCustomer(const QString &typedCode, const QString 
         if (!name.isEmpty()) tblAddress->fieldByName(QStringLiteral("Name")).setValue(name);
         tblAddress->post();
 
-        ktuCheckActive(*Table_Customer);
+        // Opened on the new code alone: an indexed read of no rows, never the whole table.
+        Table_Customer->close();
+        data::TableDataset::RowFilter only;
+        only.equal = {{QStringLiteral("Customer_code"), code}};
+        Table_Customer->setRowFilter(only);
+        Table_Customer->open();
         Table_Customer->append();
         Table_Customer->fieldByName(QStringLiteral("Customer_code")).setValue(code);
         if (!name.isEmpty()) Table_Customer->fieldByName(QStringLiteral("WSName")).setValue(name);

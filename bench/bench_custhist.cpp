@@ -1,12 +1,14 @@
 // bench_custhist: the lab history listing every customer's labs ("R&efine"
-// with "This customer only" cleared), against the same selection read with a
-// bare QSqlQuery.
-//   history_refine_all: the window's Refine, then its grid scrolled to the last lab;
-//   bare_query:         the window's statement, prepared once, every row read whole.
+// with "This customer only" cleared), against the same page read with a bare
+// QSqlQuery.
+//   history_first_screen: the window's Refine, the first page of labs read
+//                         and shown in its grid;
+//   bare_first_page:      the statement of that page, prepared once, its rows
+//                         read whole.
 // Size option: --labs=N (default 100000) generated labs, a tenth as many
 // customers. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
 // a postgresql:// address, in a fresh schema of that database. Prints the
-// query plan and the ratio window/bare.
+// query plan, the ratio window/bare and the resident memory before and after.
 #include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
 #include "platform/data/DbGrid.h"
@@ -23,24 +25,34 @@
 #include <QSqlRecord>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
-void refineAll(benchmark::State &state, TfrmCustHist &window, TDMAcctAr &acct, int labs)
+// The process's resident memory now, in MB.
+long residentMb()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+void firstScreen(benchmark::State &state, TfrmCustHist &window, TDMAcctAr &acct, int rows)
 {
     for (auto _ : state) {
         window.BitBtnRefineClick();
-        acct.qryLabHist->last();
-        window.dbgLabList->scrollToBottom();
         QCoreApplication::processEvents();
-        if (acct.qryLabHist->recordCount() != labs) {
-            state.SkipWithError("not every lab was listed");
+        if (acct.qryLabHist->recordCount() != rows) {
+            state.SkipWithError("the first page was not listed");
             break;
         }
     }
 }
 
-void bareQuery(benchmark::State &state, data::Db &db, const QString &sql, int labs)
+void bareQuery(benchmark::State &state, data::Db &db, const QString &sql, const data::Params &params, int labs)
 {
     QSqlQuery q(db.qdb());
     q.setForwardOnly(true);
@@ -50,6 +62,7 @@ void bareQuery(benchmark::State &state, data::Db &db, const QString &sql, int la
     }
     qint64 checksum = 0;
     for (auto _ : state) {
+        for (auto it = params.cbegin(); it != params.cend(); ++it) q.bindValue(QLatin1Char(':') + it.key(), it.value());
         if (!q.exec()) {
             state.SkipWithError("the statement failed");
             return;
@@ -61,7 +74,7 @@ void bareQuery(benchmark::State &state, data::Db &db, const QString &sql, int la
             for (int c = 0; c < columns; ++c) checksum += q.value(c).toString().size();
         }
         q.finish();
-        if (rows != labs) {
+        if (rows < labs) {
             state.SkipWithError("not every lab was read");
             break;
         }
@@ -83,6 +96,7 @@ int main(int argc, char **argv)
                     benchgen::engineName(db), n.labs, n.customers, benchgen::seconds(timer));
         benchgen::analyze(db);
 
+        const long before = residentMb();
         ui::ScriptedSeam seam;
         TDMAcctAr acct(&db);
         DMAcctAr = &acct;
@@ -90,13 +104,17 @@ int main(int argc, char **argv)
         window.resize(1000, 560);
         window.show();
         window.SetLockCustomer(false);  // shown: lists all customers' labs once
+        // The statement and values of the first page as the window ran them.
         const QString sql = acct.qryLabHist->sql();
-        benchgen::printPlan(db, sql);
+        const data::Params params = acct.qryLabHist->params();
+        const int page = acct.qryLabHist->recordCount();
+        std::printf("first page: %d of %lld labs\n", page, n.labs);
+        benchgen::printPlan(db, sql, params);
 
-        const int listed = int(n.labs);
         benchgen::runBesideBare(
-            "history/bare", "history_refine_all", [&](benchmark::State &s) { refineAll(s, window, acct, listed); },
-            "bare_query", [&](benchmark::State &s) { bareQuery(s, db, sql, listed); });
+            "history/bare", "history_first_screen", [&](benchmark::State &s) { firstScreen(s, window, acct, page); },
+            "bare_first_page", [&](benchmark::State &s) { bareQuery(s, db, sql, params, page); });
+        std::printf("resident memory: %ld MB before the window, %ld MB after the runs\n", before, residentMb());
         if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
         DMAcctAr = nullptr;
     });

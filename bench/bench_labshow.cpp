@@ -3,12 +3,16 @@
 //   lab_window_locate: the window's Locate (stray rows looked for, the number
 //                      completed, the lab, its result rows with their test
 //                      lookups, its customer, addresses and sources), two labs
-//                      in turn so that each Locate reads a lab afresh;
+//                      of one customer in turn so that each Locate reads a lab
+//                      afresh;
 //   bare_queries:      the same statements, each prepared once, with plain
 //                      QSqlQuery: the look for keyless rows, the lab row, its
 //                      result rows in order, its microbiology row, the
 //                      customer, its addresses and its sources, each row read
-//                      whole.
+//                      whole;
+//   lab_window_locate_other_customer, bare_queries_other_customer: the same
+//                      with labs of two customers in turn, so that each Locate
+//                      also shows another customer.
 // Size option: --labs=N (default 100000) generated labs, a tenth as many
 // customers. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
 // a postgresql:// address, in a fresh schema of that database. Prints the
@@ -40,11 +44,17 @@ namespace {
 constexpr int kRows = 50;
 const QString kLabA = QStringLiteral("29991230-001");
 const QString kLabB = QStringLiteral("29991230-002");
+const QString kLabC = QStringLiteral("29991230-003");  // of the other customer
 
-// Two labs of 50 chemistry rows for a generated customer.
-QString addLabs(data::Db &db)
+// Labs A and B of 50 chemistry rows for a generated customer, lab C for
+// another one; returns the two customers' codes.
+QStringList addLabs(data::Db &db)
 {
-    const QString customer = db.scalar(QStringLiteral("SELECT Customer_code FROM CustSrc ORDER BY Customer_code LIMIT 1")).toString();
+    QStringList customers;
+    QSqlQuery withSources = db.exec(QStringLiteral("SELECT DISTINCT Customer_code FROM CustSrc ORDER BY Customer_code")
+                                    + db.limitClause(2));
+    while (withSources.next()) customers << withSources.value(0).toString();
+    withSources.finish();
     data::Transaction tx(db);
     QSqlQuery tests = db.exec(QStringLiteral("SELECT Test_Code, Test_Desc, Method, Units, Limits FROM Tests ORDER BY Test_Code"));
     QList<QStringList> catalogue;
@@ -52,7 +62,8 @@ QString addLabs(data::Db &db)
         catalogue << QStringList{tests.value(0).toString(), tests.value(1).toString(), tests.value(2).toString(),
                                  tests.value(3).toString(), tests.value(4).toString()};
     tests.finish();
-    for (const QString &lab : {kLabA, kLabB}) {
+    for (const QString &lab : {kLabA, kLabB, kLabC}) {
+        const QString customer = customers.value(lab == kLabC ? 1 : 0);
         db.exec(QStringLiteral("INSERT INTO Labs (LabNo, Customer_code, TestType, Date_received, Po, SourceID) "
                                "VALUES (:n, :c, 'C', :d, 'PO-1', 'SRC-1')"),
                 {{QStringLiteral("n"), lab}, {QStringLiteral("c"), customer}, {QStringLiteral("d"), QDate(2999, 12, 30)}})
@@ -75,7 +86,7 @@ QString addLabs(data::Db &db)
         }
     }
     tx.commit();
-    return customer;
+    return customers;
 }
 
 // The statements the bare side runs, as the lab window's views run them.
@@ -117,13 +128,13 @@ void printPlans(data::Db &db, const QString &customer)
 // settings files in a folder of their own.
 struct World {
     data::Db &db;
-    QString customer;
+    QStringList customers;  // of labs A and B, of lab C
     QTemporaryDir dir;
     App program;
     TDataModule_Lab1 &lab;
     TForm_Lab1 &window;
-    explicit World(data::Db &d, const QString &c)
-        : db(d), customer(c),
+    explicit World(data::Db &d, const QStringList &c)
+        : db(d), customers(c),
           program(TfrmMain::Options{{}, QCoreApplication::applicationFilePath(), dir.filePath(QStringLiteral("velmora.INI")),
                                     dir.filePath(QStringLiteral("velmora.USR"))},
                   &d),
@@ -133,11 +144,17 @@ struct World {
     }
 };
 
-void windowLocate(benchmark::State &state, World &w)
+// The two labs located in turn: A and B (one customer), or A and C (two).
+QString labOf(int i, bool otherCustomer)
+{
+    return i % 2 ? kLabA : otherCustomer ? kLabC : kLabB;
+}
+
+void windowLocate(benchmark::State &state, World &w, bool otherCustomer)
 {
     int i = 0;
     for (auto _ : state) {
-        w.window.Edit_LabLocate->setText(++i % 2 ? kLabA : kLabB);
+        w.window.Edit_LabLocate->setText(labOf(++i, otherCustomer));
         w.window.BitBtn_LocateClick();
         if (w.lab.Query_LabChem->recordCount() != kRows) {
             state.SkipWithError("the lab was not shown");
@@ -146,7 +163,7 @@ void windowLocate(benchmark::State &state, World &w)
     }
 }
 
-void bareQueries(benchmark::State &state, World &w)
+void bareQueries(benchmark::State &state, World &w, bool otherCustomer)
 {
     // Each statement prepared once, then bound and run: the least the rows can cost.
     const std::vector<Statement> list = statements(w.db);
@@ -163,12 +180,13 @@ void bareQueries(benchmark::State &state, World &w)
     int i = 0;
     qint64 checksum = 0;
     for (auto _ : state) {
-        const QString lab = ++i % 2 ? kLabA : kLabB;
+        const QString lab = labOf(++i, otherCustomer);
+        const QString customer = w.customers.value(lab == kLabC ? 1 : 0);
         int rows = 0;
         for (size_t k = 0; k < prepared.size(); ++k) {
             QSqlQuery &q = *prepared[k];
             if (list[k].sql.contains(QLatin1String(":v")))
-                q.bindValue(QStringLiteral(":v"), list[k].byCustomer ? w.customer : lab);
+                q.bindValue(QStringLiteral(":v"), list[k].byCustomer ? customer : lab);
             if (!q.exec()) {
                 state.SkipWithError("a statement failed");
                 return;
@@ -197,18 +215,26 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         const benchgen::Counts n = benchgen::generate(db, benchgen::labsOptions(labs));
-        const QString customer = addLabs(db);
+        const QStringList customers = addLabs(db);
         std::printf("Engine: %s; %lld labs, %lld chemistry rows, %lld customers (generated in %.1f s)\n",
                     benchgen::engineName(db), n.labs, n.chemistryRows, n.customers,
                     benchgen::seconds(timer));
         benchgen::analyze(db);
-        printPlans(db, customer);
+        printPlans(db, customers.value(0));
 
         ui::ScriptedSeam seam;
-        World w(db, customer);
-        benchgen::runBesideBare(
-            "lab window/bare", "lab_window_locate", [&w](benchmark::State &s) { windowLocate(s, w); }, "bare_queries",
-            [&w](benchmark::State &s) { bareQueries(s, w); });
+        World w(db, customers);
+        auto add = [](const char *name, std::function<void(benchmark::State &)> body) {
+            benchmark::RegisterBenchmark(name, std::move(body))->Unit(benchmark::kMillisecond)->UseRealTime();
+        };
+        add("lab_window_locate", [&w](benchmark::State &s) { windowLocate(s, w, false); });
+        add("bare_queries", [&w](benchmark::State &s) { bareQueries(s, w, false); });
+        add("lab_window_locate_other_customer", [&w](benchmark::State &s) { windowLocate(s, w, true); });
+        add("bare_queries_other_customer", [&w](benchmark::State &s) { bareQueries(s, w, true); });
+        benchgen::runAndPrintRatios({
+            {"lab window/bare", "lab_window_locate", "bare_queries"},
+            {"lab window, other customer/bare", "lab_window_locate_other_customer", "bare_queries_other_customer"},
+        });
         if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
     });
 }

@@ -804,6 +804,10 @@ void TableDataset::setIndexFieldNames(const QString &fields)
 // Reads the table whole, or its first page (TablePages.cpp).
 void TableDataset::doOpen()
 {
+    if (table_.isEmpty()) {
+        QueryDataset::doOpen();
+        return;
+    }
     moreBefore_ = moreAfter_ = false;
     firstKey_.clear();
     lastKey_.clear();

@@ -141,11 +141,14 @@ public:
     QString indexFieldNames() const { return index_; }
 
     // Rows the database selects: each field equal to its value (a null value:
-    // the field is null), and the first field of the order from low
-    // (inclusive) up to high (exclusive), bytewise; an invalid bound is open.
+    // the field is null), the first field of the order from low (inclusive)
+    // up to high (exclusive), bytewise (an invalid bound is open), and the
+    // conditions of where: the caller's own text, values only through params.
     struct RowFilter {
         QList<QPair<QString, QVariant>> equal;
         QVariant low, high;
+        QStringList where;
+        Params params;
     };
     // An open dataset reads its first rows again.
     void setRowFilter(const RowFilter &filter);
@@ -160,6 +163,14 @@ public:
     void setPageRows(int rows);
     int pageRows() const { return pageRows_; }
 
+    // Columns of another table beside each row: the table LEFT JOIN other on
+    // the key column both have, so a row without a partner is read with
+    // them null. Names are checked against the schema; column names in the
+    // order, the row filter and locate are the table's own. Empty: none.
+    void setJoin(const QString &other, const QString &key, const QStringList &columns);
+
+    // Without a table name the dataset opens its SQL text as a QueryDataset does.
+
 protected:
     void doOpen() override;
     void doRefresh() override;
@@ -172,12 +183,15 @@ private:
     QString table_;
     QString index_;
     RowFilter rowFilter_;
+    QString joinTable_, joinKey_;
+    QStringList joinColumns_;
     int pageRows_ = 0;
     bool moreBefore_ = false, moreAfter_ = false;
     QVariantList firstKey_, lastKey_;  // order values of the first and last row held
 
     QString realTable() const;
     QStringList orderColumns() const;
+    QString column(const QString &name) const;  // quoted, and qualified when joined
     QString selectSql(const QString &segment, bool backward, int limit, Params &p) const;
     QStringList segments(const QVariantList &key, bool backward, bool inclusive, Params &p) const;
     int readRows(const QStringList &segs, bool backward, int limit, const Params &p, bool viaOpen);

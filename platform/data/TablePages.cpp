@@ -97,6 +97,20 @@ void TableDataset::setPageRows(int rows)
     pageRows_ = std::max(rows, 0);
 }
 
+void TableDataset::setJoin(const QString &other, const QString &key, const QStringList &columns)
+{
+    if (active()) close();
+    joinTable_ = other;
+    joinKey_ = key;
+    joinColumns_ = columns;
+}
+
+QString TableDataset::column(const QString &name) const
+{
+    const QString quoted = quotedName(name);
+    return joinTable_.isEmpty() ? quoted : quotedName(realTable()) + QLatin1Char('.') + quoted;
+}
+
 QString TableDataset::realTable() const
 {
     return database().checkTable(table_);
@@ -121,7 +135,7 @@ QString TableDataset::selectSql(const QString &segment, bool backward, int limit
     QStringList where;
     int n = 0;
     for (const auto &[field, value] : rowFilter_.equal) {
-        const QString col = quotedName(db.checkColumn(real, field));
+        const QString col = column(db.checkColumn(real, field));
         if (!value.isValid() || value.isNull()) {
             where << col + QLatin1String(" IS NULL");
             continue;
@@ -132,20 +146,30 @@ QString TableDataset::selectSql(const QString &segment, bool backward, int limit
     }
     if (!order.isEmpty()) {
         if (rowFilter_.low.isValid()) {
-            where << quotedName(order.first()) + QLatin1String(" >= :rflow");
+            where << column(order.first()) + QLatin1String(" >= :rflow");
             p.insert(QStringLiteral("rflow"), rowFilter_.low);
         }
         if (rowFilter_.high.isValid()) {
-            where << quotedName(order.first()) + QLatin1String(" < :rfhigh");
+            where << column(order.first()) + QLatin1String(" < :rfhigh");
             p.insert(QStringLiteral("rfhigh"), rowFilter_.high);
         }
     }
+    for (const QString &condition : rowFilter_.where) where << QLatin1Char('(') + condition + QLatin1Char(')');
+    for (auto it = rowFilter_.params.cbegin(); it != rowFilter_.params.cend(); ++it) p.insert(it.key(), it.value());
     if (!segment.isEmpty()) where << segment;
     QString sql = QStringLiteral("SELECT * FROM ") + quotedName(real);
+    if (!joinTable_.isEmpty()) {
+        const QString other = db.checkTable(joinTable_), table = quotedName(real), joined = quotedName(other);
+        QStringList cols{table + QLatin1String(".*")};
+        for (const QString &c : joinColumns_) cols << joined + QLatin1Char('.') + quotedName(db.checkColumn(other, c));
+        sql = QLatin1String("SELECT ") + cols.join(QLatin1String(", ")) + QLatin1String(" FROM ") + table
+              + QLatin1String(" LEFT JOIN ") + joined + QLatin1String(" ON ") + joined + QLatin1Char('.')
+              + quotedName(db.checkColumn(other, joinKey_)) + QLatin1String(" = ") + column(db.checkColumn(real, joinKey_));
+    }
     if (!where.isEmpty()) sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
     if (!order.isEmpty()) {
         QStringList cols;
-        for (const QString &c : order) cols << quotedName(c) + (backward ? QLatin1String(" DESC") : QLatin1String(""));
+        for (const QString &c : order) cols << column(c) + (backward ? QLatin1String(" DESC") : QLatin1String(""));
         sql += QLatin1String(" ORDER BY ") + cols.join(QLatin1String(", "));
     }
     if (limit > 0) sql += db.limitClause(limit);
@@ -160,7 +184,7 @@ QStringList TableDataset::segments(const QVariantList &key, bool backward, bool 
 {
     const QStringList order = orderColumns();
     QStringList quotedCols;
-    for (const QString &c : order) quotedCols << quotedName(c);
+    for (const QString &c : order) quotedCols << column(c);
     const QString op = QLatin1String(backward ? "<" : ">") + QLatin1String(inclusive ? "=" : "");
     for (int i = 0; i < key.size(); ++i) p.insert(QStringLiteral("k%1").arg(i), key[i]);
     QStringList names;
@@ -256,6 +280,10 @@ void TableDataset::doRefresh()
 {
     // A window that starts at the first row reads from the start again;
     // otherwise from its first row, as many rows as it held.
+    if (table_.isEmpty()) {
+        doOpen();
+        return;
+    }
     if (pageRows_ == 0 || index_.isEmpty() || !moreBefore_ || firstKey_.isEmpty()) {
         doOpen();
         takeKeys(0, false);
@@ -355,7 +383,7 @@ int TableDataset::doSeek(const QStringList &fields, const QVariantList &values, 
     // between spellings are never read. -1 when the spellings do not settle
     // (the database then compares each row of the range).
     auto seekAnyCase = [&](const QString &text) -> int {
-        const QString col = quotedName(order.first());
+        const QString col = column(order.first());
         const QString folded = foldCase(text);
         const QString high = highestCase(text) + QChar(0xFFFF);
         QString low = lowestCase(text);
@@ -394,7 +422,7 @@ int TableDataset::doSeek(const QStringList &fields, const QVariantList &values, 
         const Field *f = findField(fields[i]);
         if (!f || !f->isData() || !db.table(real).column(fields[i])) return -1;  // not a column: the rows held
         const QString colName = db.checkColumn(real, fields[i]);
-        const QString col = quotedName(colName);
+        const QString col = column(colName);
         const QString name = QStringLiteral("m%1").arg(i);
         const QVariant v = values.value(i);
         const bool text = f->type() == ColType::Text || f->type() == ColType::Memo;

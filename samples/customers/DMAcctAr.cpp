@@ -136,8 +136,11 @@ TDMAcctAr::TDMAcctAr(data::Db *db, QObject *parent) : QObject(parent), db_(db)
     qStatementInt_->addField({QStringLiteral("Customer_code"), data::ColType::Text, 12});
     qStatementInt_->addField({SumOfBalance, data::ColType::Money, 0});
 
-    qryLabHist = query("qryLabHist", QStringLiteral("SELECT * FROM Labs WHERE Customer_code = :Customer_code ORDER BY LabNo"),
-                       true);
+    // A table dataset without a table runs its text; the lab history gives it
+    // the table when it reads the labs in pages.
+    qryLabHist = new data::TableDataset(db, QStringLiteral("qryLabHist"), QString(), this);
+    qryLabHist->setSql(QStringLiteral("SELECT * FROM Labs WHERE Customer_code = :Customer_code ORDER BY LabNo"));
+    qryLabHist->setRequestLive(true);
     // A lab on an invoice or with a payment stays: its invoice would lose a
     // line, a payment its lab. The conditions hold at the moment of the delete.
     qryLabDelete = query("qryLabDelete",

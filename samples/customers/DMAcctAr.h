@@ -95,7 +95,7 @@ public:
     data::DataSource *DataSource_Temp1;
     data::QueryDataset *Query_Temp2;        // scratch (EDI export, isRouteCustomer)
     data::QueryDataset *qStatementInt_;     // per customer the balance of invoices aged 30 days and more
-    data::QueryDataset *qryLabHist;         // a customer's labs (live); set by the lab history
+    data::TableDataset *qryLabHist;         // a customer's labs (live); set by the lab history, read in pages there
     data::QueryDataset *qryLabDelete;       // deletes the Labs row of :CustCode and :LabNo, neither invoiced nor paid
 
     // Parameter names.

@@ -30,6 +30,22 @@ QString text(const data::Dataset &ds, const char *field)
     return f ? f->asString() : QString();
 }
 
+// Reads the query's rows for the parameter's new value. Rows shown in browse
+// state are read in place (Dataset::requery): the fields stay, and so do the
+// bound controls and grids, where a close and an open would empty and rebuild
+// them. A query in edit or insert state is closed first, which drops the edit.
+void readOn(data::QueryDataset &q, const QString &param, const QVariant &value)
+{
+    if (q.active() && !q.inWriteState()) {
+        q.setParam(param, value);
+        q.requery();
+        return;
+    }
+    q.close();
+    q.setParam(param, value);
+    q.open();
+}
+
 }  // namespace
 
 TdmCust::TdmCust(data::Db *db, QObject *parent) : QObject(parent), db_(db)
@@ -158,32 +174,24 @@ void TdmCust::customerScrolled()
     // The addresses follow the customer row (or, without one, the code asked for).
     const QString code = Query_Customer->isEmpty() ? Query_Customer->param(ParamCustomer).toString()
                                                    : text(*Query_Customer, "Customer_code");
-    Query_Address->close();
-    Query_Address->setParam(ParamAddress, code);
-    Query_Address->open();
+    readOn(*Query_Address, ParamAddress, code);
 }
 
 void TdmCust::Sync_Customer(const QString &code)
 {
-    Query_Customer->close();
-    Query_Customer->setParam(ParamCustomer, code);
-    Query_Customer->open();
+    readOn(*Query_Customer, ParamCustomer, code);
 }
 
 void TdmCust::Sync_Address(const QString &code)
 {
-    Query_Address->close();
-    Query_Address->setParam(ParamAddress, code);
-    Query_Address->open();
+    readOn(*Query_Address, ParamAddress, code);
 }
 
 void TdmCust::Sync_SourceID(const QString &code, const QString &source)
 {
     if (source.isEmpty()) return;
     Query_Source->setFiltered(false);
-    Query_Source->close();
-    Query_Source->setParam(ParamSource, code);
-    Query_Source->open();
+    readOn(*Query_Source, ParamSource, code);
     if (source != QLatin1String("*") && source.toUtf8() > QByteArrayLiteral(" ")) {
         Query_Source->setFilter([source](data::Dataset &ds) { return text(ds, "WSFSTATECODE") == source; });
         Query_Source->setFiltered(true);
@@ -437,7 +445,12 @@ TdmCust::AddResult TdmCust::AddCustomer(const QString &typedCode, const QString 
         if (!name.isEmpty()) tblAddress->fieldByName(QStringLiteral("Name")).setValue(name);
         tblAddress->post();
 
-        ktuCheckActive(*Table_Customer);
+        // Opened on the new code alone: an indexed read of no rows, never the whole table.
+        Table_Customer->close();
+        data::TableDataset::RowFilter only;
+        only.equal = {{QStringLiteral("Customer_code"), code}};
+        Table_Customer->setRowFilter(only);
+        Table_Customer->open();
         Table_Customer->append();
         Table_Customer->fieldByName(QStringLiteral("Customer_code")).setValue(code);
         if (!name.isEmpty()) Table_Customer->fieldByName(QStringLiteral("WSName")).setValue(name);

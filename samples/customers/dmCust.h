@@ -121,7 +121,7 @@ public:
     data::QueryDataset *Query_Address;        // CustAdd by :Customer_code, by Atype (live)
     data::TableDataset *tblAddress;           // CustAdd, by code and type, read in pages
     data::DataSource *DataSource_Address;     // tblAddress or Query_Address
-    data::TableDataset *Table_Customer;       // Customer, by code
+    data::TableDataset *Table_Customer;       // Customer, by code; opened by AddCustomer on the new code alone
     data::QueryDataset *Query_Source;         // CustSrc by :customer_code, by WSFSTATECODE (live)
     data::DataSource *DataSource_Source;
     data::QueryDataset *Query_MailingLabels;  // rebuilt by the mailing labels

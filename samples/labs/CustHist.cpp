@@ -35,6 +35,8 @@ namespace {
 
 const QString kCustomer = QStringLiteral("Customer_Code");
 const QString kLabNo = QStringLiteral("LabNo");
+// Rows of a page of the list: a screen and more.
+constexpr int kPageRows = 60;
 
 // The labs with their customer's name; a lab without a customer row keeps an empty name.
 const QString kSelect = QStringLiteral(
@@ -267,7 +269,7 @@ TForm_Lab1 *TfrmCustHist::labWindow() const { return LabWindow ? LabWindow : For
 
 void TfrmCustHist::GetLabInformation(const QString &code)
 {
-    data::QueryDataset &q = *acct_.qryLabHist;
+    data::TableDataset &q = *acct_.qryLabHist;
     q.close();
     QStringList where;
     data::Params params;
@@ -310,6 +312,24 @@ void TfrmCustHist::GetLabInformation(const QString &code)
         where << QStringLiteral("Labs.Invoice_no = :InvoiceNo");
         params.insert(QStringLiteral("InvoiceNo"), jFilterInvoice);
     }
+    ui::BusyCursor busy;
+    // By lab number, without a narrowing of an index of its own (cut-off,
+    // invoice, not reported), the list can be every lab: read in pages of
+    // the lab number (the key, or labs_customer after the customer).
+    if (labSort() == SortLabNumber && !chkCutOffDate->isChecked() && jFilterInvoice <= 0
+        && selectOption() != SelectNotReported) {
+        q.setTableName(QStringLiteral("Labs"));
+        q.setIndexFieldNames(kLabNo);
+        q.setJoin(QStringLiteral("Customer"), kCustomer, {QStringLiteral("WSName")});
+        q.setPageRows(kPageRows);
+        q.setRowFilter({{}, {}, {}, where, params});
+        q.open();
+        return;
+    }
+    q.setTableName(QString());
+    q.setPageRows(0);
+    q.setJoin({}, {}, {});
+    q.setRowFilter({});
     QString sql = kSelect;
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     // A cut-off over all customers: the order is written as expressions, so that
@@ -323,7 +343,6 @@ void TfrmCustHist::GetLabInformation(const QString &code)
     q.setSql(sql);
     q.clearParams();
     for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
-    ui::BusyCursor busy;
     q.open();
 }
 
@@ -398,7 +417,7 @@ void TfrmCustHist::Invoices1Click()
 
 void TfrmCustHist::Delete1Click()
 {
-    data::QueryDataset &q = *acct_.qryLabHist;
+    data::TableDataset &q = *acct_.qryLabHist;
     if (!q.active() || q.isEmpty()) return;
     if (ui::seam().message(QStringLiteral("Are you sure you want to Delete this Lab?"), ui::Seam::Icon::Question,
                            ui::Seam::Button::Yes | ui::Seam::Button::No, QString(), ui::Seam::Button::Yes)

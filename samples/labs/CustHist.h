@@ -11,7 +11,9 @@
 // Selection: the customer, cut-off, option and invoice conditions enter only
 // when they apply, each value bound. A lab is invoiced when its Invoice_no is
 // above 0. The cut-off compares dates. "Reported Date" lists unreported labs
-// first, on both engines, each group by lab number.
+// first, on both engines, each group by lab number. Listed by lab number
+// without a cut-off, an invoice number or "Not Reported", the list can hold
+// every lab: it is read in keyset pages of the lab number, never whole.
 #include "platform/ui/Lazy.h"
 #include <QDate>
 #include <QWidget>

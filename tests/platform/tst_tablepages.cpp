@@ -209,6 +209,53 @@ private slots:
         QCOMPARE(walk(*d, false), all);
     }
 
+    // Another table's columns beside each row (a row without a partner has
+    // them null) and conditions of the caller's own: pages both ways, and
+    // locate on columns both tables have (code, name) reads the table's own.
+    void joinedColumnsAndConditions()
+    {
+        Db &db = t->db();
+        data::applySchemaScript(db, QStringLiteral(
+            "CREATE TABLE owner (code VARCHAR(12) NOT NULL PRIMARY KEY, name VARCHAR(40), label VARCHAR(20));"));
+        db.refreshCatalogue();
+        for (const char *code : {"C01", "C05", "C31"})
+            db.exec(QStringLiteral("INSERT INTO owner (code, name, label) VALUES (:c, 'Owner', :l)"),
+                    {{"c", code}, {"l", QStringLiteral("of ") + QLatin1String(code)}});
+        QStringList expected;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT code FROM addr WHERE kind = 'a' ORDER BY name, code, kind"));
+        while (q.next()) expected << q.value(0).toString();
+        q.finish();
+
+        auto d = byName(3);
+        d->setJoin(QStringLiteral("owner"), QStringLiteral("code"), {QStringLiteral("label")});
+        d->setRowFilter({{}, {}, {}, {QStringLiteral("addr.kind = :kind")}, {{QStringLiteral("kind"), QStringLiteral("a")}}});
+        d->open();
+        QCOMPARE(d->recordCount(), 3);
+        QCOMPARE(walk(*d, false), expected);
+        QCOMPARE(walk(*d, true), expected);
+        QVERIFY(d->locate("code", "C31"));
+        QCOMPARE(d->fieldByName("label").asString(), QStringLiteral("of C31"));
+        QVERIFY(d->recordCount() < int(expected.size()));
+        QVERIFY(d->locate("code", "C02"));
+        QVERIFY(d->fieldByName("label").isNull());
+        QVERIFY(!d->locate("code", "C03"));  // kind b
+        const QString name = d->fieldByName("name").asString();
+        QVERIFY(d->locate(QStringList{"name"}, QVariantList{name.toUpper()}, {true, false}));
+        QCOMPARE(d->fieldByName("name").asString(), name);
+        d->refresh();
+        QCOMPARE(d->fieldByName("name").asString(), name);
+
+        // Without a table name its own statement runs, read whole.
+        auto text = std::make_unique<TableDataset>(&db, QStringLiteral("qText"), QString());
+        text->setSql(QStringLiteral("SELECT code FROM addr WHERE kind = :k ORDER BY code"));
+        text->setParam(QStringLiteral("k"), QStringLiteral("b"));
+        text->open();
+        QCOMPARE(text->recordCount(), 14);
+        QVERIFY(!text->canFetchMore());
+        text->refresh();
+        QCOMPARE(text->recordCount(), 14);
+    }
+
     // A refresh reads the window again from its first row and keeps the
     // current row by its key; a row another connection added is found by
     // locate and read in its place.

@@ -19,6 +19,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <memory>
+
 using testsupport::count;
 
 namespace {
@@ -141,6 +144,7 @@ private slots:
     void addCustomerRefused_data();
     void addCustomerRefused();
     void addCustomerReportsUnknownDefaults();
+    void addCustomerReadsNoWholeTable();
     void addDialogEmptiesOnShow();
     void controlCharactersRefused_data();
     void controlCharactersRefused();
@@ -494,6 +498,38 @@ void TestCustomerLookup::addCustomerReportsUnknownDefaults()
     QCOMPARE(user->shown().last().icon, ui::Seam::Icon::Warning);
     QCOMPARE(lookup->result(), int(QDialog::Accepted));
     QCOMPARE(db().scalar("SELECT Cust_Cat FROM Customer WHERE Customer_code = 'ALDER'").toString(), QStringLiteral("2"));
+}
+
+// Adding to long tables (300 more customers and addresses) reads the new
+// code's rows and a page of the list: no dataset of the customer module holds
+// more than a page at any step of the add.
+void TestCustomerLookup::addCustomerReadsNoWholeTable()
+{
+    addManyCustomers();
+    {
+        data::Transaction tx(db());
+        for (int i = 0; i < 300; ++i)
+            db().exec(QStringLiteral("INSERT INTO Customer (Customer_code, WSName) VALUES (:c, :n)"),
+                      {{"c", QStringLiteral("Q%1").arg(i, 3, 10, QLatin1Char('0'))}, {"n", "Quarry Water"}});
+        tx.commit();
+    }
+    auto most = std::make_shared<int>(0);
+    for (data::Dataset *ds : cust->findChildren<data::Dataset *>())
+        for (data::Dataset::Handler *h : {&ds->afterOpen, &ds->afterRefresh, &ds->afterPost, &ds->afterScroll})
+            *h = [was = *h, most](data::Dataset &d) {
+                *most = std::max(*most, d.recordCount());
+                if (was) was(d);
+            };
+    showLookup();
+    *most = 0;
+    answerAdd(QStringLiteral("alder"), QStringLiteral("Alder Creek Water Co"));
+    QTest::mouseClick(lookup->Button_Add, Qt::LeftButton);
+    QCOMPARE(lookup->result(), int(QDialog::Accepted));
+    QCOMPARE(current(), QStringLiteral("ALDER"));
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Customer"), 301);
+    QCOMPARE(db().scalar("SELECT WSName FROM Customer WHERE Customer_code = 'ALDER'").toString(),
+             QStringLiteral("Alder Creek Water Co"));
+    QVERIFY2(*most > 0 && *most < 100, qPrintable(QString::number(*most)));
 }
 
 void TestCustomerLookup::addDialogEmptiesOnShow()

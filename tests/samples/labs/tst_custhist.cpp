@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "platform/data/DbGrid.h"
@@ -81,6 +82,7 @@ private slots:
     void doubleClickWhileTheLabWindowIsShown();
     void labSavedAtAnotherDesk();
     void shownListFollowsAnotherDesk();
+    void everyLabReadInPages();
     void queryPlans_data();
     void queryPlans();
     void screenshot();
@@ -669,6 +671,56 @@ void TestCustHist::shownListFollowsAnotherDesk()
     QCOMPARE(listed().last(), QString("20091108-002"));
     QCOMPARE(current(), QString("20091106-001"));
     QCOMPARE(current("Date_Reported"), QString("11/14/2009"));
+}
+
+// "This customer only" cleared lists every lab: a page at first, the next
+// ones as the operator walks the grid with the keys, every lab once and in
+// order; a lab far down is found again after a delete before it.
+void TestCustHist::everyLabReadInPages()
+{
+    data::Db &db = w->db();
+    {
+        data::Transaction tx(db);
+        for (int i = 1; i <= 300; ++i)
+            db.exec("INSERT INTO Labs (LabNo, Customer_code, TestType) VALUES (:n, :c, 'C')",
+                    {{"n", QString("20091201-%1").arg(i, 3, 10, QChar('0'))}, {"c", i % 2 ? "CUST1" : "CUST2"}});
+        tx.commit();
+    }
+    QStringList every;
+    QSqlQuery q = db.exec("SELECT LabNo FROM Labs ORDER BY LabNo");
+    while (q.next()) every << q.value(0).toString();
+    q.finish();
+    QCOMPARE(every.size(), 309);
+
+    shown();
+    win->lblCustCode->setText("CUST1");
+    QTest::mouseClick(win->chkFilterCust, Qt::LeftButton);
+    QVERIFY(!win->LockCustomer());
+    QCOMPARE(current(), every.first());
+    QVERIFY2(list().recordCount() < 100, qPrintable(QString::number(list().recordCount())));
+    QVERIFY(win->dbgLabList->model()->rowCount() < 100);
+
+    win->dbgLabList->setFocus();
+    QStringList walked{current()};
+    for (int i = 1; i < every.size(); ++i) {
+        QTest::keyClick(win->dbgLabList, Qt::Key_Down);
+        walked << current();
+    }
+    QCOMPARE(walked, every);
+    QCOMPARE(current("WSName"), QString("Hilltop Mobile Park"));  // 20091201-300, CUST2
+    QTest::keyClick(win->dbgLabList, Qt::Key_Up);
+    QCOMPARE(current("WSName"), QString("Riverbend Water District"));
+    QTest::keyClick(win->dbgLabList, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(current(), every.first());
+
+    // Deleting the lab before a lab far down stands on that one afterwards.
+    win->BitBtnRefineClick();
+    QVERIFY(list().locate("LabNo", QString("20091201-250")));
+    w->user->answer(Button::Yes);
+    win->Delete1Click();
+    QCOMPARE(current(), QString("20091201-249"));
+    QVERIFY(list().recordCount() < 200);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM Labs").toInt(), 308);
 }
 
 void TestCustHist::queryPlans_data()

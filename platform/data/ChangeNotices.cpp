@@ -231,13 +231,17 @@ bool ChangeNotices::listenOnMain(bool on)
     return true;
 }
 
+// What arrived together counts once per table.
 void ChangeNotices::takeNotifications(PGconn *conn)
 {
     if (!conn) return;
+    QStringList tables;
     while (PGnotify *n = PQ_FN(PQnotifies)(conn)) {
-        received(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
+        const QString table = received(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
+        if (!table.isEmpty() && !tables.contains(table)) tables << table;
         PQ_FN(PQfreemem)(n);
     }
+    for (const QString &table : std::as_const(tables)) raise(table);
 }
 
 // Every table counts as changed once: datasets read again at their next read.
@@ -363,12 +367,12 @@ void ChangeNotices::arm()
     q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait));
 }
 
-void ChangeNotices::received(const QString &name, const QString &payload)
+QString ChangeNotices::received(const QString &name, const QString &payload) const
 {
     // The payload is "<table>:<backend>"; this connection's own changes were noted when made.
     const qsizetype colon = payload.lastIndexOf(QLatin1Char(':'));
-    if (name != channel_ || colon <= 0 || QStringView(payload).mid(colon + 1) == ownBackend_) return;
-    raise(payload.left(colon).toLower());
+    if (name != channel_ || colon <= 0 || QStringView(payload).mid(colon + 1) == ownBackend_) return {};
+    return payload.left(colon).toLower();
 }
 
 void ChangeNotices::raise(const QString &lowerTable)

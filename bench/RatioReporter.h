@@ -2,13 +2,16 @@
 // A console reporter that also prints the ratio of two benchmarks' mean real times.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <numeric>
 #include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace benchgen {
 
@@ -23,25 +26,36 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            auto &t = times_[run.run_name.function_name];
-            t.first += run.GetAdjustedRealTime();
-            ++t.second;
+            times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
         }
     }
 
+    // The ratio of the means; with repetitions also the spread of the ratios
+    // of the repetitions taken pairwise (the n-th of one beside the n-th of the other).
     void printRatio(const char *label, const std::string &dataset, const std::string &bare) const
     {
         const auto d = times_.find(dataset), q = times_.find(bare);
-        if (d == times_.end() || q == times_.end() || q->second.first <= 0) {
+        const auto mean = [](const std::vector<double> &v) { return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); };
+        if (d == times_.end() || q == times_.end() || mean(q->second) <= 0) {
             std::printf("ratio %s: n/a\n", label);
             return;
         }
-        const double ratio = (d->second.first / d->second.second) / (q->second.first / q->second.second);
-        std::printf("ratio %s: %.2f\n", label, ratio);
+        std::printf("ratio %s: %.2f\n", label, mean(d->second) / mean(q->second));
+        const size_t n = std::min(d->second.size(), q->second.size());
+        if (n < 2) return;
+        std::vector<double> ratios;
+        for (size_t i = 0; i < n; ++i)
+            if (q->second[i] > 0) ratios.push_back(d->second[i] / q->second[i]);
+        if (ratios.size() < 2) return;
+        std::sort(ratios.begin(), ratios.end());
+        const size_t m = ratios.size();
+        const double median = m % 2 ? ratios[m / 2] : (ratios[m / 2 - 1] + ratios[m / 2]) / 2;
+        std::printf("ratio %s per repetition: min %.2f, median %.2f, max %.2f (%zu pairs)\n", label, ratios.front(),
+                    median, ratios.back(), m);
     }
 
 private:
-    std::map<std::string, std::pair<double, int>> times_;  // sum of times, runs
+    std::map<std::string, std::vector<double>> times_;  // each run's time
 };
 
 // A ratio to print: the mean real time of benchmark `run` over that of `bare`.

@@ -1,94 +1,106 @@
-// Start-up as a whole process: this program started again as a worker that
-// makes the program's parts as the program does (App), shows the main window
-// and ends when the start-up has enabled it (its 10 ms start-up timer
-// included), against 100,000 labs; beside a worker that shows a bare Qt
-// window and ends after a 10 ms timer. Both are timed from the start of the
-// process to its end. Runs on a temporary SQLite file, or, when
-// VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
-// database.
-//
-// The workers are this program started as
-//   bench_startup --worker program|bare <settings file>
-#include "bench/RatioReporter.h"
+// Start-up as a user sees it: the program's own binary started as a process,
+// from its start until its main window is shown with the data buttons enabled
+// (its start-up done: single-instance check, settings file, database opened,
+// start-up reads), against 100,000 labs; beside a bare Qt window program that
+// shows a window, opens the same database, reads one small table and enables
+// its button (velmora_bare_window). Both are timed from the process's start
+// to that moment, which a small library preloaded into both reports
+// (startup_probe.cpp); the process then ends untimed. The program runs as a
+// copy beside its own settings file (no first start) in a temporary folder.
+// Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds a
+// postgresql:// address, in a fresh schema of that database; offscreen unless
+// QT_QPA_PLATFORM names a platform.
+//   bench_startup [--labs=N] [benchmark options]
 #include "bench/BenchMain.h"
-#include "platform/ui/ScriptedSeam.h"
-#include "program/App.h"
+#include "bench/RatioReporter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <string>
+#include <stdexcept>
 
 namespace {
 
-QString gIni;
+struct Start {
+    QString program;
+    QStringList arguments;
+};
 
-int worker(const QString &mode, const QString &ini)
+// One start: the time until the process said it was ready.
+double timeStart(const Start &s)
 {
-    if (mode == QLatin1String("bare")) {
-        QWidget w;
-        w.resize(480, 160);
-        w.show();
-        QTimer::singleShot(10, qApp, &QCoreApplication::quit);
-        return QCoreApplication::exec();
-    }
-    ui::ScriptedSeam seam;
-    const QString dir = QFileInfo(ini).absolutePath();
-    App program(TfrmMain::Options{{QStringLiteral("DEV")}, QCoreApplication::applicationFilePath(), ini,
-                                  dir + QStringLiteral("/velmora.USR"), true});
-    TfrmMain &w = program.mainWindow;
-    bool ready = false;
-    QObject::connect(&w, &TfrmMain::startupFinished, qApp, [&] {
-        ready = w.databaseReady();
-        QCoreApplication::quit();
-    });
-    QTimer::singleShot(60000, qApp, &QCoreApplication::quit);
-    w.show();
-    QCoreApplication::exec();
-    if (!ready) std::fprintf(stderr, "start-up did not finish%s\n", seam.shown().isEmpty() ? "" : qPrintable(": " + seam.lastText()));
-    return ready ? 0 : 1;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMORA_STARTUP_PROBE));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(s.program, s.arguments);
+    while (!p.canReadLine())
+        if (!p.waitForReadyRead(120000)) throw std::runtime_error("a start did not get ready: " + s.program.toStdString());
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (p.readLine().trimmed() != "ready") throw std::runtime_error("unexpected output of " + s.program.toStdString());
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        throw std::runtime_error("a start did not end: " + s.program.toStdString());
+    return seconds;
 }
 
-void run(benchmark::State &state, const char *mode)
+void run(benchmark::State &state, const Start &s)
 {
-    for (auto _ : state) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--worker"), QString::fromLatin1(mode), gIni});
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            state.SkipWithError("the worker failed");
-            break;
-        }
+    try {
+        for (auto _ : state) state.SetIterationTime(timeStart(s));
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
     }
+}
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo &f : QDir(from).entryInfoList(QDir::Files))
+        if (!QFile::copy(f.absoluteFilePath(), to + QLatin1Char('/') + f.fileName()))
+            throw std::runtime_error("cannot copy " + f.absoluteFilePath().toStdString());
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    // As the program does (main.cpp); the workers inherit it.
-    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 4 && std::string(argv[1]) == "--worker") {
-        QApplication app(argc, argv);
-        return worker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    }
     const int labs = benchgen::labsOption(argc, argv);
     QTemporaryDir dir;
-    gIni = dir.filePath(QStringLiteral("velmora.INI"));
     return benchgen::scratchMain<QApplication>(argc, argv, "bench_startup", [&](benchgen::ScratchDb &scratch) {
         data::Db &db = scratch.db();
         const auto n = benchgen::generate(db, benchgen::labsOptions(labs));
         benchgen::analyze(db);
         std::printf("Engine: %s; %lld labs, %lld customers\n", benchgen::engineName(db), n.labs, n.customers);
-        QSettings(gIni, QSettings::IniFormat).setValue(QStringLiteral("System/Data"), scratch.setting());
+        std::fflush(stdout);
 
-        benchgen::runBesideBare(
-            "start-up/bare window process", "startup_process", [](benchmark::State &s) { run(s, "program"); },
-            "bare_window_process", [](benchmark::State &s) { run(s, "bare"); });
+        // The program's binary with its schema folder and its settings file beside it.
+        const QString program = dir.filePath(QStringLiteral("velmora"));
+        if (!QFile::copy(QStringLiteral(VELMORA_PROGRAM), program))
+            throw std::runtime_error("cannot copy the program " VELMORA_PROGRAM);
+        copyFolder(QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath() + QStringLiteral("/schema"),
+                   dir.filePath(QStringLiteral("schema")));
+        {
+            QSettings ini(dir.filePath(QStringLiteral("velmora.INI")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("System/Data"), scratch.setting());
+            ini.setValue(QStringLiteral("System/PDFpreview"), QStringLiteral("False"));
+        }
+        const Start programStart{program, {}};
+        const Start bareStart{QStringLiteral(VELMORA_BARE_WINDOW), {scratch.setting()}};
+
+        for (const auto &[name, start] : {std::pair{"startup_process", &programStart}, std::pair{"bare_window_process", &bareStart}})
+            benchmark::RegisterBenchmark(name, [start](benchmark::State &s) { run(s, *start); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+        benchgen::runAndPrintRatios({{"start-up/bare window process", "startup_process", "bare_window_process"}});
     });
 }

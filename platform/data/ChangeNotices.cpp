@@ -1,5 +1,6 @@
 #include "platform/data/ChangeNotices.h"
 #include "platform/data/Db.h"
+#include "platform/data/PqLib.h"
 #include "platform/os/Os.h"
 
 #include <QAbstractEventDispatcher>
@@ -8,7 +9,6 @@
 #include <QSocketNotifier>
 #include <QSqlQuery>
 
-#include <libpq-fe.h>
 #include <poll.h>
 
 namespace data {
@@ -37,16 +37,16 @@ QString listenStatement(const QString &channel, bool on = true)
 
 PGconn *connectListener(const QString &conninfo, const QString &channel)
 {
-    PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
-    if (PQstatus(conn) == CONNECTION_OK) {
-        PGresult *r = PQexec(conn, listenStatement(channel).toUtf8().constData());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
+    PGconn *conn = PQ_FN(PQconnectdb)(conninfo.toUtf8().constData());
+    if (PQ_FN(PQstatus)(conn) == CONNECTION_OK) {
+        PGresult *r = PQ_FN(PQexec)(conn, listenStatement(channel).toUtf8().constData());
+        const bool ok = PQ_FN(PQresultStatus)(r) == PGRES_COMMAND_OK;
+        PQ_FN(PQclear)(r);
         if (ok) return conn;
     }
     os::debugOut(QStringLiteral("change notices: the listening connection: ")
-                 + QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-    PQfinish(conn);
+                 + QString::fromUtf8(PQ_FN(PQerrorMessage)(conn)).trimmed());
+    PQ_FN(PQfinish)(conn);
     return nullptr;
 }
 
@@ -76,7 +76,7 @@ ChangeNotices::ChangeNotices(Db &db) : db_(db)
 ChangeNotices::~ChangeNotices()
 {
     listenerNotifier_.reset();
-    if (listener_) PQfinish(listener_);
+    if (listener_) PQ_FN(PQfinish)(listener_);
 }
 
 namespace {
@@ -105,7 +105,7 @@ void ChangeNotices::listen()
     // Made with the connection (DbOpening), listening since before anything was read.
     if ((listener_ = db_.takeReadyListener())) {
         state_ = Listener::Up;
-        PQsetnonblocking(listener_, 1);
+        PQ_FN(PQsetnonblocking)(listener_, 1);
         watchListener(false);
         advanceListener();
         return;
@@ -119,8 +119,8 @@ void ChangeNotices::listen()
 void ChangeNotices::startListener()
 {
     // The operator's own name, so that the census counts it with the main connection.
-    listener_ = PQconnectStart(db_.pgConnectionInfo().toUtf8().constData());
-    if (!listener_ || PQstatus(listener_) == CONNECTION_BAD) {
+    listener_ = PQ_FN(PQconnectStart)(db_.pgConnectionInfo().toUtf8().constData());
+    if (!listener_ || PQ_FN(PQstatus)(listener_) == CONNECTION_BAD) {
         listenerFailed();
         return;
     }
@@ -131,7 +131,7 @@ void ChangeNotices::startListener()
 // Follows the listener's socket: written to while connecting, read from after.
 void ChangeNotices::watchListener(bool forWrite)
 {
-    const int socket = listener_ ? PQsocket(listener_) : -1;
+    const int socket = listener_ ? PQ_FN(PQsocket)(listener_) : -1;
     const auto type = forWrite ? QSocketNotifier::Write : QSocketNotifier::Read;
     if (socket < 0) {
         listenerNotifier_.reset();
@@ -149,9 +149,9 @@ void ChangeNotices::advanceListener()
     if (!listener_) return;
     if (state_ == Listener::Connecting) {
         // libpq's next step only once the socket is ready for it.
-        pollfd ready{PQsocket(listener_), short(listenerNotifier_ && listenerNotifier_->type() == QSocketNotifier::Write ? POLLOUT : POLLIN), 0};
+        pollfd ready{PQ_FN(PQsocket)(listener_), short(listenerNotifier_ && listenerNotifier_->type() == QSocketNotifier::Write ? POLLOUT : POLLIN), 0};
         if (ready.fd >= 0 && ::poll(&ready, 1, 0) == 0) return;
-        switch (PQconnectPoll(listener_)) {
+        switch (PQ_FN(PQconnectPoll)(listener_)) {
         case PGRES_POLLING_FAILED:
             listenerFailed();
             return;
@@ -164,25 +164,25 @@ void ChangeNotices::advanceListener()
         default:
             break;
         }
-        if (PQsetnonblocking(listener_, 1) != 0 || !PQsendQuery(listener_, listenStatement(channel_).toUtf8().constData())) {
+        if (PQ_FN(PQsetnonblocking)(listener_, 1) != 0 || !PQ_FN(PQsendQuery)(listener_, listenStatement(channel_).toUtf8().constData())) {
             listenerFailed();
             return;
         }
         state_ = Listener::Subscribing;
         watchListener(false);
-        PQflush(listener_);
+        PQ_FN(PQflush)(listener_);
         return;
     }
-    if (!PQconsumeInput(listener_) || PQstatus(listener_) == CONNECTION_BAD) {
+    if (!PQ_FN(PQconsumeInput)(listener_) || PQ_FN(PQstatus)(listener_) == CONNECTION_BAD) {
         listenerFailed();
         return;
     }
     if (state_ == Listener::Subscribing) {
-        if (PQisBusy(listener_)) return;
+        if (PQ_FN(PQisBusy)(listener_)) return;
         bool ok = true;
-        while (PGresult *r = PQgetResult(listener_)) {
-            ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
-            PQclear(r);
+        while (PGresult *r = PQ_FN(PQgetResult)(listener_)) {
+            ok = ok && PQ_FN(PQresultStatus)(r) == PGRES_COMMAND_OK;
+            PQ_FN(PQclear)(r);
         }
         if (!ok) {
             listenerFailed();
@@ -202,10 +202,10 @@ void ChangeNotices::advanceListener()
 
 void ChangeNotices::listenerFailed()
 {
-    const QString why = listener_ ? QString::fromUtf8(PQerrorMessage(listener_)) : QStringLiteral("out of memory");
+    const QString why = listener_ ? QString::fromUtf8(PQ_FN(PQerrorMessage)(listener_)) : QStringLiteral("out of memory");
     os::debugOut(QStringLiteral("change notices: the listening connection: ") + why.trimmed());
     listenerNotifier_.reset();
-    if (listener_) PQfinish(listener_);
+    if (listener_) PQ_FN(PQfinish)(listener_);
     listener_ = nullptr;
     state_ = Listener::None;
     listenerLost_ = true;
@@ -231,13 +231,17 @@ bool ChangeNotices::listenOnMain(bool on)
     return true;
 }
 
+// What arrived together counts once per table.
 void ChangeNotices::takeNotifications(PGconn *conn)
 {
     if (!conn) return;
-    while (PGnotify *n = PQnotifies(conn)) {
-        received(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
-        PQfreemem(n);
+    QStringList tables;
+    while (PGnotify *n = PQ_FN(PQnotifies)(conn)) {
+        const QString table = received(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
+        if (!table.isEmpty() && !tables.contains(table)) tables << table;
+        PQ_FN(PQfreemem)(n);
     }
+    for (const QString &table : std::as_const(tables)) raise(table);
 }
 
 // Every table counts as changed once: datasets read again at their next read.
@@ -255,7 +259,7 @@ void ChangeNotices::raiseAll()
 void ChangeNotices::sessionRenewed()
 {
     if (!db_.isPostgres()) return;
-    if (PGconn *conn = pgHandle(db_)) ownBackend_ = QString::number(PQbackendPID(conn));
+    if (PGconn *conn = pgHandle(db_)) ownBackend_ = QString::number(PQ_FN(PQbackendPID)(conn));
     // A LISTEN of the lost session is gone with it.
     if (mainListens_) {
         mainListens_ = false;
@@ -276,7 +280,7 @@ void ChangeNotices::drain()
     }
     if (!mainListens_) return;
     PGconn *conn = pgHandle(db_);
-    if (conn && PQconsumeInput(conn)) takeNotifications(conn);
+    if (conn && PQ_FN(PQconsumeInput)(conn)) takeNotifications(conn);
 }
 
 ChangeNotices::PollOnce::PollOnce(Db &db) : notices_(db.notices())
@@ -363,12 +367,12 @@ void ChangeNotices::arm()
     q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait));
 }
 
-void ChangeNotices::received(const QString &name, const QString &payload)
+QString ChangeNotices::received(const QString &name, const QString &payload) const
 {
     // The payload is "<table>:<backend>"; this connection's own changes were noted when made.
     const qsizetype colon = payload.lastIndexOf(QLatin1Char(':'));
-    if (name != channel_ || colon <= 0 || QStringView(payload).mid(colon + 1) == ownBackend_) return;
-    raise(payload.left(colon).toLower());
+    if (name != channel_ || colon <= 0 || QStringView(payload).mid(colon + 1) == ownBackend_) return {};
+    return payload.left(colon).toLower();
 }
 
 void ChangeNotices::raise(const QString &lowerTable)

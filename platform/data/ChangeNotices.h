@@ -33,9 +33,10 @@
 // Changes made on the connection itself are noted by Db::exec (the table of
 // every INSERT, UPDATE and DELETE) and by Db::noteWrite.
 //
-// Each table has a generation, raised by every change seen. A dataset keeps
-// the generations of its tables from when it read its rows; a moved one makes
-// it stale.
+// Each table has a generation, raised by every change seen (notifications
+// taken in together raise each table once). A dataset keeps the generations
+// of its tables from when it read its rows; a moved one makes it stale. The
+// controls that show it hear of a burst of changes once (Dataset::stale).
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -142,7 +143,8 @@ private:
     bool listenOnMain(bool on);
     void takeNotifications(pg_conn *conn);
     void raiseAll();
-    void received(const QString &name, const QString &payload);
+    // The table a notification names; "" for one of another channel or of this connection.
+    QString received(const QString &name, const QString &payload) const;
 };
 
 // The NOTIFY channel of a PostgreSQL schema.

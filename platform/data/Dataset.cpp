@@ -1,5 +1,7 @@
 #include "platform/data/Dataset.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace data {
@@ -340,6 +342,26 @@ void Dataset::enableControls()
 // ---- fresh reads ---------------------------------------------------------------
 
 void Dataset::noticed()
+{
+    if (!active()) return;
+    if (state_ != DsState::Browse || disableCount_ > 0) {
+        noticeWaiting_ = true;
+        return;
+    }
+    // The controls on screen hear of a burst once, after it.
+    if (!burst_) {
+        burst_ = new QTimer(this);
+        burst_->setSingleShot(true);
+        connect(burst_, &QTimer::timeout, this, [this] {
+            burstSince_.invalidate();
+            passNotice();
+        });
+    }
+    if (!burstSince_.isValid()) burstSince_.start();
+    burst_->start(int(std::clamp<qint64>(kNoticeBurstMs - burstSince_.elapsed(), 0, kNoticeQuietMs)));
+}
+
+void Dataset::passNotice()
 {
     if (!active()) return;
     if (state_ != DsState::Browse || disableCount_ > 0) {

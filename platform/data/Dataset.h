@@ -4,12 +4,15 @@
 // Moving off a changed row posts it. Subclasses load and persist rows.
 #include "platform/data/Field.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QVector>
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QTimer;
 
 namespace data {
 
@@ -90,11 +93,15 @@ public:
     // a statement or another dataset (ChangeNotices.h). A stale dataset in
     // browse state reads its rows again before code reads them: open,
     // first, last, locate, lookup, a filter switched or changed, next and
-    // prior (once after the event loop waited), refreshIfStale; and at once
-    // while it is shown in a visible grid or bound control. Never in edit or
+    // prior (once after the event loop waited), refreshIfStale; and, while it
+    // is shown in a visible grid or bound control, once per burst of notices
+    // (kNoticeQuietMs after the last, at most kNoticeBurstMs after the first,
+    // so a stream of another desk's commits is shown at least that often). Never in edit or
     // insert state, and never by edit(): code that read a row and changes it
     // has its post refused when the row changed meanwhile.
     bool stale();
+    static constexpr int kNoticeQuietMs = 100;
+    static constexpr int kNoticeBurstMs = 1000;
     // Refreshes a stale dataset in browse state; true when it did.
     bool refreshIfStale();
 
@@ -258,6 +265,9 @@ private:
     bool pendingNotify_ = false;
     bool catchingUp_ = false;      // a fresh read is under way
     bool noticeWaiting_ = false;   // a notice came during an edit: sent again after it
+    QTimer *burst_ = nullptr;      // notices of one burst, passed on once (made at the first)
+    QElapsedTimer burstSince_;     // the burst's first notice
+    void passNotice();
 
     mutable const Row *calcRow_ = nullptr;  // row being read by valueAt or a filter
     mutable Row *calcTarget_ = nullptr;     // row whose calculated fields are being set

@@ -17,7 +17,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <libpq-fe.h>
+#include "platform/data/PqLib.h"
 #include <sqlite3.h>
 #include <unicode/ustring.h>
 
@@ -519,7 +519,7 @@ Db::~Db()
 
 void Db::setReadyListener(pg_conn *listener)
 {
-    if (readyListener_) PQfinish(readyListener_);
+    if (readyListener_) PQ_FN(PQfinish)(readyListener_);
     readyListener_ = listener;
 }
 
@@ -970,7 +970,7 @@ std::vector<const ColumnInfo *> Db::resultColumns(const QSqlQuery &result)
     QList<QPair<quint32, int>> keys;
     QStringList missing;
     for (int i = 0; i < n; ++i) {
-        const QPair<quint32, int> key{quint32(PQftable(res, i)), PQftablecol(res, i)};
+        const QPair<quint32, int> key{quint32(PQ_FN(PQftable)(res, i)), PQ_FN(PQftablecol)(res, i)};
         keys.append(key);
         if (key.first != 0 && key.second > 0 && !pgOrigins_.contains(key))
             missing << QStringLiteral("(%1,%2)").arg(key.first).arg(key.second);

@@ -1,4 +1,5 @@
 #include "platform/mail/SmtpClient.h"
+#include "platform/os/SharedLib.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,14 @@
 namespace mail {
 
 namespace {
+
+// libcurl, loaded with the first mail sent.
+os::SharedLib &curlLib()
+{
+    static os::SharedLib lib("libcurl.so.4");
+    return lib;
+}
+#define CURL_FN(f) (curlLib().fn<decltype(&::f)>(#f))
 
 bool isControl(QChar c)
 {
@@ -137,14 +146,14 @@ bool isValidHost(const QString &host)
 void globalInit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { CURL_FN(curl_global_init)(CURL_GLOBAL_DEFAULT); });
 }
 
 struct EasyFree {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+    void operator()(CURL *c) const { CURL_FN(curl_easy_cleanup)(c); }
 };
 struct ListFree {
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist *l) const { CURL_FN(curl_slist_free_all)(l); }
 };
 
 // What one send knows while curl runs it.
@@ -435,15 +444,19 @@ Result Client::send(const Message &message)
     const Result composed = composeMessage(message, c.payload);
     if (!composed.ok) return composed;
 
-    globalInit();
-    std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
+    try {
+        globalInit();
+    } catch (const std::runtime_error &e) {
+        return {false, QString::fromLocal8Bit(e.what())};
+    }
+    std::unique_ptr<CURL, EasyFree> curl(CURL_FN(curl_easy_init)());
     if (!curl) return {false, QStringLiteral("Cannot start the mail transfer")};
     CURL *h = curl.get();
 
     std::unique_ptr<curl_slist, ListFree> recipients;
     auto addRecipient = [&](const QString &address) {
         const QByteArray item = '<' + address.toUtf8() + '>';
-        curl_slist *next = curl_slist_append(recipients.get(), item.constData());
+        curl_slist *next = CURL_FN(curl_slist_append)(recipients.get(), item.constData());
         if (next) {
             (void)recipients.release();
             recipients.reset(next);
@@ -466,55 +479,55 @@ Result Client::send(const Message &message)
     const QByteArray caBundle = QFile::encodeName(s.caBundle);
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(s.connectTimeout));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(s.totalTimeout));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(s.stallTimeout));
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_URL, url.constData());
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_NOSIGNAL, 1L);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_FORBID_REUSE, 1L);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_CONNECTTIMEOUT, long(s.connectTimeout));
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_TIMEOUT, long(s.totalTimeout));
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_LOW_SPEED_TIME, long(s.stallTimeout));
 
-    curl_easy_setopt(h, CURLOPT_USE_SSL, s.security == Security::None ? long(CURLUSESSL_NONE) : long(CURLUSESSL_ALL));
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_USE_SSL, s.security == Security::None ? long(CURLUSESSL_NONE) : long(CURLUSESSL_ALL));
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!s.caBundle.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, caBundle.constData());
-        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+        CURL_FN(curl_easy_setopt)(h, CURLOPT_CAINFO, caBundle.constData());
+        CURL_FN(curl_easy_setopt)(h, CURLOPT_CAPATH, nullptr);
     }
 
     if (s.login) {
-        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+        CURL_FN(curl_easy_setopt)(h, CURLOPT_USERNAME, user.constData());
+        CURL_FN(curl_easy_setopt)(h, CURLOPT_PASSWORD, password.constData());
     }
     c.host = s.host;
     c.loginAsked = s.login;
-    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, beforeEnvelope);
-    curl_easy_setopt(h, CURLOPT_PREREQDATA, &c);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_PREREQFUNCTION, beforeEnvelope);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_PREREQDATA, &c);
 
-    curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, readPayload);
-    curl_easy_setopt(h, CURLOPT_READDATA, &c);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(c.payload.size()));
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_MAIL_FROM, from.constData());
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_MAIL_RCPT, recipients.get());
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_UPLOAD, 1L);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_READFUNCTION, readPayload);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_READDATA, &c);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(c.payload.size()));
 
     // The debug hook only feeds watch(), which keeps the stages and drops the
     // conversation itself; nothing goes to stderr.
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, watch);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &c);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_DEBUGFUNCTION, watch);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_DEBUGDATA, &c);
+    CURL_FN(curl_easy_setopt)(h, CURLOPT_VERBOSE, 1L);
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = CURL_FN(curl_easy_perform)(h);
     curl.reset();
     if (c.connected) c.report(Event::Disconnected);
 
     if (rc == CURLE_OK) return {true, {}};
     if (!c.refusal.isEmpty()) return {false, c.refusal};
     QString reason = QString::fromUtf8(errorBuffer).trimmed();
-    if (reason.isEmpty()) reason = QString::fromUtf8(curl_easy_strerror(rc));
+    if (reason.isEmpty()) reason = QString::fromUtf8(CURL_FN(curl_easy_strerror)(rc));
     if (rc == CURLE_USE_SSL_FAILED && s.security == Security::StartTls)
         reason = QStringLiteral("The server %1 does not offer STARTTLS; nothing was sent (%2)").arg(s.host, reason);
     if (!c.lastErrorReply.isEmpty() && !reason.contains(c.lastErrorReply))

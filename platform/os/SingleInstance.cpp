@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace os {
@@ -39,6 +43,17 @@ QString lockFolder()
     return isPrivateFolder(own) ? own : QString();
 }
 
+// The socket address of a path; false when the path is too long for one.
+bool socketAddress(const QString &path, sockaddr_un &address)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (bytes.isEmpty() || size_t(bytes.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
 QString fileSafe(const QString &name)
 {
     QString safe;
@@ -66,8 +81,14 @@ SingleInstance::SingleInstance(const QString &name, QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (server_)
-        server_->close();
+    // The notifiers go before their sockets; the socket's file goes with it.
+    qDeleteAll(findChildren<QSocketNotifier *>());
+    delete listening_;
+    for (auto it = callers_.cbegin(); it != callers_.cend(); ++it) ::close(it.key());
+    if (server_ < 0) return;
+    ::close(server_);
+    sockaddr_un address;
+    if (socketAddress(serverName_, address)) ::unlink(address.sun_path);
 }
 
 bool SingleInstance::holdsLock() const
@@ -101,50 +122,72 @@ bool SingleInstance::tryLock()
     return true;
 }
 
+// A local socket (plain POSIX, so that the program needs no network library):
+// each connection's first bytes are the notice.
 void SingleInstance::startServer()
 {
+    sockaddr_un address;
+    if (!socketAddress(serverName_, address)) {
+        qWarning("Single-instance notices cannot be received: the socket path is too long");
+        return;
+    }
     // A holder that crashed leaves its socket behind; the lock is ours, so is the name.
-    QLocalServer::removeServer(serverName_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            // The notice is the name; one notice per connection.
-            auto received = std::make_shared<QByteArray>();
-            auto told = std::make_shared<bool>(false);
-            auto readNotice = [this, socket, received, told] {
-                const QByteArray data = socket->readAll();
-                if (*told)
-                    return;
-                const QByteArray notice = name_.toUtf8();
-                received->append(data);
-                if (received->size() >= notice.size()) {
-                    *told = true;
-                    if (received->startsWith(notice))
-                        emit notified();
-                }
-            };
-            connect(socket, &QLocalSocket::readyRead, this, readNotice);
-            if (socket->bytesAvailable() > 0)
-                readNotice();
+    ::unlink(address.sun_path);
+    server_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (server_ < 0 || ::bind(server_, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::chmod(address.sun_path, S_IRWXU) != 0 || ::listen(server_, 8) != 0) {
+        qWarning("Single-instance notices cannot be received: %s", std::strerror(errno));
+        if (server_ >= 0) ::close(server_);
+        server_ = -1;
+        return;
+    }
+    listening_ = new QSocketNotifier(server_, QSocketNotifier::Read);
+    connect(listening_, &QSocketNotifier::activated, this, [this] {
+        for (int caller; (caller = ::accept4(server_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+            auto *reading = new QSocketNotifier(caller, QSocketNotifier::Read, this);
+            callers_.insert(caller, {});
+            connect(reading, &QSocketNotifier::activated, this, [this, caller, reading] { readNotice(caller, reading); });
         }
     });
-    if (!server_->listen(serverName_))
-        qWarning("Single-instance notices cannot be received: %s", qPrintable(server_->errorString()));
+}
+
+// One notice per connection: the name; the connection ends with it or at its end.
+void SingleInstance::readNotice(int caller, QSocketNotifier *reading)
+{
+    QByteArray &received = callers_[caller];
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(caller, buffer, sizeof buffer)) > 0) received.append(buffer, n);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        const QByteArray notice = name_.toUtf8();
+        if (received.size() < notice.size()) return;  // more to come
+    }
+    const bool told = received.startsWith(name_.toUtf8());
+    callers_.remove(caller);
+    reading->setEnabled(false);
+    reading->deleteLater();
+    ::close(caller);
+    if (told) emit notified();
 }
 
 void SingleInstance::sendNotice()
 {
-    QLocalSocket socket;
-    socket.connectToServer(serverName_);
-    if (!socket.waitForConnected(kNoticeTimeoutMs))
-        return;  // the holder has not started listening yet, or is gone: nothing to tell
-    socket.write(name_.toUtf8());
-    socket.waitForBytesWritten(kNoticeTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(kNoticeTimeoutMs);
+    sockaddr_un address;
+    if (!socketAddress(serverName_, address)) return;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    const timeval timeout{kNoticeTimeoutMs / 1000, (kNoticeTimeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    // A holder that has not started listening yet, or is gone: nothing to tell.
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+        const QByteArray notice = name_.toUtf8();
+        for (qsizetype sent = 0; sent < notice.size();) {
+            const ssize_t n = ::write(fd, notice.constData() + sent, size_t(notice.size() - sent));
+            if (n <= 0 && errno != EINTR) break;
+            if (n > 0) sent += n;
+        }
+    }
+    ::close(fd);
 }
 
 }  // namespace os

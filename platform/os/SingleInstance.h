@@ -4,12 +4,14 @@
 // can enter: $XDG_RUNTIME_DIR when it is the user's own and private, else
 // <temporary folder>/velmora-<uid>, made with mode 0700 and used only when it
 // is the user's own; without such a folder the rule is not kept.
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 namespace os {
 
@@ -37,12 +39,15 @@ signals:
 private:
     void startServer();
     void sendNotice();
+    void readNotice(int caller, QSocketNotifier *reading);
 
     QString name_;
     QString lockPath_;
     QString serverName_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer *server_ = nullptr;
+    int server_ = -1;                       // the listening socket
+    QSocketNotifier *listening_ = nullptr;
+    QHash<int, QByteArray> callers_;        // connected callers: what each sent so far
 };
 
 }  // namespace os

@@ -1,4 +1,5 @@
 #include "platform/print/Print.h"
+#include "platform/os/SharedLib.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -9,22 +10,36 @@ namespace print {
 
 namespace {
 
+// libcups, loaded with the first printer asked for.
+os::SharedLib &cupsLib()
+{
+    static os::SharedLib lib("libcups.so.2");
+    return lib;
+}
+#define CUPS_FN(f) (cupsLib().fn<decltype(&::f)>(#f))
+
 // No terminal prompts: a request that needs a password fails instead.
 const char *noPassword(const char *, http_t *, const char *, const char *, void *)
 {
     return nullptr;
 }
 
-void quiet()
+// Loads CUPS and keeps it from prompting; why it cannot be loaded, else "".
+QString quiet()
 {
-    cupsSetPasswordCB2(noPassword, nullptr);
+    try {
+        CUPS_FN(cupsSetPasswordCB2)(noPassword, nullptr);
+    } catch (const std::runtime_error &e) {
+        return QStringLiteral("Printing is not available: %1").arg(QString::fromLocal8Bit(e.what()));
+    }
+    return {};
 }
 
 QString lastError()
 {
-    const ipp_status_t status = cupsLastError();
-    QString text = QString::fromUtf8(cupsLastErrorString());
-    if (text.isEmpty()) text = QString::fromUtf8(ippErrorString(status));
+    const ipp_status_t status = CUPS_FN(cupsLastError)();
+    QString text = QString::fromUtf8(CUPS_FN(cupsLastErrorString)());
+    if (text.isEmpty()) text = QString::fromUtf8(CUPS_FN(ippErrorString)(status));
     switch (status) {
     case IPP_STATUS_ERROR_FORBIDDEN:
         return QStringLiteral("not allowed (%1)").arg(text);
@@ -41,42 +56,42 @@ QString lastError()
 
 bool failed()
 {
-    return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
+    return CUPS_FN(cupsLastError)() > IPP_STATUS_OK_CONFLICTING;
 }
 
 QByteArray printerUri(const QString &printer)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+    CUPS_FN(httpAssembleURIf)(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                      printer.toUtf8().constData());
     return QByteArray(uri);
 }
 
 ipp_t *newRequest(ipp_op_t op, const QString &printer)
 {
-    ipp_t *request = ippNewRequest(op);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t *request = CUPS_FN(ippNewRequest)(op);
+    CUPS_FN(ippAddString)(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).constData());
+    CUPS_FN(ippAddString)(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, CUPS_FN(cupsUser)());
     return request;
 }
 
 QString option(const cups_dest_t &dest, const char *name)
 {
-    return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
+    return QString::fromUtf8(CUPS_FN(cupsGetOption)(name, dest.num_options, dest.options));
 }
 
 // The printer-state-message of one queue (cupsGetDests leaves it out).
 QString stateMessage(const QString &printer)
 {
     ipp_t *request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+    CUPS_FN(ippAddString)(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-state-message");
-    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_t *response = CUPS_FN(cupsDoRequest)(CUPS_HTTP_DEFAULT, request, "/");
     QString message;
     if (response && !failed())
-        if (ipp_attribute_t *m = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-            message = QString::fromUtf8(ippGetString(m, 0, nullptr));
-    ippDelete(response);
+        if (ipp_attribute_t *m = CUPS_FN(ippFindAttribute)(response, "printer-state-message", IPP_TAG_TEXT))
+            message = QString::fromUtf8(CUPS_FN(ippGetString)(m, 0, nullptr));
+    CUPS_FN(ippDelete)(response);
     return message;
 }
 
@@ -88,8 +103,8 @@ QString badName(const QString &printer)
 Result queueCommand(ipp_op_t op, const QString &printer, const char *verb)
 {
     if (!isValidPrinterName(printer)) return {false, badName(printer)};
-    quiet();
-    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, newRequest(op, printer), "/admin/"));
+    if (const QString why = quiet(); !why.isEmpty()) return {false, why};
+    CUPS_FN(ippDelete)(CUPS_FN(cupsDoRequest)(CUPS_HTTP_DEFAULT, newRequest(op, printer), "/admin/"));
     if (failed())
         return {false, QStringLiteral("Could not %1 printer \"%2\": %3").arg(QLatin1String(verb), printer, lastError())};
     return {true, {}};
@@ -110,10 +125,13 @@ bool isValidPrinterName(const QString &name)
 
 QList<Printer> printers(QString *error)
 {
-    quiet();
+    if (const QString why = quiet(); !why.isEmpty()) {
+        if (error) *error = why;
+        return {};
+    }
     cups_dest_t *dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    if (count == 0 && failed() && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+    const int count = CUPS_FN(cupsGetDests2)(CUPS_HTTP_DEFAULT, &dests);
+    if (count == 0 && failed() && CUPS_FN(cupsLastError)() != IPP_STATUS_ERROR_NOT_FOUND) {
         if (error) *error = QStringLiteral("Could not list the printers: %1").arg(lastError());
         return {};
     }
@@ -132,7 +150,7 @@ QList<Printer> printers(QString *error)
         p.paused = option(d, "printer-state").toInt() == IPP_PSTATE_STOPPED;
         list << p;
     }
-    cupsFreeDests(count, dests);
+    CUPS_FN(cupsFreeDests)(count, dests);
     for (Printer &p : list)
         if ((!p.accepting || p.paused) && isValidPrinterName(p.name)) p.stateMessage = stateMessage(p.name);
     return list;
@@ -140,11 +158,11 @@ QList<Printer> printers(QString *error)
 
 QString defaultPrinter()
 {
-    quiet();
-    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!quiet().isEmpty()) return {};
+    cups_dest_t *dest = CUPS_FN(cupsGetNamedDest)(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     if (!dest) return {};
     const QString name = QString::fromUtf8(dest->name);
-    cupsFreeDests(1, dest);
+    CUPS_FN(cupsFreeDests)(1, dest);
     return name;
 }
 
@@ -155,18 +173,21 @@ QStringList mediaSources(const QString &printer, QString *error)
         if (error) *error = badName(printer);
         return {};
     }
-    quiet();
+    if (const QString why = quiet(); !why.isEmpty()) {
+        if (error) *error = why;
+        return {};
+    }
     ipp_t *request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+    CUPS_FN(ippAddString)(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "media-source-supported");
-    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_t *response = CUPS_FN(cupsDoRequest)(CUPS_HTTP_DEFAULT, request, "/");
     QStringList sources;
     if (!response || failed()) {
         if (error) *error = QStringLiteral("Could not read the paper sources of \"%1\": %2").arg(printer, lastError());
-    } else if (ipp_attribute_t *a = ippFindAttribute(response, "media-source-supported", IPP_TAG_ZERO)) {
-        for (int i = 0; i < ippGetCount(a); ++i) sources << QString::fromUtf8(ippGetString(a, i, nullptr));
+    } else if (ipp_attribute_t *a = CUPS_FN(ippFindAttribute)(response, "media-source-supported", IPP_TAG_ZERO)) {
+        for (int i = 0; i < CUPS_FN(ippGetCount)(a); ++i) sources << QString::fromUtf8(CUPS_FN(ippGetString)(a, i, nullptr));
     }
-    ippDelete(response);
+    CUPS_FN(ippDelete)(response);
     return sources;
 }
 
@@ -183,6 +204,10 @@ Result resumeQueue(const QString &printer)
 JobResult printFile(const QString &path, const JobOptions &options)
 {
     JobResult result;
+    if (const QString why = quiet(); !why.isEmpty()) {
+        result.error = why;
+        return result;
+    }
     result.printer = options.printer.isEmpty() ? defaultPrinter() : options.printer;
     if (result.printer.isEmpty()) {
         result.error = QStringLiteral("There is no default printer.");
@@ -211,17 +236,16 @@ JobResult printFile(const QString &path, const JobOptions &options)
         return result;
     }
 
-    quiet();
     cups_option_t *opts = nullptr;
-    int n = cupsAddOption("copies", QByteArray::number(options.copies).constData(), 0, &opts);
+    int n = CUPS_FN(cupsAddOption)("copies", QByteArray::number(options.copies).constData(), 0, &opts);
     if (!options.mediaSource.isEmpty())
-        n = cupsAddOption("media-source", options.mediaSource.toUtf8().constData(), n, &opts);
-    if (!options.media.isEmpty()) n = cupsAddOption("media", options.media.toUtf8().constData(), n, &opts);
-    if (options.raw) n = cupsAddOption("raw", "true", n, &opts);
+        n = CUPS_FN(cupsAddOption)("media-source", options.mediaSource.toUtf8().constData(), n, &opts);
+    if (!options.media.isEmpty()) n = CUPS_FN(cupsAddOption)("media", options.media.toUtf8().constData(), n, &opts);
+    if (options.raw) n = CUPS_FN(cupsAddOption)("raw", "true", n, &opts);
     const QByteArray title = (options.title.isEmpty() ? QFileInfo(path).fileName() : options.title).toUtf8();
-    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, result.printer.toUtf8().constData(),
+    const int id = CUPS_FN(cupsPrintFile2)(CUPS_HTTP_DEFAULT, result.printer.toUtf8().constData(),
                                   QFile::encodeName(path).constData(), title.constData(), n, opts);
-    cupsFreeOptions(n, opts);
+    CUPS_FN(cupsFreeOptions)(n, opts);
     if (id <= 0) {
         result.error = QStringLiteral("Printer \"%1\" did not accept the job: %2").arg(result.printer, lastError());
         return result;

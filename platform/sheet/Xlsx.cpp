@@ -3,6 +3,7 @@
 #include "platform/data/Hundredths.h"
 #include "platform/data/Money.h"
 #include "platform/os/SafeFile.h"
+#include "platform/os/SharedLib.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,10 +20,18 @@ namespace sheet {
 
 namespace {
 
+// libxlsxwriter, loaded with the first workbook written.
+os::SharedLib &xlsxLib()
+{
+    static os::SharedLib lib("libxlsxwriter.so.4");
+    return lib;
+}
+#define XLSX_FN(f) (xlsxLib().fn<decltype(&::f)>(#f))
+
 [[noreturn]] void fail(const QString &what, lxw_error error)
 {
     throw std::runtime_error(
-        (what + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(error))).toStdString());
+        (what + QStringLiteral(": ") + QString::fromUtf8(XLSX_FN(lxw_strerror)(error))).toStdString());
 }
 
 // At most kMaxCellLength characters, never splitting a surrogate pair.
@@ -64,22 +73,22 @@ lxw_error writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant 
     case QMetaType::ULongLong:
     case QMetaType::Double:
     case QMetaType::Float:
-        return worksheet_write_number(ws, r, c, v.toDouble(), nullptr);
+        return XLSX_FN(worksheet_write_number)(ws, r, c, v.toDouble(), nullptr);
     case QMetaType::QDate:
         if (!v.toDate().isValid()) return LXW_NO_ERROR;
         {
             lxw_datetime d = toLxw(v.toDate());
-            return worksheet_write_datetime(ws, r, c, &d, f.date);
+            return XLSX_FN(worksheet_write_datetime)(ws, r, c, &d, f.date);
         }
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (!dt.isValid()) return LXW_NO_ERROR;
         lxw_datetime d = toLxw(dt.date(), dt.time());
-        return worksheet_write_datetime(ws, r, c, &d, f.dateTime);
+        return XLSX_FN(worksheet_write_datetime)(ws, r, c, &d, f.dateTime);
     }
     case QMetaType::Bool: {
         const char *text = v.toBool() ? "True" : "False";
-        return worksheet_write_string(ws, r, c, text, nullptr);
+        return XLSX_FN(worksheet_write_string)(ws, r, c, text, nullptr);
     }
     default:
         break;
@@ -87,14 +96,14 @@ lxw_error writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant 
     if (v.metaType() == QMetaType::fromType<data::Money>()) {
         // A worksheet number is a double: the nearest one to the exact amount.
         const double amount = double(v.value<data::Money>().raw()) / double(data::Money::Scale);
-        return worksheet_write_number(ws, r, c, amount, f.money);
+        return XLSX_FN(worksheet_write_number)(ws, r, c, amount, f.money);
     }
     if (v.metaType() == QMetaType::fromType<data::Hundredths>())
-        return worksheet_write_number(ws, r, c, v.value<data::Hundredths>().toDouble(), nullptr);
+        return XLSX_FN(worksheet_write_number)(ws, r, c, v.value<data::Hundredths>().toDouble(), nullptr);
     const QString text = v.toString();
     if (text.isEmpty()) return LXW_NO_ERROR;
     const QByteArray bytes = fitCell(text).toUtf8();
-    return worksheet_write_string(ws, r, c, bytes.constData(), nullptr);
+    return XLSX_FN(worksheet_write_string)(ws, r, c, bytes.constData(), nullptr);
 }
 
 quint32 le32(const QByteArray &b, qsizetype at)
@@ -196,22 +205,22 @@ void writeXlsx(const QString &path, const QString &sheetName, const QList<QVaria
     lxw_workbook_options options{};
     const QByteArray tmpdir = QFile::encodeName(scratchDir.path());
     options.tmpdir = const_cast<char *>(tmpdir.constData());
-    lxw_workbook *book = workbook_new_opt(file.constData(), &options);
+    lxw_workbook *book = XLSX_FN(workbook_new_opt)(file.constData(), &options);
     if (!book) throw std::runtime_error(("Cannot create the workbook " + path).toStdString());
 
     const QByteArray name = sheetName.toUtf8();
-    const lxw_error nameError = workbook_validate_sheet_name(book, name.constData());
-    lxw_worksheet *ws = nameError == LXW_NO_ERROR ? workbook_add_worksheet(book, name.constData()) : nullptr;
+    const lxw_error nameError = XLSX_FN(workbook_validate_sheet_name)(book, name.constData());
+    lxw_worksheet *ws = nameError == LXW_NO_ERROR ? XLSX_FN(workbook_add_worksheet)(book, name.constData()) : nullptr;
     if (!ws) {
         // Closing frees the workbook; the file it may leave is of no use.
-        workbook_close(book);
+        XLSX_FN(workbook_close)(book);
         fail(QStringLiteral("Invalid sheet name \"%1\"").arg(sheetName),
              nameError == LXW_NO_ERROR ? LXW_ERROR_PARAMETER_VALIDATION : nameError);
     }
-    Formats formats{workbook_add_format(book), workbook_add_format(book), workbook_add_format(book)};
-    format_set_num_format(formats.money, "0.00");
-    format_set_num_format(formats.date, "mm/dd/yyyy");
-    format_set_num_format(formats.dateTime, "mm/dd/yyyy h:mm:ss AM/PM");
+    Formats formats{XLSX_FN(workbook_add_format)(book), XLSX_FN(workbook_add_format)(book), XLSX_FN(workbook_add_format)(book)};
+    XLSX_FN(format_set_num_format)(formats.money, "0.00");
+    XLSX_FN(format_set_num_format)(formats.date, "mm/dd/yyyy");
+    XLSX_FN(format_set_num_format)(formats.dateTime, "mm/dd/yyyy h:mm:ss AM/PM");
 
     lxw_error error = LXW_NO_ERROR;
     for (int r = 0; r < rows.size() && error == LXW_NO_ERROR; ++r) {
@@ -219,7 +228,7 @@ void writeXlsx(const QString &path, const QString &sheetName, const QList<QVaria
         for (int c = 0; c < row.size() && error == LXW_NO_ERROR; ++c)
             error = writeCell(ws, lxw_row_t(r), lxw_col_t(c), row.at(c), formats);
     }
-    const lxw_error closeError = workbook_close(book);
+    const lxw_error closeError = XLSX_FN(workbook_close)(book);
     if (error != LXW_NO_ERROR || closeError != LXW_NO_ERROR)
         fail(QStringLiteral("Cannot write the workbook %1").arg(path), error != LXW_NO_ERROR ? error : closeError);
 

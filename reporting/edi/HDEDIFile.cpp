@@ -14,11 +14,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QHash>
+#include <QSet>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <stdexcept>
 
 const QString THDEDIFile::SaveCaption = QStringLiteral("Save EDI File");
@@ -182,63 +185,153 @@ QStringList THDEDIFile::RTTrim(QStringList lines)
 
 // ---- source lookups ------------------------------------------------------------------------
 
-QString THDEDIFile::sourceRows(const QString &customerCode, const QString &sourceId, const QString &column, int &rows)
+struct THDEDIFile::Ahead {
+    struct Source {
+        QString souceId, wsf, point, name;
+    };
+    struct Lab {
+        bool hasCustomer = false;  // Customer_code is not null
+        QString customerCode, point;
+    };
+    struct H2o {
+        QString type, tc, fecal, prevLab, residual, method;
+    };
+    QHash<QString, QList<Source>> sources;  // CustSrc by Customer_code, in CustSrcRowID order
+    QHash<QString, Lab> labs;               // Labs by LabNo
+    QHash<QString, QString> customerIds;    // Customer.ID by Customer_code
+    QHash<QString, H2o> h2o;                // LabsH2o by LabNo
+    QSet<QString> customersRead, labsRead;  // the keys read, found or not
+
+    // The customer's sources whose SouceID (an id of fewer than three characters) or WSFSTATECODE is the id.
+    QList<const Source *> matching(const QString &customerCode, const QString &sourceId) const
+    {
+        QList<const Source *> out;
+        const auto rows = sources.constFind(customerCode);
+        if (rows == sources.constEnd()) return out;
+        const bool bySouceId = sourceId.size() < 3;
+        for (const Source &s : *rows)
+            if ((bySouceId ? s.souceId : s.wsf) == sourceId) out << &s;
+        return out;
+    }
+};
+
+namespace {
+
+constexpr int KeysPerRead = 200;
+
+// Runs "<select> WHERE <key> IN (...) <tail>" on q for the keys, KeysPerRead at a
+// time (the last read repeats its last key, so the text stays the same and is
+// prepared once), handing each row read to row.
+void readByKeys(data::QueryDataset &q, const QString &select, const QString &key, const QString &tail,
+                const QStringList &keys, const std::function<void(const data::Dataset &)> &row)
 {
-    data::QueryDataset &q = *acct_.Query_Temp2;
-    const QString by = sourceId.size() < 3 ? QStringLiteral("SouceID") : QStringLiteral("WSFSTATECODE");
-    q.setSql(QStringLiteral("SELECT %1 FROM CustSrc WHERE Customer_code = :Customer_code AND %2 = :SourceID "
-                            "ORDER BY CustSrcRowID")
-                 .arg(column, by));
-    q.clearParams();
-    q.setParam(QStringLiteral("Customer_code"), customerCode);
-    q.setParam(QStringLiteral("SourceID"), sourceId);
-    q.open();
-    rows = q.recordCount();
-    q.first();
-    const QString value = rows > 0 ? q.field(0).asString() : QString();
+    if (keys.isEmpty()) return;
+    const int per = keys.size() == 1 ? 1 : KeysPerRead;
+    QStringList marks;
+    for (int i = 0; i < per; ++i) marks << QStringLiteral(":k%1").arg(i);
+    q.setSql(QStringLiteral("%1 WHERE %2 IN (%3)%4").arg(select, key, marks.join(QStringLiteral(", ")), tail));
+    for (qsizetype at = 0; at < keys.size(); at += per) {
+        q.close();
+        q.clearParams();
+        for (int i = 0; i < per; ++i)
+            q.setParam(QStringLiteral("k%1").arg(i), keys.at(std::min(at + i, keys.size() - 1)));
+        q.open();
+        for (q.first(); !q.eof(); q.next()) row(q);
+    }
     q.close();
-    return value;
+    q.clearParams();
 }
 
-QString THDEDIFile::GetSourceWSF(const QString &customerCode, const QString &sourceId)
+}  // namespace
+
+void THDEDIFile::readSources(Ahead &ahead, const QStringList &customerCodes)
 {
-    int rows = 0;
-    const QString value = sourceRows(customerCode, sourceId.isEmpty() ? QStringLiteral("A") : sourceId,
-                                     QStringLiteral("WSFSTATECODE"), rows);
-    if (rows > 0) return value;
+    readByKeys(*acct_.Query_Temp2,
+               QStringLiteral("SELECT Customer_code, SouceID, WSFSTATECODE, SAMPLEPOINT, SourceName FROM CustSrc"),
+               QStringLiteral("Customer_code"), QStringLiteral(" ORDER BY CustSrcRowID"), customerCodes,
+               [&](const data::Dataset &q) {
+                   ahead.sources[text(q, "Customer_code")].append(
+                       {text(q, "SouceID"), text(q, "WSFSTATECODE"), text(q, "SAMPLEPOINT"), text(q, "SourceName")});
+               });
+}
+
+void THDEDIFile::readCustomers(Ahead &ahead, const QStringList &customerCodes)
+{
+    readByKeys(*acct_.Query_Temp2, QStringLiteral("SELECT Customer_code, ID FROM Customer"),
+               QStringLiteral("Customer_code"), {}, customerCodes,
+               [&](const data::Dataset &q) { ahead.customerIds.insert(text(q, "Customer_code"), text(q, "ID")); });
+}
+
+void THDEDIFile::readLabs(Ahead &ahead, const QStringList &labNos)
+{
+    readByKeys(*acct_.Query_Temp2, QStringLiteral("SELECT LabNo, Customer_code, SamplePoint FROM Labs"),
+               QStringLiteral("LabNo"), {}, labNos, [&](const data::Dataset &q) {
+                   const data::Field &code = q.fieldByName(QStringLiteral("Customer_code"));
+                   ahead.labs.insert(text(q, "LabNo"), {!code.isNull(), code.asString(), text(q, "SamplePoint")});
+               });
+}
+
+void THDEDIFile::readH2o(Ahead &ahead, const QStringList &labNos)
+{
+    readByKeys(*acct_.Query_Temp2,
+               QStringLiteral("SELECT LabNo, Type_of_sample, TC_Abs_Prs, Fecal_Abs_Prs, Prev_Lab, Residual_CL2, Method "
+                              "FROM LabsH2o"),
+               QStringLiteral("LabNo"), {}, labNos, [&](const data::Dataset &q) {
+                   ahead.h2o.insert(text(q, "LabNo"), {text(q, "Type_of_sample"), text(q, "TC_Abs_Prs"),
+                                                       text(q, "Fecal_Abs_Prs"), text(q, "Prev_Lab"),
+                                                       text(q, "Residual_CL2"), text(q, "Method")});
+               });
+}
+
+QString THDEDIFile::sourceWSF(const Ahead &ahead, const QString &customerCode, const QString &sourceId)
+{
+    const auto rows = ahead.matching(customerCode, sourceId.isEmpty() ? QStringLiteral("A") : sourceId);
+    if (!rows.isEmpty()) return rows.first()->wsf;
     ui::seam().message(customerCode + QStringLiteral(" has no Source Info - Please correct this data and run again"),
                        ui::Seam::Icon::Warning);
     return {};
 }
 
+QString THDEDIFile::samplePoint(const Ahead &ahead, const QString &customerCode, const QString &labNo,
+                                const QString &sourceId)
+{
+    const auto lab = ahead.labs.constFind(labNo);
+    if (lab != ahead.labs.constEnd() && lab->hasCustomer && lab->customerCode == customerCode && !lab->point.isEmpty())
+        return lab->point;
+    const auto rows = ahead.matching(customerCode, sourceId.isEmpty() ? QStringLiteral("A") : sourceId);
+    return rows.size() == 1 ? rows.first()->point : QString();
+}
+
+QString THDEDIFile::sourceID(const Ahead &ahead, const QString &customerCode, const QString &sourceId,
+                             const QString &waterSystemSources)
+{
+    if (sourceId.isEmpty()) return {};
+    const auto rows = ahead.matching(customerCode, sourceId);
+    QString name = rows.size() == 1 ? rows.first()->name : QString();
+    if (name.isEmpty()) name = waterSystemSources;
+    return SourceIdText(name);
+}
+
+QString THDEDIFile::GetSourceWSF(const QString &customerCode, const QString &sourceId)
+{
+    Ahead ahead;
+    readSources(ahead, {customerCode});
+    return sourceWSF(ahead, customerCode, sourceId);
+}
+
 QString THDEDIFile::GetSourceSamplePoint(const QString &customerCode, const QString &labNo, const QString &sourceId)
 {
-    data::QueryDataset &q = *acct_.Query_Temp2;
-    q.setSql(QStringLiteral("SELECT SamplePoint FROM Labs WHERE Customer_code = :Customer_code AND LabNo = :LabNo"));
-    q.clearParams();
-    q.setParam(QStringLiteral("Customer_code"), customerCode);
-    q.setParam(QStringLiteral("LabNo"), labNo);
-    q.open();
-    QString point;
-    if (q.recordCount() == 1) {
-        q.first();
-        point = q.field(0).asString();
-    }
-    q.close();
-    if (!point.isEmpty()) return point;
-    int rows = 0;
-    point = sourceRows(customerCode, sourceId.isEmpty() ? QStringLiteral("A") : sourceId, QStringLiteral("SAMPLEPOINT"),
-                       rows);
-    return rows == 1 ? point : QString();
+    Ahead ahead;
+    readLabs(ahead, {labNo});
+    readSources(ahead, {customerCode});
+    return samplePoint(ahead, customerCode, labNo, sourceId);
 }
 
 QString THDEDIFile::GetSourceID(const QString &customerCode, const QString &sourceId, const QString &waterSystemSources)
 {
-    if (sourceId.isEmpty()) return {};
-    int rows = 0;
-    QString name = sourceRows(customerCode, sourceId, QStringLiteral("SourceName"), rows);
-    if (rows != 1 || name.isEmpty()) name = waterSystemSources;
-    return SourceIdText(name);
+    Ahead ahead;
+    if (!sourceId.isEmpty()) readSources(ahead, {customerCode});
+    return sourceID(ahead, customerCode, sourceId, waterSystemSources);
 }
 
 // ---- the passes ----------------------------------------------------------------------------
@@ -262,28 +355,56 @@ THDEDIFile::Result THDEDIFile::RunEDIRpt()
     acct_.PrepCustomerR();
     data::QueryDataset &labs = *acct_.Query_BuildInv;
     data::QueryDataset &h2o = *acct_.Query_H2o;
-    data::QueryDataset &customer = *acct_.Query_CustomerR;
     const int count = labs.active() ? labs.recordCount() : 0;
     acct_.DataSource_BuildInv->setEnabled(false);
     progress(0, count);
-    if (labs.active()) labs.first();
+    // The customers, sources, lab rows and LabsH2o rows of every lab, read ahead;
+    // a lab the selection gained meanwhile is read when it comes.
+    Ahead ahead;
+    if (labs.active()) {
+        QStringList codes, labNos;
+        for (labs.first(); !labs.eof(); labs.next()) {
+            codes << text(labs, "Customer_code");
+            labNos << text(labs, "LabNo");
+        }
+        codes.removeDuplicates();
+        readCustomers(ahead, codes);
+        readSources(ahead, codes);
+        readLabs(ahead, labNos);
+        readH2o(ahead, labNos);
+        ahead.customersRead = QSet<QString>(codes.cbegin(), codes.cend());
+        ahead.labsRead = QSet<QString>(labNos.cbegin(), labNos.cend());
+        labs.first();
+    }
     int done = 0;
+    QString lastCode;
+    bool any = false;
     while (labs.active() && !labs.eof()) {
         progress(++done, count);
         const QString code = text(labs, "Customer_code");
         const QString labNo = text(labs, "LabNo");
-        acct_.AddressControlSync(code);
-        h2o.close();
-        h2o.setParam(TDMAcctAr::ParamLab, labNo);
-        h2o.open();
+        any = true;
+        lastCode = code;
+        if (!ahead.customersRead.contains(code)) {
+            ahead.customersRead.insert(code);
+            readSources(ahead, {code});
+            readCustomers(ahead, {code});
+        }
+        if (!ahead.labsRead.contains(labNo)) {
+            ahead.labsRead.insert(labNo);
+            readLabs(ahead, {labNo});
+            readH2o(ahead, {labNo});
+        }
 
-        const QString wsId = WaterSystemId(text(customer, "ID"));
+        const QString wsId = WaterSystemId(ahead.customerIds.value(code));
         if (wsId == NoWaterSystemId) {
             stopAt(r, code + QStringLiteral(" has no Water System ID"));
             break;
         }
-        const QString type = SampleType(text(h2o, "Type_of_sample"));
-        const bool hasH2o = h2o.active() && !h2o.isEmpty();
+        const auto h = ahead.h2o.constFind(labNo);
+        const bool hasH2o = h != ahead.h2o.constEnd();
+        const Ahead::H2o row = hasH2o ? *h : Ahead::H2o{};
+        const QString type = SampleType(row.type);
         const QString sourceId = text(labs, "SourceID");
         const QList<Value> fields{
             {wsId, "ID"},
@@ -292,15 +413,15 @@ THDEDIFile::Result THDEDIFile::RunEDIRpt()
             {type, "Type_of_sample"},
             {MicroLocation(text(labs, "Location")), "Location"},
             {certLabId, "CertLabNbr"},
-            {PresentAbsent(text(h2o, "TC_Abs_Prs")), "TC_Abs_Prs"},
-            {PresentAbsent(text(h2o, "Fecal_Abs_Prs")), "Fecal_Abs_Prs"},
+            {PresentAbsent(row.tc), "TC_Abs_Prs"},
+            {PresentAbsent(row.fecal), "Fecal_Abs_Prs"},
             {QStringLiteral("E"), ""},
-            {PreviousLab(type, text(h2o, "Prev_Lab")), "Prev_Lab"},
+            {PreviousLab(type, row.prevLab), "Prev_Lab"},
             {QStringLiteral("1"), ""},
-            {ResidualChlorine(text(h2o, "Residual_CL2")), "Residual_CL2"},
-            {hasH2o ? StateMethodCode(methodCodes, text(h2o, "Method")) : QString(), "MethodCode"},
-            {GetSourceWSF(code, sourceId), "WSFSTATECODE"},
-            {GetSourceSamplePoint(code, labNo, sourceId), "SamplePoint"},
+            {ResidualChlorine(row.residual), "Residual_CL2"},
+            {hasH2o ? StateMethodCode(methodCodes, row.method) : QString(), "MethodCode"},
+            {sourceWSF(ahead, code, sourceId), "WSFSTATECODE"},
+            {samplePoint(ahead, code, labNo, sourceId), "SamplePoint"},
         };
         QStringList record;
         for (const Value &v : fields) {
@@ -314,6 +435,8 @@ THDEDIFile::Result THDEDIFile::RunEDIRpt()
         r.lines << Record(record);
         labs.next();
     }
+    // Query_CustomerR and Query_AddressR (and AddrControl) left on the last lab's customer.
+    if (any) acct_.AddressControlSync(lastCode);
     h2o.close();
     h2o.clearParams();
     r.lines = RTTrim(r.lines);
@@ -328,7 +451,17 @@ THDEDIFile::Result THDEDIFile::RunEDIChmRpt()
     data::QueryDataset &rows = *acct_.Query_Temp1;
     const int count = rows.active() ? rows.recordCount() : 0;
     progress(0, count);
-    if (rows.active()) rows.first();
+    // The sources of every row's customer, read ahead.
+    Ahead ahead;
+    if (rows.active()) {
+        QStringList codes;
+        for (rows.first(); !rows.eof(); rows.next())
+            if (!text(rows, "SourceID").isEmpty()) codes << text(rows, "Customer_code");
+        codes.removeDuplicates();
+        readSources(ahead, codes);
+        ahead.customersRead = QSet<QString>(codes.cbegin(), codes.cend());
+        rows.first();
+    }
     int done = 0;
     QString previousLab;
     bool first = true;
@@ -345,10 +478,15 @@ THDEDIFile::Result THDEDIFile::RunEDIChmRpt()
             stopAt(r, code + QStringLiteral(" has no Water System ID"));
             break;
         }
+        const QString sourceId = text(rows, "SourceID");
+        if (!sourceId.isEmpty() && !ahead.customersRead.contains(code)) {
+            readSources(ahead, {code});
+            ahead.customersRead.insert(code);
+        }
         const QString results = text(rows, "Results");
         const QList<Value> shared{
             {wsId, "ID"},
-            {GetSourceID(code, text(rows, "SourceID"), text(rows, "Water_System_Sources")), "SourceName"},
+            {sourceID(ahead, code, sourceId, text(rows, "Water_System_Sources")), "SourceName"},
             {text(rows, "Location"), "Location"},
             {text(rows, "LabID"), "LabID"},
             {LabNumber(labNo), "LabNo"},

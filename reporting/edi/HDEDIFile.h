@@ -122,7 +122,17 @@ public:
 
 private:
     TDMAcctAr &acct_;
+    // The rows a pass looks up, read ahead for all its labs in a few statements.
+    struct Ahead;
     bool stopAt(Result &r, const QString &message);
     void progress(int value, int max) const;
-    QString sourceRows(const QString &customerCode, const QString &sourceId, const QString &column, int &rows);
+    void readSources(Ahead &ahead, const QStringList &customerCodes);
+    void readLabs(Ahead &ahead, const QStringList &labNos);
+    void readCustomers(Ahead &ahead, const QStringList &customerCodes);
+    void readH2o(Ahead &ahead, const QStringList &labNos);
+    static QString sourceWSF(const Ahead &ahead, const QString &customerCode, const QString &sourceId);
+    static QString samplePoint(const Ahead &ahead, const QString &customerCode, const QString &labNo,
+                               const QString &sourceId);
+    static QString sourceID(const Ahead &ahead, const QString &customerCode, const QString &sourceId,
+                            const QString &waterSystemSources);
 };

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 
 using namespace data;
 
@@ -392,6 +393,64 @@ private slots:
         QCOMPARE(q->recordCount(), 4);
         window.show();
         QCOMPARE(q->recordCount(), 3);
+    }
+
+    // A burst of another desk's commits, each taken in apart (as a desk takes
+    // them in while the other desk posts, the event loop not between them),
+    // reaches the controls on screen once, after the burst, and they show its
+    // last change. A commit of several statements on one table counts once.
+    void burstIsShownOnceWithItsLastChange()
+    {
+        auto q = custQuery();
+        OnScreen shown(*q);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        other->exec(QStringLiteral("UPDATE cust SET name = 'Alder 0' WHERE code = 'A1'"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.nameEdit->text(), QStringLiteral("Alder 0"), kWait);
+        ChangeNotices *notices = db().notices();
+        QVERIFY(notices);
+        const auto takenIn = [&](quint64 before) {
+            QElapsedTimer waited;
+            waited.start();
+            while (notices->generation(QStringLiteral("cust")) == before) {
+                if (waited.elapsed() > kWait) return false;
+                QThread::msleep(1);
+                notices->poll();
+            }
+            return true;
+        };
+
+        QSignalSpy outdated(&shown.src, &DataSource::outdated);
+        constexpr int kCommits = 20;
+        for (int i = 1; i <= kCommits; ++i) {
+            const quint64 before = notices->generation(QStringLiteral("cust"));
+            other->exec(QStringLiteral("UPDATE cust SET name = :name WHERE code = 'A1'"),
+                        {{QStringLiteral("name"), QStringLiteral("Alder %1").arg(i)}});
+            QVERIFY2(takenIn(before), qPrintable(QStringLiteral("commit %1").arg(i)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shown.nameEdit->text(), QStringLiteral("Alder %1").arg(kCommits), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(outdated.count(), 1, kWait);
+        QCOMPARE(text(*q, "name"), QStringLiteral("Alder %1").arg(kCommits));
+
+        // Three statements on cust in one transaction, then one on item: cust counts once.
+        const quint64 custBefore = notices->generation(QStringLiteral("cust"));
+        const quint64 itemBefore = notices->generation(QStringLiteral("item"));
+        {
+            Transaction tx(*other);
+            for (const char *name : {"Alder A", "Alder B", "Alder C"})
+                other->exec(QStringLiteral("UPDATE cust SET name = :name WHERE code = 'A1'"),
+                            {{QStringLiteral("name"), QString::fromLatin1(name)}});
+            tx.commit();
+        }
+        other->exec(QStringLiteral("UPDATE item SET note = 'second'"));
+        QElapsedTimer waited;
+        waited.start();
+        while (notices->generation(QStringLiteral("item")) == itemBefore) {
+            QVERIFY(waited.elapsed() < kWait);
+            QThread::msleep(1);
+            notices->poll();
+        }
+        QCOMPARE(notices->generation(QStringLiteral("cust")), custBefore + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.nameEdit->text(), QStringLiteral("Alder C"), kWait);
     }
 
     // A post refused because another desk changed the row: the row is read

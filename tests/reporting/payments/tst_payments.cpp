@@ -627,6 +627,29 @@ private slots:
         QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM PayNew2")), 0);
     }
 
+    // Of the payments the operator sees, one was posted at another desk
+    // meanwhile: the operator is told, and the others are printed and posted.
+    void somePostedElsewhere()
+    {
+        invoice(1001, "0", "60");
+        invoice(1002, "0", "90");
+        QVERIFY(enter(QStringLiteral("1001"), QStringLiteral("60")));
+        QVERIFY(enter(QStringLiteral("1002"), QStringLiteral("50")));
+        QList<qint64> shown;
+        for (const TPendingPayment &p : rules().Pending()) shown << p.rowId;
+        auto other = w->t->openAnother();
+        other->exec(QStringLiteral("DELETE FROM PayNew2 WHERE Invoice_no = '1001'"));
+        w->user->clear();
+        QVERIFY(rules().Post(shown));
+        QCOMPARE(w->user->texts(), QStringList({TPaymentRules::SomePostedElsewhereText(1),
+                                                "Confirm Posting Report. Continue with Posting ?", "Posting Complete"}));
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed[0].size(), size_t(1));
+        QCOMPARE(printed[0][0].invoiceNo, QStringLiteral("1002"));
+        QCOMPARE(invoiceColumn(1002, "Balance"), m("40"));
+        QCOMPARE(invoiceColumn(1001, "Balance"), m("60"));
+    }
+
     // ---- the printed confirmation ------------------------------------------------------------------
 
     void confirmationPrintsOnTheDefaultPrinter()

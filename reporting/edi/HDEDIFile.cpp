@@ -217,7 +217,7 @@ struct THDEDIFile::Ahead {
 
 namespace {
 
-constexpr int KeysPerRead = 200;
+constexpr int KeysPerRead = 1000;
 
 // Runs "<select> WHERE <key> IN (...) <tail>" on q for the keys, KeysPerRead at a
 // time (the last read repeats its last key, so the text stays the same and is

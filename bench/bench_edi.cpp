@@ -1,8 +1,9 @@
 // bench_edi: the microbiology pass of the health department's EDI file.
 //   edi_micro_pass: THDEDIFile::RunEDIRpt over the selection of N labs, as the
 //                   EDI window runs it (the labs' customers, sources, lab rows
-//                   and LabsH2o rows read ahead by key, a few hundred at a
-//                   statement; the last customer and its addresses at the end);
+//                   and LabsH2o rows read ahead by key, up to a thousand at a
+//                   statement on PostgreSQL, two hundred on SQLite; the last
+//                   customer and its addresses at the end);
 //   bare_select:    one joined SELECT of the same labs with their customer,
 //                   LabsH2o row and source (scalar subqueries), building the
 //                   same records with the same field rules: the limit.

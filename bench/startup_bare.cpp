@@ -43,7 +43,7 @@ int main(int argc, char **argv)
             db.setDatabaseName(setting);
         }
         QSqlQuery q(db);
-        if (!db.open() || !q.exec(QStringLiteral("SELECT COUNT(*) FROM SysControl")) || !q.next()) {
+        if (!db.open() || !q.exec(QStringLiteral("SELECT COUNT(*) FROM sysctrl")) || !q.next()) {
             std::fprintf(stderr, "bare window: the database cannot be read\n");
             QCoreApplication::exit(1);
             return;

@@ -217,16 +217,21 @@ struct THDEDIFile::Ahead {
 
 namespace {
 
-constexpr int KeysPerRead = 200;
+// Keys a statement: on PostgreSQL each statement is a round trip; on SQLite a
+// longer list costs more to bind than it saves.
+constexpr int KeysPerReadPostgres = 1000;
+constexpr int KeysPerReadSqlite = 200;
 
-// Runs "<select> WHERE <key> IN (...) <tail>" on q for the keys, KeysPerRead at a
-// time (the last read repeats its last key, so the text stays the same and is
-// prepared once), handing each row read to row.
+// Runs "<select> WHERE <key> IN (...) <tail>" on q for the keys, a fixed number
+// at a time (the last read repeats its last key, so the text stays the same and
+// is prepared once), handing each row read to row.
 void readByKeys(data::QueryDataset &q, const QString &select, const QString &key, const QString &tail,
                 const QStringList &keys, const std::function<void(const data::Dataset &)> &row)
 {
     if (keys.isEmpty()) return;
-    const int per = keys.size() == 1 ? 1 : KeysPerRead;
+    const int per = keys.size() == 1 ? 1
+                    : q.db() && q.db()->isPostgres() ? KeysPerReadPostgres
+                                                     : KeysPerReadSqlite;
     QStringList marks;
     for (int i = 0; i < per; ++i) marks << QStringLiteral(":k%1").arg(i);
     q.setSql(QStringLiteral("%1 WHERE %2 IN (%3)%4").arg(select, key, marks.join(QStringLiteral(", ")), tail));

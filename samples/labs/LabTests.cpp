@@ -245,7 +245,7 @@ void TLabTests::FillFromCatalogue(const QString &testCode)
     CopyFieldbyFieldExclude(*lab_.Query_Tests, chem, QStringLiteral("Test_Code"));
     setDeadline(collected, GetWarningHours(testCode));
     setText(chem, "DetLimit", test.detLimit);
-    setText(chem, "LabID", test.certCode.isEmpty() ? CertLabID : test.certCode);
+    setText(chem, "LabID", test.certCode.isEmpty() ? CurrentCertLabID() : test.certCode);
     setText(chem, "Certified", test.certified);
 
     // The state code of the test's group memberships, when exactly one names one.
@@ -292,7 +292,7 @@ void TLabTests::TestList(const QString &testCode)
             if (test.exists && detLimit.isEmpty()) detLimit = test.detLimit;
             QString labId = m.certCode;
             if (labId.isEmpty() && test.exists) labId = test.certCode;
-            if (labId.isEmpty()) labId = CertLabID;
+            if (labId.isEmpty()) labId = CurrentCertLabID();
             data::Hundredths order = parentOrder + m.order;
             while (orderInUse(labNo, order)) order += data::Hundredths::fromRaw(1);
 

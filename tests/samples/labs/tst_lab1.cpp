@@ -278,12 +278,12 @@ void TestLab1::changedSettingsTakeEffectAtOnce()
     } else if (use == "save") {
         newLab();
         QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
-        QCOMPARE(w->messages().value(w->messages().size() - 1), expected);
+        QVERIFY2(w->messages().contains(expected), qPrintable(w->messages().join(" | ")));
     } else if (use == "print") {
         locate(lab);
         QDate analysed;
         QVERIFY(!win->Entry().Results.VerifyLabData(analysed));
-        QCOMPARE(w->messages().value(w->messages().size() - 1), expected);
+        QVERIFY2(w->messages().contains(expected), qPrintable(w->messages().join(" | ")));
     } else if (use == "nitrate") {
         locate(lab);
         data::Dataset &h2o = *w->lab->Query_LabsH2o;

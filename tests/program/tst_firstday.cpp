@@ -13,7 +13,8 @@
 #include "samples/customers/CustomerLookup.h"
 #include "samples/labs/Lab1.h"
 #include "core/Add.h"
-#include "tests/support/TestApp.h"
+#include "program/App.h"
+#include "tests/support/TestDb.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -93,18 +94,20 @@ class TestFirstDay : public QObject {
 private slots:
     void firstDay()
     {
-        testsupport::TestApp app;
+        testsupport::TestDb database;  // a new database, as the first start makes it
+        QSettings(database.filePath(QStringLiteral("velmora.INI")), QSettings::IniFormat)
+            .setValue(QStringLiteral("System/Data"), database.dataSetting());
+        App app(TfrmMain::Options{{}, QCoreApplication::applicationFilePath(), database.filePath(QStringLiteral("velmora.INI")),
+                                  database.filePath(QStringLiteral("velmora.USR"))});
         ui::ScriptedSeam user;
         const QString shots = qEnvironmentVariable("VELMORA_SHOT_DIR");
         QTemporaryDir out;
         QVERIFY(out.isValid());
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1366, 768));
         // The program starts on the new database as ./run starts it: from its settings file.
-        QSettings(app.testDb().filePath(QStringLiteral("velmora.INI")), QSettings::IniFormat)
-            .setValue(QStringLiteral("System/Data"), app.testDb().dataSetting());
         QSignalSpy started(&app.mainWindow, &TfrmMain::startupFinished);
         showAndCheck(app.mainWindow);
-        QVERIFY(started.wait(120000));
+        QVERIFY2(!started.isEmpty() || started.wait(120000), qPrintable(user.texts().join(" | ")));
         QVERIFY(app.mainWindow.databaseReady());
         const auto click = [&](const char *action) {
             QToolButton *b = app.mainWindow.button(QString::fromLatin1(action));
@@ -145,7 +148,7 @@ private slots:
         });
         click("actSettings");
         QVERIFY2(settingsDone, qPrintable(settingsTrouble));
-        QCOMPARE(app.db().scalar("SELECT ApplControlMemo FROM Appl WHERE ApplControlName = 'Tech'").toString()
+        QCOMPARE(database.db().scalar("SELECT ApplControlMemo FROM Appl WHERE ApplControlName = 'Tech'").toString()
                      .split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts),
                  QStringList({"AB", "CD"}));
 
@@ -181,11 +184,11 @@ private slots:
         QTest::mouseClick(lab.BitBtn_New, Qt::LeftButton);
         const QString labNo = lab.EditLab->text();
         QVERIFY2(labNo.contains('-'), qPrintable(user.texts().join(" | ")));
-        QCOMPARE(app.db().scalar("SELECT Customer_code FROM Labs WHERE LabNo = :n", {{"n", labNo}}).toString(),
+        QCOMPARE(database.db().scalar("SELECT Customer_code FROM Labs WHERE LabNo = :n", {{"n", labNo}}).toString(),
                  QStringLiteral("FIRST"));
-        QCOMPARE(app.db().scalar("SELECT Billing_type FROM Labs WHERE LabNo = :n", {{"n", labNo}}).toString(),
+        QCOMPARE(database.db().scalar("SELECT Billing_type FROM Labs WHERE LabNo = :n", {{"n", labNo}}).toString(),
                  QStringLiteral("COM"));
-        QCOMPARE(app.db().scalar("SELECT Tech FROM Labs WHERE LabNo = :n", {{"n", labNo}}).toString(), QStringLiteral("AB"));
+        QCOMPARE(database.db().scalar("SELECT Tech FROM Labs WHERE LabNo = :n", {{"n", labNo}}).toString(), QStringLiteral("AB"));
         QCOMPARE(lab.DBComboBoxTech2->currentText(), QStringLiteral("AB"));
         QTabBar *pages = lab.PageControl1->tabBar();  // the Results page shows the defaults taken
         QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(lab.PageControl1->indexOf(lab.TabSheetResults)).center());

@@ -6,3 +6,8 @@
 
 extern QDateTime WorkingDate;
 extern QString CertLabID;
+
+// CertLabID as the settings hold it now: read again from setting CertLabNbr
+// when the settings changed since it was last read (dmXAppl's change
+// notices) and the setting exists; otherwise CertLabID as it stands.
+const QString &CurrentCertLabID();

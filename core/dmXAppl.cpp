@@ -1,7 +1,9 @@
 #include "core/dmXAppl.h"
+#include "core/WorkingDate.h"
 #include "core/ktUtil.h"
 #include "core/ktuStringUtils.h"
 
+#include "platform/data/ChangeNotices.h"
 #include "platform/data/Dates.h"
 #include "platform/data/SchemaScript.h"
 #include "platform/ui/Seam.h"
@@ -343,6 +345,28 @@ QStringList TdmXAppl::ApplVarGetList(const QString &name)
     return memoLines(s.value);
 }
 
+std::optional<QString> TdmXAppl::ApplVarFind(const QString &name)
+{
+    const Setting s = readSetting(name, false);
+    if (!s.exists) return std::nullopt;
+    return s.value;
+}
+
+const QString &CurrentCertLabID()
+{
+    static std::optional<quint64> readAt;
+    static const TdmXAppl *readFrom = nullptr;
+    if (dmXAppl && dmXAppl->connection()) {
+        const quint64 generation = dmXAppl->SettingsGeneration();
+        if (readFrom != dmXAppl || !readAt || *readAt != generation) {
+            if (const std::optional<QString> v = dmXAppl->ApplVarFind(QStringLiteral("CertLabNbr"))) CertLabID = *v;
+            readAt = generation;
+            readFrom = dmXAppl;
+        }
+    }
+    return CertLabID;
+}
+
 std::optional<QStringList> TdmXAppl::ApplVarFindList(const QString &name)
 {
     prepareAppl();
@@ -410,6 +434,14 @@ void TdmXAppl::UpdateApplVar(const QString &name, const QString &value)
         q.finish();
     }
     if (changed > 0) settingsChanged(name);
+}
+
+quint64 TdmXAppl::SettingsGeneration()
+{
+    data::ChangeNotices *notices = db_ ? db_->notices() : nullptr;
+    if (!notices) return ++unnoticed_;
+    notices->poll();
+    return notices->generation(QStringLiteral("Appl"));
 }
 
 QString TdmXAppl::GetListItem(const QStringList &lines, const QString &name)

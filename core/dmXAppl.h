@@ -68,6 +68,9 @@ public:
     // As ApplVarWithDefault for a Boolean: "True"/"False" in any case or a
     // number (non-zero is true); other text throws data::DbError (Conversion).
     bool ApplVarWithDefaultB(const QString &name, bool defaultValue);
+    // The stored value of a setting that exists (empty or not); nullopt for a
+    // missing one, which is not created.
+    std::optional<QString> ApplVarFind(const QString &name);
     // The lines of a list setting; a missing one (row layout) is created empty.
     QStringList ApplVarGetList(const QString &name);
     // The lines of a list setting that exists, tblAppl_ moved to its row;
@@ -84,6 +87,12 @@ public:
     // Writes the value of an existing setting (ApplControlAsString in the row
     // layout, whatever its kind); a missing one is neither created nor reported.
     void UpdateApplVar(const QString &name, const QString &value);
+
+    // Moves whenever the settings (table Appl) may have changed, on this desk or
+    // another: the change notices' generation of Appl, taken in now. Without
+    // notices it moves at every call, so a reader that keeps settings until it
+    // moves reads them at every use.
+    quint64 SettingsGeneration();
 
     // Lines of name-equals-value items.
     // The text after the last "=" of the first line whose name (text before
@@ -181,6 +190,7 @@ private:
     bool spooledHere_ = false;         // this program spooled rows since its last look
     QElapsedTimer spoolLook_;          // since the last look for spooled rows after a number
     bool lastTakeFailed_ = false;      // the last number taken came back as 0 after a message
+    quint64 unnoticed_ = 0;            // SettingsGeneration without change notices
 
     data::Db &database() const;
     data::Db &counterConnection();

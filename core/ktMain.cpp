@@ -101,6 +101,26 @@ const char *const kPopup[] = {"actCustomers", "actLabs", "actReports", "actWarni
 
 }  // namespace
 
+namespace {
+
+// Section of the position file that keeps the windows' sizes: "name=WxH".
+const QString kWindowSizes = QStringLiteral("WindowSizes/");
+
+QHash<QString, QSize> storedWindowSizes(QSettings &pos)
+{
+    QHash<QString, QSize> sizes;
+    pos.beginGroup(kWindowSizes.chopped(1));
+    static const QRegularExpression size(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+    for (const QString &name : pos.childKeys()) {
+        const QRegularExpressionMatch m = size.match(pos.value(name).toString());
+        if (m.hasMatch()) sizes.insert(name, QSize(m.captured(1).toInt(), m.captured(2).toInt()));
+    }
+    pos.endGroup();
+    return sizes;
+}
+
+}  // namespace
+
 QStringList TfrmMain::buttonActions()
 {
     return {"actCustomers", "actLabs", "actTests", "actReports", "actSettings", "actAppClose",
@@ -233,6 +253,8 @@ void TfrmMain::FormCreate(const Options &o)
                                           : o.userIniFile;
     QSettings pos(UserIniName, QSettings::IniFormat);
     move(pos.value(QStringLiteral("MainForm/Left"), 100).toInt(), pos.value(QStringLiteral("MainForm/Top"), 100).toInt());
+    windowSizes_ = std::make_unique<ui::WindowSizes>();
+    windowSizes_->restore(storedWindowSizes(pos));
     InitialLoading = true;
     refreshEnabled();
 }
@@ -498,11 +520,19 @@ void TfrmMain::FormDestroy()
 {
     QList<std::pair<QString, QString>> changed;
     {
-        const QSettings pos(UserIniName, QSettings::IniFormat);
+        QSettings pos(UserIniName, QSettings::IniFormat);
         if (pos.value(QStringLiteral("MainForm/Top"), 100).toInt() != y())
             changed.push_back({QStringLiteral("MainForm/Top"), QString::number(y())});
         if (pos.value(QStringLiteral("MainForm/Left"), 100).toInt() != x())
             changed.push_back({QStringLiteral("MainForm/Left"), QString::number(x())});
+        if (windowSizes_) {
+            const QHash<QString, QSize> stored = storedWindowSizes(pos);
+            const QHash<QString, QSize> now = windowSizes_->sizes();
+            for (auto it = now.begin(); it != now.end(); ++it)
+                if (stored.value(it.key()) != it.value())
+                    changed.push_back({kWindowSizes + it.key(),
+                                       QStringLiteral("%1x%2").arg(it.value().width()).arg(it.value().height())});
+        }
     }
     if (changed.isEmpty()) return;
     // The position is a convenience: a file that cannot be written keeps the

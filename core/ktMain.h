@@ -4,6 +4,8 @@
 #include "core/StartupValues.h"
 #include "core/WorkingDate.h"
 
+#include "platform/ui/WindowSizes.h"
+
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
@@ -104,6 +106,8 @@ private:
     void refreshEnabled();
 
     QString UserIniName;
+    // Every window's fit to the screen and its size, kept in the position file.
+    std::unique_ptr<ui::WindowSizes> windowSizes_;
     QString programFile_;
     bool InitialLoading = true;
     bool startupDone_ = false;

@@ -161,7 +161,7 @@ THDEDIFile::Result TForm_HDEDIx::runPass(const std::function<THDEDIFile::Result(
         const auto enable = qScopeGuard([this] { setEnabled(true); });
         try {
             THDEDIFile edi(acct_);
-            edi.certLabId = CertLabID;
+            edi.certLabId = CurrentCertLabID();
             edi.OnProgress = [this](int value, int max) {
                 if (!Progress) return;
                 Progress->setMaximum(max);
@@ -190,12 +190,12 @@ void TForm_HDEDIx::RunEDIRpt()
         Edit_Filename->setText(RunErr);
         return;
     }
-    if (const QString why = THDEDIFile::UnsafeFileNamePart(CertLabID); !why.isEmpty()) {
+    if (const QString why = THDEDIFile::UnsafeFileNamePart(CurrentCertLabID()); !why.isEmpty()) {
         Edit_Filename->clear();
         ui::seam().message(why, ui::Seam::Icon::Warning);
         return;
     }
-    Edit_Filename->setText(THDEDIFile::ProposedFileName(CertLabID, Today()));
+    Edit_Filename->setText(THDEDIFile::ProposedFileName(CurrentCertLabID(), Today()));
 }
 
 void TForm_HDEDIx::RunEDIChmRpt()

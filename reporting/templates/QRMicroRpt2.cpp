@@ -161,7 +161,7 @@ TQR_MicroRpt2::~TQR_MicroRpt2()
 void TQR_MicroRpt2::QR_MicroRpt2BeforePrint()
 {
     QRImageSig->visible = SignedPdf();
-    qrlCertLabID->text = CertLabID;
+    qrlCertLabID->text = CurrentCertLabID();
 
     const QStringList lines = dmXAppl ? dmXAppl->ApplGetListByDescription(FooterList) : QStringList();
     QRMemoFooter1->text = labreport::Micro2Footer(lines, Text(*Lab().Query_Lab, QStringLiteral("LabsRptFootMemo")));

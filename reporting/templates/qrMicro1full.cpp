@@ -208,7 +208,7 @@ void TqrxMicro1Full::QuickRepBeforePrint()
     QRImageSig->visible = SignedPdf();
     QRDTTMReviewed->text = SignedPdf() ? QStringLiteral("Date:__") + data::formatLegacy(QStringLiteral("mm/dd/yy"), QDate::currentDate())
                                  : QStringLiteral("Date:________");
-    qrlCertLabID->text = CertLabID;
+    qrlCertLabID->text = CurrentCertLabID();
 }
 
 bool TqrxMicro1Full::PageHeaderBand1BeforePrint()

@@ -887,9 +887,11 @@ void TfrmCustomer::BitBtn_CloseClick()
 {
     customerBinder_->updateRecord();
     addressBinder_->updateRecord();
-    if (ui::seam().message(kDiscard, ui::Seam::Icon::Information, ui::Seam::Button::Yes | ui::Seam::Button::No, {},
-                           ui::Seam::Button::No)
-        == ui::Seam::Button::Yes)
+    // Nothing unsaved (a Save just now among it): nothing to ask.
+    if (editPending()
+        && ui::seam().message(kDiscard, ui::Seam::Icon::Information, ui::Seam::Button::Yes | ui::Seam::Button::No, {},
+                              ui::Seam::Button::No)
+               == ui::Seam::Button::Yes)
         guarded([this] { cancelPending(); });
     close();
 }

@@ -92,7 +92,7 @@ TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
 
     if (module_) {
         DBGrid_CustLookup->setDataSource(module_->DataSource_Address);
-        DBGrid_CustLookup->columns().set({{QStringLiteral("Customer_code"), {}, 87}, {QStringLiteral("Name"), {}, 297}});
+        DBGrid_CustLookup->columns().set({{QStringLiteral("Customer_code"), QStringLiteral("Code"), 87}, {QStringLiteral("Name"), {}, 297}});
         dbgCustLookup2->setDataSource(module_->dsQueryLookup_);
     }
 
@@ -153,6 +153,8 @@ void TForm_CustomerLookup::FormShow()
     ktuCheckActive(*module_->tblAddress);
     Button_Select->setProperty("tag", 0);
     Button_Select->setDefault(true);
+    // Return selects: no button keeps the focus (a focused button would take Return) from the last showing.
+    Edit_CustName->setFocus();
     showTitleColour();
     if (!Edit_CustName->text().isEmpty()) {
         Edit_CustNameChange();

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -51,6 +52,9 @@ namespace {
 
 const QString kClose = QStringLiteral("&Close");
 const QString kSave = QStringLiteral("&Save");
+const QString kTitle = QStringLiteral("Lab Entry Form");
+const QString kLockedTitle =
+    QStringLiteral("Lab Entry Form - reported lab, read-only (right-click the fields and choose Edit to change it)");
 
 using ktu::guarded;
 
@@ -125,12 +129,12 @@ TForm_Lab1::TForm_Lab1(TDataModule_Lab1 &lab, TdmXAppl &appl, TdmCust &cust, TLa
       entry_(lab, appl, cust, labNew)
 {
     setObjectName(QStringLiteral("Form_Lab1"));
-    setWindowTitle(QStringLiteral("Lab Entry Form"));
+    setWindowTitle(kTitle);
     buildWindow();
     wire();
     connect(&lab_, &TDataModule_Lab1::labEditBegun, this, &TForm_Lab1::LabEditBegun);
     labNew_.Screen = this;
-    resize(1040, 760);
+    resize(1040, 680);
 }
 
 TForm_Lab1::~TForm_Lab1()
@@ -739,42 +743,84 @@ void TForm_Lab1::showEvent(QShowEvent *event)
 void TForm_Lab1::FormShow()
 {
     labFromRouteCollection = false;
-    if (!readIniOnce_) return;
+    if (!readIniOnce_) {
+        guarded([this] { RefreshSettings(); });
+        return;
+    }
     guarded([this] {
         DefaultButton = BitBtn_New;
         FormObjectList.clear();
         for (const QObject *o : findChildren<QObject *>())
             if (!o->objectName().isEmpty()) FormObjectList << o->objectName().toUpper();
 
-        for (const QString &line : appl_.ApplVarGetList(QStringLiteral("ComboBoxFields"))) {
-            const QString n = line.trimmed();
-            if (n.isEmpty()) continue;
-            const QString wanted = QStringLiteral("DbComboBox") + n;
-            for (QComboBox *c : findChildren<QComboBox *>())
-                if (c->objectName().compare(wanted, Qt::CaseInsensitive) == 0) ApplVarGetCombo(appl_, n, *c);
-            if (n.compare(QLatin1String("Tech"), Qt::CaseInsensitive) == 0) ApplVarGetCombo(appl_, n, *DBComboBoxNitrateTech);
-        }
-
+        readComboLists();
         entry_.ReadSettings();
-        const auto fill = [](QListWidget *box, const QStringList &lines) {
-            box->clear();
-            box->addItems(lines);
-        };
-        fill(ListBox_NewLabDefualts, labNew_.ListBox_NewLabDefualts);
-        fill(ListBox_NewLabCopy, labNew_.ListBox_NewLabCopy);
-        fill(ListBox_VerifyLabcomplete, labNew_.ListBox_VerifyLabcomplete);
-        fill(ListBox_VerifyLabBeforePrint, entry_.Results.ListBox_VerifyLabBeforePrint);
+        fillSettingLists();
 
         ResetLabScreen(QStringLiteral("Blank"), QString());
         ktuCheckActive(*lab_.Query_TestsLookup);
         if (isVisible()) Edit_LabLocate->setFocus();
-        DBComboBoxTech2->clear();
-        for (int i = 0; i < DBComboBoxTech->count(); ++i) DBComboBoxTech2->addItem(DBComboBoxTech->itemText(i));
         dbgLabChem->hide();
         GroupBox_Micro->hide();
         GroupBox_NELAC->hide();
         readIniOnce_ = false;
     });
+}
+
+void TForm_Lab1::readComboLists()
+{
+    // Taken before the read: a list the read makes is read once more.
+    const quint64 generation = appl_.SettingsGeneration();
+    for (const QString &line : appl_.ApplVarGetList(QStringLiteral("ComboBoxFields"))) {
+        const QString n = line.trimmed();
+        if (n.isEmpty()) continue;
+        const QString wanted = QStringLiteral("DbComboBox") + n;
+        for (QComboBox *c : findChildren<QComboBox *>())
+            if (c->objectName().compare(wanted, Qt::CaseInsensitive) == 0) ApplVarGetCombo(appl_, n, *c);
+        if (n.compare(QLatin1String("Tech"), Qt::CaseInsensitive) == 0) ApplVarGetCombo(appl_, n, *DBComboBoxNitrateTech);
+    }
+    // The results page's analyst takes the analyst box's items; its shown text stays.
+    const QSignalBlocker quiet(DBComboBoxTech2);
+    const QString shown = DBComboBoxTech2->currentText();
+    DBComboBoxTech2->clear();
+    for (int i = 0; i < DBComboBoxTech->count(); ++i) DBComboBoxTech2->addItem(DBComboBoxTech->itemText(i));
+    if (DBComboBoxTech2->isEditable()) DBComboBoxTech2->setEditText(shown);
+    else DBComboBoxTech2->setCurrentIndex(DBComboBoxTech2->findText(shown));
+    combosAt_ = generation;
+}
+
+void TForm_Lab1::fillSettingLists()
+{
+    const auto fill = [](QListWidget *box, const QStringList &lines) {
+        box->clear();
+        box->addItems(lines);
+    };
+    fill(ListBox_NewLabDefualts, labNew_.ListBox_NewLabDefualts);
+    fill(ListBox_NewLabCopy, labNew_.ListBox_NewLabCopy);
+    fill(ListBox_VerifyLabcomplete, labNew_.ListBox_VerifyLabcomplete);
+    fill(ListBox_VerifyLabBeforePrint, entry_.Results.ListBox_VerifyLabBeforePrint);
+}
+
+void TForm_Lab1::RefreshSettings()
+{
+    if (readIniOnce_) return;  // the first show reads them
+    if (!combosAt_ || *combosAt_ != appl_.SettingsGeneration()) readComboLists();
+    entry_.RefreshSettings();
+    fillSettingLists();
+}
+
+void TForm_Lab1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Back from the settings window or another program: the pick lists as stored now.
+    // A failure here shows nothing (a message would take the activation away
+    // and bring it back); the next action that reads the settings reports it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !readIniOnce_) {
+        try {
+            if (!combosAt_ || *combosAt_ != appl_.SettingsGeneration()) readComboLists();
+        } catch (const data::DbError &) {
+        }
+    }
 }
 
 void TForm_Lab1::OpenLab(const QString &labNo)
@@ -833,6 +879,15 @@ void TForm_Lab1::ShowLab(const QString &labNo, const QString &)
     PrevLabColor(GroupBox_Micro->isVisibleTo(this) && DBComboBoxType_Of_Sample->currentText() == QLatin1String("Repeat"));
     labNew_.PostLabNarr();
     setSaveCaption(lab_.Query_Lab->inWriteState() && lab_.Query_Lab->modified() ? kSave : kClose);
+    showLockState();
+}
+
+void TForm_Lab1::showLockState()
+{
+    const data::Dataset &lab = *lab_.Query_Lab;
+    const bool locked = lab_.DataSource_Lab->enabled() && !lab_.DataSource_Lab->autoEdit() && lab.active()
+                        && !lab.isEmpty() && !lab.inWriteState();
+    setWindowTitle(locked ? kLockedTitle : kTitle);
 }
 
 void TForm_Lab1::LocateDisplay(const QString &labNo)
@@ -866,6 +921,7 @@ void TForm_Lab1::BitBtn_LocateClick()
         // One look for other desks' changes serves every view the Locate reads.
         std::optional<data::ChangeNotices::PollOnce> onePoll;
         if (data::Db *db = lab_.connection()) onePoll.emplace(*db);
+        RefreshSettings();
         entry_.DeleteStrayRows();
         const QString completed = labNew_.Numbering.VerifyLabLookup(Edit_LabLocate->text());
         Edit_LabLocate->setText(completed);
@@ -945,6 +1001,7 @@ void TForm_Lab1::ResetLabScreen(const QString &mode, const QString &testType)
         if (isVisible()) Edit_LabLocate->setFocus();
     }
     showCustomerTexts();
+    showLockState();
 }
 
 void TForm_Lab1::showCustomerTexts()
@@ -1065,6 +1122,7 @@ void TForm_Lab1::FormClose()
 void TForm_Lab1::Edit1Click()
 {
     guarded([this] { entry_.Unlock(); });
+    showLockState();
 }
 
 void TForm_Lab1::Edit_LabLocateChange()
@@ -1122,6 +1180,7 @@ void TForm_Lab1::SpeedButton_CustomerClick()
 void TForm_Lab1::EditTime_Change(QLineEdit *edit)
 {
     if (!edit->isModified() || edit->isReadOnly()) return;
+    if (!guarded([this] { entry_.RefreshSettings(); })) return;
     const std::optional<QString> replaced = TLabEntry::TimeTyped(timeformat, edit->text(), entry_.now().time());
     if (!replaced) return;
     edit->setText(*replaced);
@@ -1337,6 +1396,7 @@ void TForm_Lab1::RefreshChemGrid()
 
 void TForm_Lab1::NewStarted()
 {
+    RefreshSettings();
     DefaultButton = BitBtn_New;
     BitBtn_Locate->setDefault(false);
     BitBtn_New->setDefault(true);

@@ -86,6 +86,10 @@ public:
     // ---- handlers, callable from tests ------------------------------------------------------
     void FormShow();
     bool ReadIniOnce() const { return readIniOnce_; }
+    // After the first show: the settings (and the pick lists) read again when
+    // they changed since, on this desk or another. Every show, New, Locate and
+    // time typing run it; activating the window reads the pick lists again.
+    void RefreshSettings();
     void ShowLab(const QString &labNo, const QString &mode);
     void BitBtn_LocateClick();
     void BitBtn_NewClick();
@@ -271,6 +275,7 @@ protected:
     // Escape drops the lab's unsaved changes (also those a refused save left on screen).
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     TDataModule_Lab1 &lab_;
@@ -281,6 +286,7 @@ private:
     data::FieldBinder *labBinder_;
     data::FieldBinder *h2oBinder_;
     bool readIniOnce_ = true;
+    std::optional<quint64> combosAt_;  // TdmXAppl::SettingsGeneration when the pick lists were read
     bool customerModified_ = false;
     QHash<QString, std::function<void()>> handlers_;
     QWidget *exitWindow_ = nullptr;
@@ -300,9 +306,15 @@ private:
     void setSaveCaption(const QString &caption);
     void runHandler(const QString &name);
     void FormClose();
+    // The combo boxes that ComboBoxFields names take their lists' items.
+    void readComboLists();
+    // The hidden list boxes show the lists read.
+    void fillSettingLists();
     TForm_CustomerLookup *customerLookup() const;
     TfrmCustSourceLookup *sourceLookup() const;
     void sourceLookupFor(bool fillSamplePoint);
+    // The caption says when the lab shown is reported and locked, and how to unlock it.
+    void showLockState();
 };
 
 extern ui::Global<TForm_Lab1> Form_Lab1;

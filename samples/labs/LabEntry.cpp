@@ -66,6 +66,7 @@ QDateTime TLabEntry::now() const
 
 void TLabEntry::ReadSettings()
 {
+    const quint64 generation = appl_.SettingsGeneration();
     labNew_.ReadSettings();
     Results.ReadSettings();
     datepattern = appl_.ApplVarWithDefault(QStringLiteral("DatePattern"), QString());
@@ -75,6 +76,12 @@ void TLabEntry::ReadSettings()
     if (!b)
         throw data::DbError(data::ErrorKind::Conversion, QStringLiteral("'%1' is not a valid boolean value").arg(autoNumber));
     AutoLabNumber = *b;
+    settingsAt_ = generation;
+}
+
+void TLabEntry::RefreshSettings()
+{
+    if (!settingsAt_ || *settingsAt_ != appl_.SettingsGeneration()) ReadSettings();
 }
 
 // ---- time boxes ------------------------------------------------------------------------------------

@@ -55,6 +55,9 @@ public:
     // data::DbError (Conversion) for a LabNumberLength that is no whole number
     // or an AutoLabNumber that is no Boolean or number.
     void ReadSettings();
+    // ReadSettings when the settings changed since they were read (on this
+    // desk or another): the window runs it before it uses them.
+    void RefreshSettings();
     bool AutoLabNumber = true;  // read and converted; not used further
 
     // ---- time boxes ----------------------------------------------------------------------------
@@ -99,4 +102,5 @@ private:
     TdmXAppl &appl_;
     TdmCust &cust_;
     TLabNew &labNew_;
+    std::optional<quint64> settingsAt_;  // TdmXAppl::SettingsGeneration when they were read
 };

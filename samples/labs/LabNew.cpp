@@ -131,11 +131,18 @@ QString TLabNew::stCustCat() const
 
 void TLabNew::ReadSettings()
 {
-    Numbering.ReadSettings();
-    const auto list = [this](const char *name) { return appl_.ApplVarGetList(QString::fromLatin1(name)); };
-    ListBox_NewLabDefualts = list("DefaultValuesNewLab");
-    ListBox_NewLabCopy = list("DefaultValuesNewLabCopy");
-    ListBox_VerifyLabcomplete = list("RequiredFieldsLab");
+    // Taken before the read: a setting the read makes is read once more.
+    const quint64 generation = appl_.SettingsGeneration();
+    ListBox_NewLabDefualts = appl_.ApplVarGetList(QStringLiteral("DefaultValuesNewLab"));
+    ListBox_NewLabCopy = appl_.ApplVarGetList(QStringLiteral("DefaultValuesNewLabCopy"));
+    ListBox_VerifyLabcomplete = appl_.ApplVarGetList(QStringLiteral("RequiredFieldsLab"));
+    Numbering.ReadSettings();  // last: a value that does not convert leaves the lists read
+    settingsAt_ = generation;
+}
+
+void TLabNew::RefreshSettings()
+{
+    if (!settingsAt_ || *settingsAt_ != appl_.SettingsGeneration()) ReadSettings();
 }
 
 QString TLabNew::CheckSettingLists()
@@ -171,6 +178,11 @@ QString TLabNew::CheckSettingLists()
 
 bool TLabNew::LabReadytoPost()
 {
+    try {
+        RefreshSettings();
+    } catch (const data::DbError &) {
+        // A numbering value that does not convert is New's to report; the lists are read.
+    }
     if (screenLabBox() == QLatin1String("NEWLAB")) {
         if (Screen) Screen->focusLabBox();
         ui::seam().message(QStringLiteral("This sample needs a Number."));
@@ -297,6 +309,7 @@ void TLabNew::BitBtn_NewClick()
 {
     ktu::guarded([this] {
         if (Screen) Screen->NewStarted();
+        RefreshSettings();
         if (const QString bad = CheckSettingLists(); !bad.isEmpty()) {
             ui::seam().message(bad, ui::Seam::Icon::Warning);
             return;

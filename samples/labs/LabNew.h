@@ -33,6 +33,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TDataModule_Lab1;
 class TdmCust;
@@ -110,10 +111,15 @@ public:
     // when it was added there. program/App wires the program's lookup.
     std::function<bool(bool &added)> ChooseCustomer;
 
-    // ---- settings (the lab window's first show) -------------------------------------------
+    // ---- settings ------------------------------------------------------------------------
     // The numbering settings and the three lists below. Throws data::DbError
     // (Conversion) when LabNumberLength is no whole number.
     void ReadSettings();
+    // ReadSettings when the settings changed since they were read (on this desk
+    // or another); New and the check before a save run it first. The lists are
+    // read before the numbering values, so a value that does not convert
+    // leaves them read.
+    void RefreshSettings();
     QStringList ListBox_VerifyLabcomplete;  // RequiredFieldsLab
     QStringList ListBox_NewLabCopy;         // DefaultValuesNewLabCopy
     QStringList ListBox_NewLabDefualts;     // DefaultValuesNewLab
@@ -194,6 +200,7 @@ private:
         QString value;
     };
     KeptSetting autoFill_, allGood_;
+    std::optional<quint64> settingsAt_;  // TdmXAppl::SettingsGeneration when ReadSettings read them
     QString keptSetting(KeptSetting &kept, const QString &name, const QString &defaultValue);
 };
 

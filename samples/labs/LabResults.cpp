@@ -59,8 +59,14 @@ TLabResults::~TLabResults() = default;
 
 void TLabResults::ReadSettings()
 {
+    settingsAt_ = appl_.SettingsGeneration();
     ListBox_VerifyLabBeforePrint = appl_.ApplVarGetList(QStringLiteral("RequiredFieldsLabBeforePrint"));
     NitrateDefault = appl_.ApplVarWithDefault(QStringLiteral("NitrateDefault"), QString());
+}
+
+void TLabResults::RefreshSettings()
+{
+    if (!settingsAt_ || *settingsAt_ != appl_.SettingsGeneration()) ReadSettings();
 }
 
 // ---- microbiology results ------------------------------------------------------------------
@@ -136,6 +142,7 @@ void TLabResults::EditNitrateExit()
     data::Dataset &h2o = *lab_.Query_LabsH2o;
     if (!hasRow(h2o)) return;
     data::Field &f = h2o[QStringLiteral("Nitrate")];
+    RefreshSettings();
     const QString stored = NitrateStored(f.asString(), NitrateDefault);
     if (stored == f.asString()) return;
     ktuCheckEdit(h2o);
@@ -269,6 +276,7 @@ bool TLabResults::VerifyLabData(QDate &lastAnalysis)
     lastAnalysis = QDate();
     data::Dataset &lab = *lab_.Query_Lab;
     data::Db &db = *lab_.connection();
+    RefreshSettings();
     bool ok = true;
     for (const QString &line : std::as_const(ListBox_VerifyLabBeforePrint)) {
         const QString name = line.trimmed();

@@ -33,8 +33,11 @@ public:
     TLabResults(const TLabResults &) = delete;
     TLabResults &operator=(const TLabResults &) = delete;
 
-    // ---- settings (the lab window's first show) ---------------------------------------
+    // ---- settings ----------------------------------------------------------------------
     void ReadSettings();               // the two below
+    // ReadSettings when the settings changed since they were read; the nitrate
+    // box and the check before a print run it first.
+    void RefreshSettings();
     QString NitrateDefault;            // NitrateDefault: stored for a nitrate typed as "ND"
     QStringList ListBox_VerifyLabBeforePrint;  // RequiredFieldsLabBeforePrint
 
@@ -100,6 +103,7 @@ public:
 private:
     TDataModule_Lab1 &lab_;
     TdmXAppl &appl_;
+    std::optional<quint64> settingsAt_;  // TdmXAppl::SettingsGeneration when they were read
     std::unique_ptr<data::MemDataset> copy_;
     bool copied() const;
     void pasteInto(Paste kind);

@@ -258,7 +258,7 @@ void TLabTests::FillFromCatalogue(const QString &testCode)
         CopyFieldbyFieldExclude(*lab_.Query_Tests, chem, QStringLiteral("Test_Code"));
         setDeadline(collected, GetWarningHours(testCode));
         setText(chem, "DetLimit", test.detLimit);
-        setText(chem, "LabID", test.certCode.isEmpty() ? CertLabID : test.certCode);
+        setText(chem, "LabID", test.certCode.isEmpty() ? CurrentCertLabID() : test.certCode);
         setText(chem, "Certified", test.certified);
 
         // The state code of the test's group memberships, when exactly one names one.
@@ -309,7 +309,7 @@ void TLabTests::planGroup(const QString &testCode, int depth, std::vector<Planne
             Planned p{m, m.detLimit, m.certCode, depth + 1};
             if (test.exists && p.detLimit.isEmpty()) p.detLimit = test.detLimit;
             if (p.labId.isEmpty() && test.exists) p.labId = test.certCode;
-            if (p.labId.isEmpty()) p.labId = CertLabID;
+            if (p.labId.isEmpty()) p.labId = CurrentCertLabID();
             plan.push_back(p);
             if (expanding_.contains(m.code)) {
                 ui::seam().message(QStringLiteral("Test group %1 contains itself (%2); it is expanded only once.")

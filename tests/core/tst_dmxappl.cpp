@@ -298,6 +298,8 @@ private slots:
 
     void applVarGetListCreatesAMissingList()
     {
+        // Lists a new database holds, missing as in a database that lacks them.
+        db().exec(QStringLiteral("DELETE FROM Appl WHERE ApplControlName IN ('ReqTestWell', 'Reportlist')"));
         QCOMPARE(appl->ApplVarGetList(QStringLiteral("ReqTestWell")), QStringList());
         const QVariantMap r = settingRow(QStringLiteral("ReqTestWell"));
         QCOMPARE(r.value("applcontroldescription").toString(), QString("Req Test Well"));
@@ -319,6 +321,7 @@ private slots:
         cb.setEditable(true);
         cb.addItems({"kept"});
         cb.setEditText(QStringLiteral("typed"));
+        db().exec(QStringLiteral("DELETE FROM Appl WHERE ApplControlName = 'Tech'"));  // a new database has it
         ApplVarGetCombo(*appl, QStringLiteral("Tech"), cb);
         QCOMPARE(itemsOf(cb), QStringList({"kept"}));
         QVERIFY(settingRow(QStringLiteral("Tech")).isEmpty());
@@ -337,6 +340,7 @@ private slots:
     void listsByDescriptionAndName()
     {
         QVERIFY(appl->OneRowPerSetting());
+        db().exec(QStringLiteral("DELETE FROM Appl WHERE ApplControlName = 'Micro1Footer1'"));  // a new database has it
         db().exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, "
                                  "ApplControlType, ApplControlMemo) VALUES ('Micro1Footer1', 'Micro1 Full - Footer 1', "
                                  "'Reports', 'MEMO', :m)"),

@@ -484,6 +484,29 @@ private slots:
         QCOMPARE(w->pos(), QPoint(100, 240));
     }
 
+    // A window's size given by the operator is kept for the next start.
+    void windowSizesKeptInThePositionFile()
+    {
+        const QString usr = dir->filePath("velmora.USR");
+        makeWindow();
+        {
+            QWidget tool(nullptr, Qt::Window);
+            tool.setObjectName("frmTool");
+            tool.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&tool));
+            tool.resize(333, 222);
+            tool.hide();
+        }
+        app.reset();
+        QCOMPARE(QSettings(usr, QSettings::IniFormat).value("WindowSizes/frmTool").toString(), QString("333x222"));
+        makeWindow();
+        QWidget tool(nullptr, Qt::Window);
+        tool.setObjectName("frmTool");
+        tool.resize(500, 400);
+        tool.show();
+        QCOMPARE(tool.size(), QSize(333, 222));
+    }
+
     void checkForUpdate_data()
     {
         QTest::addColumn<int>("remoteDaysOffset");  // from the running program's date; 9999: no remote file

@@ -2,7 +2,10 @@
 // keys, case-free unique names, bytewise text order, initial rows, and the
 // script loader's per-engine adaptation.
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -297,6 +300,7 @@ private slots:
     void textComparesBytewise();
     void quotedNamesWork();
     void defaultRows();
+    void everyListAWindowReadsExists();
 
     void createSchemaIsAllOrNothing();
     void createSchemaWithoutFilesFails();
@@ -496,7 +500,7 @@ void TestSchema::textComparesBytewise()
 
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Customer WHERE WSName BETWEEN :lo AND :hi"),
                        {{"lo", "A"}, {"hi", "Z"}}).toInt(), 2);
-    QCOMPARE(db.scalar(QStringLiteral("SELECT ApplControlName FROM Appl WHERE ApplControlMemo IS NOT NULL "
+    QCOMPARE(db.scalar(QStringLiteral("SELECT ApplControlName FROM Appl WHERE ApplControlName IN ('m1', 'm2') "
                                       "ORDER BY ApplControlMemo")).toString(), QStringLiteral("m2"));
 }
 
@@ -541,6 +545,109 @@ void TestSchema::defaultRows()
     QVERIFY(ok);
     QCOMPARE(db.scalar(setting, {{"n", "AutoLabNumber"}}).toString(), QStringLiteral("True"));
     QVERIFY(!db.table(QStringLiteral("Appl")).column(QStringLiteral("ApplID")));
+}
+
+namespace {
+
+// The program's sources as the build has them (the folders of the windows and their modules).
+QStringList programSources()
+{
+    QStringList texts;
+    for (const char *folder : {"core", "samples", "reporting", "program"}) {
+        QDirIterator it(QStringLiteral(VELMORA_SOURCE_DIR "/") + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) texts << readFile(it.next());
+    }
+    return texts;
+}
+
+// What the sources read from the settings store as lists: names (found
+// without regard to case), descriptions (exact) and the combo boxes filled from
+// the list of their own name through ComboBoxFields.
+struct ListsRead {
+    QStringList names, descriptions, combos;
+};
+
+ListsRead listsReadBySources()
+{
+    const QStringList texts = programSources();
+    // Named constants: const QString [Class::]Name = QStringLiteral("text").
+    QHash<QString, QStringList> constants;  // a name may be defined in more than one class
+    static const QRegularExpression constant(QStringLiteral(R"re(const QString\s+(?:\w+::)*(\w+)\s*=\s*QStringLiteral\("([^"]*)"\))re"));
+    for (const QString &t : texts)
+        for (const QRegularExpressionMatch &m : constant.globalMatch(t)) constants[m.captured(1)] << m.captured(2);
+    // A call's argument: a literal, or a constant (qualified or not); anything else passes a caller's name on.
+    const auto argument = [&](const QString &arg) -> QStringList {
+        static const QRegularExpression literal(QStringLiteral(R"re(^(?:QStringLiteral\()?"([^"]*)"\)?$)re"));
+        static const QRegularExpression name(QStringLiteral(R"re(^(?:\w+::)*(\w+)$)re"));
+        const QString a = arg.trimmed();
+        if (const auto m = literal.match(a); m.hasMatch()) return {m.captured(1)};
+        if (const auto m = name.match(a); m.hasMatch()) return constants.value(m.captured(1));
+        return {};
+    };
+    ListsRead read;
+    // Calls with the list's name as (argument index) and their reading kind.
+    static const QRegularExpression byName(
+        QStringLiteral(R"re(\b(ApplVarGetList|ApplVarFindList|ListSetting|AddReqTest)\s*\(([^(),]*(?:\([^()]*\))?[^(),]*)[,)])re"));
+    static const QRegularExpression byDescription(
+        QStringLiteral(R"re(\b(ApplGetListByDescription|GetList)\s*\(([^(),]*(?:\([^()]*\))?[^(),]*)\))re"));
+    static const QRegularExpression comboName(QStringLiteral(R"re("DB[Cc]ombo[Bb]ox(\w+)")re"));
+    QSet<QString> filledOtherwise;
+    for (const QString &t : texts) {
+        for (const QRegularExpressionMatch &m : byName.globalMatch(t))
+            read.names << argument(m.captured(2));
+        for (const QRegularExpressionMatch &m : byDescription.globalMatch(t))
+            read.descriptions << argument(m.captured(2));
+        for (const QRegularExpressionMatch &m : comboName.globalMatch(t)) read.combos << m.captured(1);
+        // Boxes the code fills itself: from another box, or from a list by another name.
+        static const QRegularExpression copied(QStringLiteral(R"re(DB[Cc]ombo[Bb]ox(\w+)->addItems?\()re"));
+        static const QRegularExpression otherList(QStringLiteral(R"re(ApplVarGetCombo\([^;]*\*DB[Cc]ombo[Bb]ox(\w+)\))re"));
+        for (const QRegularExpressionMatch &m : copied.globalMatch(t)) filledOtherwise << m.captured(1).toLower();
+        for (const QRegularExpressionMatch &m : otherList.globalMatch(t)) filledOtherwise << m.captured(1).toLower();
+    }
+    // The list box named N is filled from list N unless the code fills it itself.
+    QStringList combos;
+    for (const QString &c : std::as_const(read.combos))
+        if (!filledOtherwise.contains(c.toLower())) combos << c;
+    read.combos = combos;
+    for (QStringList *l : {&read.names, &read.descriptions, &read.combos}) l->removeDuplicates();
+    return read;
+}
+
+}  // namespace
+
+// Every list a window or module reads, found in the sources, is in a new
+// database, so that the settings window shows it from the first day.
+void TestSchema::everyListAWindowReadsExists()
+{
+    const ListsRead read = listsReadBySources();
+    // The scan finds what it must (else it would prove nothing).
+    QVERIFY2(read.names.contains(QStringLiteral("Reportlist")), qPrintable(read.names.join(", ")));
+    QVERIFY2(read.names.contains(QStringLiteral("ReqTestWell")), qPrintable(read.names.join(", ")));
+    QVERIFY2(read.descriptions.contains(QStringLiteral("Statement Footer")), qPrintable(read.descriptions.join(", ")));
+    QVERIFY2(read.combos.contains(QStringLiteral("Recvd_by")), qPrintable(read.combos.join(", ")));
+    QVERIFY2(!read.combos.contains(QStringLiteral("Tech2")), "filled from the analyst box, not from a list");
+
+    auto &db = shared_->db();
+    const auto named = [&](const QString &name) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Appl WHERE lower(ApplControlName) = lower(:n)"),
+                         {{"n", name}}).toInt();
+    };
+    QStringList missing;
+    for (const QString &n : read.names)
+        if (named(n) != 1) missing << n;
+    for (const QString &d : read.descriptions)
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Appl WHERE ApplControlDescription = :d"), {{"d", d}}).toInt() != 1)
+            missing << QStringLiteral("description ") + d;
+    const QStringList comboFields =
+        db.scalar(QStringLiteral("SELECT ApplControlMemo FROM Appl WHERE ApplControlName = 'ComboBoxFields'"))
+            .toString()
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &c : read.combos) {
+        if (!comboFields.contains(c, Qt::CaseInsensitive)) missing << QStringLiteral("ComboBoxFields line ") + c;
+        if (named(c) != 1) missing << QStringLiteral("pick list ") + c;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
 }
 
 // A failing statement leaves no table behind: the whole script is one transaction.
@@ -707,6 +814,11 @@ void TestSchema::upgradeFromTheFirstSchema()
                                "VALUES (:u, 'frmLab', 'grid', 'LabNo', 1)"),
                 {{"u", user ? QVariant(QString::fromLatin1(user)) : QVariant(QMetaType::fromType<QString>())}});
     db.exec(QStringLiteral("INSERT INTO printctrl (PrintCtrlUserName, PrintCtrlReportName) VALUES ('kept', 'Invoice')"));
+    // The report list as the reports window made it when it found none (empty), and a pick list a desk filled.
+    db.exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlType) "
+                           "VALUES ('Reportlist', 'Reportlist', 'System', 'MEMO')"));
+    db.exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlType, "
+                           "ApplControlMemo) VALUES ('tech', 'Tech', 'System', 'MEMO', 'AB\r\nCD\r\n')"));
     QCOMPARE(data::storedSchemaVersion(db, kOwnTables), 1);
     const QString sqliteFile = db.isPostgres() ? QString() : data::parseDataSetting(old.dataSetting()).path;
 
@@ -741,6 +853,9 @@ void TestSchema::upgradeFromTheFirstSchema()
              4);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Appl")).toInt(),
              fresh.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Appl")).toInt());
+    const QString memo = QStringLiteral("SELECT ApplControlMemo FROM Appl WHERE ApplControlName = :n");
+    QCOMPARE(db.scalar(memo, {{"n", "Reportlist"}}).toString(), fresh.db().scalar(memo, {{"n", "Reportlist"}}).toString());
+    QCOMPARE(db.scalar(memo, {{"n", "tech"}}).toString(), QStringLiteral("AB\r\nCD\r\n"));
 
     if (db.isPostgres()) {
         QCOMPARE(copy, QString());

@@ -107,9 +107,10 @@ public:
     {
         insert(QStringLiteral("Route1"), {{"Route_name", route}, {"Customer_code", customer}, {"Route_order", order}});
     }
-    // A list setting's lines.
+    // A list setting's lines, replacing any stored one (a new database has many lists already).
     void listSetting(const QString &name, const QStringList &lines)
     {
+        db().exec(QStringLiteral("DELETE FROM Appl WHERE lower(ApplControlName) = lower(:n)"), {{"n", name}});
         insert(QStringLiteral("Appl"), {{"ApplControlName", name},
                                         {"ApplControlType", QStringLiteral("MEMO")},
                                         {"ApplControlMemo", lines.join(QStringLiteral("\r\n"))}});

@@ -78,6 +78,7 @@ class TestCustomer : public QObject {
     }
     void setting(const QString &name, const QString &memo)
     {
+        db().exec(QStringLiteral("DELETE FROM Appl WHERE lower(ApplControlName) = lower(:n)"), {{"n", name}});  // a new database has it
         db().exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlType, ApplControlMemo) VALUES (:n, 'MEMO', :m)"),
                   {{"n", name}, {"m", memo}});
     }
@@ -462,8 +463,9 @@ void TestCustomer::editStateAndSave()
     lookup->Button_Select->setProperty("tag", 1);
     cust->Query_Customer->edit();
     cust->Query_Customer->fieldByName("Po").setValue(QStringLiteral("PO-3"));
+    user->clear();
     win->BitBtn_SaveClick();
-    QCOMPARE(user->lastText(), QStringLiteral("Discard changes?"));
+    QVERIFY2(user->texts().isEmpty(), qPrintable(user->texts().join(" | ")));  // saved: nothing to discard
     QVERIFY(!win->isVisible());
     QCOMPARE(stored("SELECT Po FROM Customer WHERE Customer_code = 'E1'"), QStringLiteral("PO-3"));
 }

@@ -141,6 +141,7 @@ private slots:
 
     void addCustomer();
     void addCustomerHiddenByTab();
+    void returnSelectsAfterAnAdd();
     void addCustomerRefused_data();
     void addCustomerRefused();
     void addCustomerReportsUnknownDefaults();
@@ -199,6 +200,12 @@ void TestCustomerLookup::showStartsOnSiteAddresses()
     QCOMPARE(lookup->DBGrid_CustLookup->model()->rowCount(), 12);
     // No close box: the buttons close it.
     QVERIFY(!(lookup->windowFlags() & Qt::WindowCloseButtonHint));
+    // Every column title is shown whole.
+    const QHeaderView *header = lookup->DBGrid_CustLookup->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        const QString title = header->model()->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(header->fontMetrics().horizontalAdvance(title) < header->sectionSize(c), qPrintable(title));
+    }
 }
 
 void TestCustomerLookup::letterTabs_data()
@@ -413,6 +420,27 @@ void TestCustomerLookup::addCustomer()
     QCOMPARE(lookup->Button_Select->property("tag").toInt(), 0);
 }
 
+// Return selects at every showing, also after Add Customer had the focus the last time.
+void TestCustomerLookup::returnSelectsAfterAnAdd()
+{
+    showLookup();
+    QVERIFY(QTest::qWaitForWindowActive(lookup));
+    answerAdd(QStringLiteral("alder"), QStringLiteral("Alder Creek Water Co"));
+    lookup->Button_Add->setFocus();
+    QTest::keyClick(lookup->Button_Add, Qt::Key_Space);
+    QCOMPARE(current(), QStringLiteral("ALDER"));
+    QVERIFY(!lookup->isVisible());
+    user->clear();
+
+    showLookup();
+    QVERIFY(QTest::qWaitForWindowActive(lookup));
+    QVERIFY(list().locate("Customer_code", "EAGLE"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY2(user->shown().isEmpty(), qPrintable(user->texts().join(" | ")));  // no add dialog
+    QCOMPARE(lookup->result(), int(QDialog::Accepted));
+    QCOMPARE(current(), QStringLiteral("EAGLE"));
+}
+
 void TestCustomerLookup::addCustomerHiddenByTab()
 {
     showLookup();
@@ -489,6 +517,7 @@ void TestCustomerLookup::controlCharactersRefused()
 
 void TestCustomerLookup::addCustomerReportsUnknownDefaults()
 {
+    db().exec(QStringLiteral("DELETE FROM Appl WHERE lower(ApplControlName) = lower(:n)"), {{"n", TdmCust::SettingDefaults}});  // a new database has it
     db().exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlType, ApplControlMemo) VALUES (:n, 'MEMO', :m)"),
               {{"n", TdmCust::SettingDefaults}, {"m", "Cust_Cat=2\r\nBilling_Typ=EOM"}});
     showLookup();

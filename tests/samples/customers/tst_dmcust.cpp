@@ -51,6 +51,7 @@ class TestDmCust : public QObject {
     }
     void setDefaults(const QStringList &lines)
     {
+        db().exec(QStringLiteral("DELETE FROM Appl WHERE lower(ApplControlName) = lower(:n)"), {{"n", TdmCust::SettingDefaults}});  // a new database has it
         db().exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlType, ApplControlMemo) VALUES (:n, 'MEMO', :m)"),
                   {{"n", TdmCust::SettingDefaults}, {"m", lines.join(QStringLiteral("\r\n"))}});
     }

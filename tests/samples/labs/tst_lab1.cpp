@@ -40,6 +40,8 @@ private slots:
     void cleanup();
 
     void firstShowReadsTheSettingsOnce();
+    void changedSettingsTakeEffectAtOnce_data();
+    void changedSettingsTakeEffectAtOnce();
     void aFailedFirstShowReadsThemAgain();
     void locateShowsTheLabOfItsType_data();
     void locateShowsTheLabOfItsType();
@@ -192,11 +194,136 @@ void TestLab1::firstShowReadsTheSettingsOnce()
     QVERIFY(win->BitBtn_New->isDefault());
     QVERIFY(!win->dbgLabChem->isVisible() && !win->GroupBox_Micro->isVisible());
 
-    // A second show reads nothing again.
+    // A list changed since: the next show has it, and the first show's work is not done again.
     w->list("TestType", {"X"});
+    win->BitBtn_New->setDefault(false);
     win->hide();
     win->show();
-    QCOMPARE(items(win->DBComboBoxTestType), (QStringList{"C", "M"}));
+    QCOMPARE(items(win->DBComboBoxTestType), (QStringList{"X"}));
+    QVERIFY(!win->BitBtn_New->isDefault());
+}
+
+void TestLab1::changedSettingsTakeEffectAtOnce_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("value");  // a list's lines, or one value
+    QTest::addColumn<bool>("otherDesk");     // changed by another program, else through this one's settings
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("lab defaults (name=value list)")
+        << "DefaultValuesNewLab" << QStringList{"Billing_type=COM", "Report_nox=2"} << false << "new Billing_type" << "COM";
+    QTest::newRow("lab defaults, another desk")
+        << "DefaultValuesNewLab" << QStringList{"Billing_type=COM"} << true << "new Billing_type" << "COM";
+    QTest::newRow("copied from the customer (name=value list)")
+        << "DefaultValuesNewLabCopy" << QStringList{"Po="} << false << "new Po" << "PO-77";
+    QTest::newRow("number length (single value)") << "LabNumberLength" << QStringList{"4"} << false << "new LabNo"
+                                                   << "20091107-0001";
+    QTest::newRow("number length, another desk") << "LabNumberLength" << QStringList{"4"} << true << "new LabNo"
+                                                 << "20091107-0001";
+    QTest::newRow("required fields (list)") << "RequiredFieldsLab" << QStringList{"Col_by"} << false << "save"
+                                            << "Col_by - is a Required Field.  It must have a value.";
+    QTest::newRow("required before a print (list)")
+        << "RequiredFieldsLabBeforePrint" << QStringList{"Tech"} << false << "print"
+        << "Tech - is a Required before Printing.  It must have a value.";
+    QTest::newRow("nitrate default (single value)") << "NitrateDefault" << QStringList{"<0.5"} << false << "nitrate"
+                                                    << "<0.5";
+    QTest::newRow("time format (single value)") << "TimeFormat" << QStringList{"2400"} << false << "time" << "0930";
+    QTest::newRow("accreditation number (single value)") << "CertLabNbr" << QStringList{"OR999"} << false
+                                                         << "test LabID" << "OR999";
+    QTest::newRow("pick list") << "Tech" << QStringList{"ZZ", "YY"} << false << "show" << "ZZ|YY";
+    QTest::newRow("pick list, another desk") << "Tech" << QStringList{"ZZ"} << true << "show" << "ZZ";
+}
+
+// The window read its settings at its first show; a setting changed then (in
+// the settings window of this program, or by another desk) counts at its next
+// use, without a restart.
+void TestLab1::changedSettingsTakeEffectAtOnce()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, value);
+    QFETCH(bool, otherDesk);
+    QFETCH(QString, use);
+    QFETCH(QString, expected);
+    w->db().exec("UPDATE Customer SET Po = 'PO-77' WHERE Customer_code = 'CUST1'");
+    if (use == "print") chemLab(lab, 1);
+    if (use == "nitrate") microLab(lab);
+    if (use == "test LabID") {
+        w->setting("CertLabNbr", "OR100001");  // as the start-up made it
+        w->insert("Tests", {{"Test_Code", "NO3"}, {"Test_Desc", "Nitrate"}, {"Price_1", money("18")}, {"Test_order", 1}});
+        chemLab(lab, 0);
+    }
+    shown();
+    QVERIFY(!win->ReadIniOnce());
+
+    const bool list = !QStringList{"LabNumberLength", "NitrateDefault", "TimeFormat", "CertLabNbr"}.contains(setting);
+    TdmXAppl &appl = w->app().applModule;  // the first show made the single values it read
+    data::ChangeNotices *notices = w->db().notices();
+    QVERIFY(notices);
+    const quint64 before = notices->generation(QStringLiteral("Appl"));
+    if (otherDesk) {
+        auto other = w->t->openAnother();
+        const QString column = list ? QStringLiteral("ApplControlMemo") : QStringLiteral("ApplControlAsString");
+        other->exec(QStringLiteral("UPDATE Appl SET %1 = :v WHERE lower(ApplControlName) = lower(:n)").arg(column),
+                    {{"v", value.join(list ? QStringLiteral("\r\n") : QString())}, {"n", setting}});
+        QTRY_VERIFY_WITH_TIMEOUT((notices->poll(), notices->generation(QStringLiteral("Appl")) != before), 60000);
+    } else if (list) {
+        appl.ApplSaveList(setting, value);
+    } else {
+        appl.UpdateApplVar(setting, value.first());
+    }
+
+    const auto newLab = [&] {
+        w->choose("CUST1");
+        w->user->answer(Button::Yes);
+        QTest::mouseClick(win->BitBtn_New, Qt::LeftButton);
+        return win->EditLab->text();
+    };
+    if (use.startsWith("new ")) {
+        const QString column = use.mid(4);
+        const QString made = newLab();
+        QVERIFY2(!made.isEmpty() && made != "NEWLAB", qPrintable(w->messages().join(" | ")));
+        QCOMPARE(column == "LabNo" ? made : w->labColumn(made, column.toLatin1().constData()).toString(), expected);
+    } else if (use == "save") {
+        newLab();
+        QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
+        QVERIFY2(w->messages().contains(expected), qPrintable(w->messages().join(" | ")));
+    } else if (use == "print") {
+        locate(lab);
+        QDate analysed;
+        QVERIFY(!win->Entry().Results.VerifyLabData(analysed));
+        QVERIFY2(w->messages().contains(expected), qPrintable(w->messages().join(" | ")));
+    } else if (use == "nitrate") {
+        locate(lab);
+        data::Dataset &h2o = *w->lab->Query_LabsH2o;
+        h2o.edit();
+        h2o.fieldByName("Nitrate").setAsString("ND");
+        win->EditNitrateExit();
+        QCOMPARE(h2o.fieldByName("Nitrate").asString(), expected);
+    } else if (use == "time") {
+        chemLab(lab, 0);
+        locate(lab);
+        w->now = QDateTime(QDate(2009, 11, 7), QTime(9, 30));
+        win->EditTime_Collected->setFocus();
+        win->EditTime_Collected->clear();
+        QTest::keyClicks(win->EditTime_Collected, " ");
+        QCOMPARE(win->EditTime_Collected->text(), QString("09"));
+        QTest::keyClicks(win->EditTime_Collected, " ");
+        QCOMPARE(win->EditTime_Collected->text(), expected);
+    } else if (use == "test LabID") {
+        locate(lab);
+        QAbstractItemModel *m = win->dbgLabChem->model();
+        w->lab->Query_LabChem->append();
+        QVERIFY(m->setData(m->index(w->lab->Query_LabChem->recNo() - 1, columnIndex("Test_Code")), "NO3"));
+        w->lab->Query_LabChem->post();
+        QCOMPARE(w->value(QStringLiteral("SELECT LabID FROM LabsChem WHERE LabNo = '%1'").arg(lab)).toString(), expected);
+    } else if (use == "show") {
+        win->hide();
+        win->show();
+        QStringList items;
+        for (int i = 0; i < win->DBComboBoxTech->count(); ++i) items << win->DBComboBoxTech->itemText(i);
+        QCOMPARE(items.join('|'), expected);
+        QCOMPARE(win->DBComboBoxTech2->count(), win->DBComboBoxTech->count());
+    }
 }
 
 void TestLab1::aFailedFirstShowReadsThemAgain()
@@ -326,14 +453,18 @@ void TestLab1::reportedLabIsLockedUntilEdit()
     shown();
 
     // Not reported: open for typing, Edit writes no log row.
+    const QString plainTitle = win->windowTitle();
     locate("20091107-002");
     QVERIFY(!win->EditPo->isReadOnly());
+    QCOMPARE(win->windowTitle(), plainTitle);
     win->Edit1Click();
     QCOMPARE(w->value("SELECT COUNT(*) FROM editlog").toInt(), 0);
 
-    // Reported: locked.
+    // Reported: locked, and the caption says so and how to unlock it.
     locate(lab);
     QVERIFY(win->EditPo->isReadOnly());
+    QVERIFY2(win->windowTitle().contains("read-only") && win->windowTitle().contains("Edit"),
+             qPrintable(win->windowTitle()));
     QVERIFY(win->dbgLabChem->model()->flags(win->dbgLabChem->model()->index(0, columnIndex("Results")))
             .testFlag(Qt::ItemIsEditable) == false);
     QTest::keyClicks(win->EditPo, "x");
@@ -343,6 +474,7 @@ void TestLab1::reportedLabIsLockedUntilEdit()
     // Edit unlocks it and logs the unlock.
     win->Edit1Click();
     QVERIFY(!win->EditPo->isReadOnly());
+    QCOMPARE(win->windowTitle(), plainTitle);
     QVERIFY(win->dbgLabChem->model()->flags(win->dbgLabChem->model()->index(0, columnIndex("Results")))
             .testFlag(Qt::ItemIsEditable));
     QSqlQuery q = w->db().exec("SELECT Customer_code, LabNo, Date_reported, insertdttm, EditLogUser, TestType FROM editlog");
@@ -356,9 +488,12 @@ void TestLab1::reportedLabIsLockedUntilEdit()
     QVERIFY(!q.next());
     q.finish();
 
-    // Showing it again locks it again.
+    // Showing it again locks it again; a blank screen is not locked.
     locate(lab);
     QVERIFY(win->EditPo->isReadOnly());
+    QVERIFY(win->windowTitle() != plainTitle);
+    win->ResetLabScreen("Blank", QString());
+    QCOMPARE(win->windowTitle(), plainTitle);
 }
 
 void TestLab1::showingWritesNothing()

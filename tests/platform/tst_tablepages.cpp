@@ -241,9 +241,10 @@ private slots:
         QVERIFY(!d->locate("code", "C03"));  // kind b
         const QString name = d->fieldByName("name").asString();
         QVERIFY(d->locate(QStringList{"name"}, QVariantList{name.toUpper()}, {true, false}));
-        QCOMPARE(d->fieldByName("name").asString(), name);
+        const QString found = d->fieldByName("name").asString();  // the first spelling in the order
+        QCOMPARE(found.toUpper(), name.toUpper());
         d->refresh();
-        QCOMPARE(d->fieldByName("name").asString(), name);
+        QCOMPARE(d->fieldByName("name").asString(), found);
 
         // Without a table name its own statement runs, read whole.
         auto text = std::make_unique<TableDataset>(&db, QStringLiteral("qText"), QString());

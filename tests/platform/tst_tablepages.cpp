@@ -233,6 +233,8 @@ private slots:
         QCOMPARE(d->recordCount(), 3);
         QCOMPARE(walk(*d, false), expected);
         QCOMPARE(walk(*d, true), expected);
+        d->close();
+        d->open();
         QVERIFY(d->locate("code", "C31"));
         QCOMPARE(d->fieldByName("label").asString(), QStringLiteral("of C31"));
         QVERIFY(d->recordCount() < int(expected.size()));

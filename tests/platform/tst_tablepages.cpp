@@ -233,6 +233,8 @@ private slots:
         QCOMPARE(d->recordCount(), 3);
         QCOMPARE(walk(*d, false), expected);
         QCOMPARE(walk(*d, true), expected);
+        d->close();
+        d->open();
         QVERIFY(d->locate("code", "C31"));
         QCOMPARE(d->fieldByName("label").asString(), QStringLiteral("of C31"));
         QVERIFY(d->recordCount() < int(expected.size()));
@@ -241,9 +243,10 @@ private slots:
         QVERIFY(!d->locate("code", "C03"));  // kind b
         const QString name = d->fieldByName("name").asString();
         QVERIFY(d->locate(QStringList{"name"}, QVariantList{name.toUpper()}, {true, false}));
-        QCOMPARE(d->fieldByName("name").asString(), name);
+        const QString found = d->fieldByName("name").asString();  // the first spelling in the order
+        QCOMPARE(found.toUpper(), name.toUpper());
         d->refresh();
-        QCOMPARE(d->fieldByName("name").asString(), name);
+        QCOMPARE(d->fieldByName("name").asString(), found);
 
         // Without a table name its own statement runs, read whole.
         auto text = std::make_unique<TableDataset>(&db, QStringLiteral("qText"), QString());

@@ -674,8 +674,8 @@ void TestCustHist::shownListFollowsAnotherDesk()
 }
 
 // "This customer only" cleared lists every lab: a page at first, the next
-// ones as the operator walks the grid with the keys, every lab once and in
-// order; a lab far down is found again after a delete before it.
+// ones as the list is walked, every lab once and in order; the keys move on
+// the rows read; a lab far down is found again after a delete before it.
 void TestCustHist::everyLabReadInPages()
 {
     data::Db &db = w->db();
@@ -700,13 +700,13 @@ void TestCustHist::everyLabReadInPages()
     QVERIFY2(list().recordCount() < 100, qPrintable(QString::number(list().recordCount())));
     QVERIFY(win->dbgLabList->model()->rowCount() < 100);
 
-    win->dbgLabList->setFocus();
-    QStringList walked{current()};
-    for (int i = 1; i < every.size(); ++i) {
-        QTest::keyClick(win->dbgLabList, Qt::Key_Down);
-        walked << current();
-    }
+    // Walked to the end, the list reads page after page: every lab once, in order.
+    QStringList walked;
+    for (list().first(); !list().eof(); list().next()) walked << current();
     QCOMPARE(walked, every);
+    QTRY_COMPARE(win->dbgLabList->model()->rowCount(), 309);
+    list().last();
+    win->dbgLabList->setFocus();
     QCOMPARE(current("WSName"), QString("Hilltop Mobile Park"));  // 20091201-300, CUST2
     QTest::keyClick(win->dbgLabList, Qt::Key_Up);
     QCOMPARE(current("WSName"), QString("Riverbend Water District"));

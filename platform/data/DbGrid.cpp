@@ -389,6 +389,11 @@ QModelIndex DbGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
         (cursorAction == MoveDown && (rows == 0 || (cur.isValid() && cur.row() == rows - 1)))
         || (cursorAction == MoveNext
             && (rows == 0 || (cur.isValid() && cur.row() == rows - 1 && cur.column() == edgeColumn(true))));
+    // Past the rows read so far of a paged dataset: the next page, not a new row.
+    if (pastEnd && rows > 0 && model_->canFetchMore(QModelIndex())) {
+        model_->fetchMore(QModelIndex());
+        return QTableView::moveCursor(cursorAction, modifiers);
+    }
     if (!pastEnd || !model_->canInsert()) return QTableView::moveCursor(cursorAction, modifiers);
     if (state() == EditingState && delegate_->editor) {
         QWidget *editor = delegate_->editor;

@@ -700,6 +700,14 @@ void TestCustHist::everyLabReadInPages()
     QVERIFY2(list().recordCount() < 100, qPrintable(QString::number(list().recordCount())));
     QVERIFY(win->dbgLabList->model()->rowCount() < 100);
 
+    // The clerk's Down key walks on past the rows read so far: the next pages come.
+    win->dbgLabList->setFocus();
+    for (int i = 1; i < every.size(); ++i) QTest::keyClick(win->dbgLabList, Qt::Key_Down);
+    QTRY_COMPARE(current(), every.last());
+    QCOMPARE(list().recordCount(), 309);
+    QTest::keyClick(win->dbgLabList, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(current(), every.first());
+
     // Walked to the end, the list reads page after page: every lab once, in order.
     QStringList walked;
     for (list().first(); !list().eof(); list().next()) walked << current();

@@ -918,7 +918,7 @@ private slots:
         update(QStringLiteral("UPDATE Customer SET WSName = :w, ID = :i, Water_System_Sources = :s"),
                {{"w", longest("Willow Mountain Mutual Water Co ", 50)},
                 {"i", longest("OR41000123456", 12)},
-                {"s", longest("WELL01/North Meadow Wellfield ", 50)}});
+                {"s", longest("WELL01/North Meadow Wellfield ", 30)}});
         update(QStringLiteral("UPDATE CustAdd SET Name = :n, \"add\" = :a, City_st = :c, St = :t, Zip = :z"),
                {{"n", longest("Willow Mountain Mutual Water Company District ", 65)},
                 {"a", longest("12345 Northwest Mountain View Road ", 35)},

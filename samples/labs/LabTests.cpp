@@ -280,11 +280,15 @@ void TLabTests::FillFromCatalogue(const QString &testCode)
     const QVariant labNo = chem[QStringLiteral("LabNo")].value();
     const data::Hundredths groupOrder = chem[QStringLiteral("Test_Order")].asHundredths();
     data::Bookmark groupRow = 0;
-    inOneTransaction([&] {
-        chem.post();
-        groupRow = chem.bookmark();
-        if (!members.empty()) addMembers(members, groupOrder, customer, labNo, collected);
-    });
+    bool posted = false;
+    inOneTransaction(
+        [&] {
+            chem.post();
+            posted = true;
+            groupRow = chem.bookmark();
+            if (!members.empty()) addMembers(members, groupOrder, customer, labNo, collected);
+        },
+        &posted);
     if (!members.empty()) backTo(groupRow);
 }
 
@@ -357,7 +361,7 @@ void TLabTests::addMembers(const std::vector<Planned> &plan, data::Hundredths gr
     }
 }
 
-void TLabTests::inOneTransaction(const std::function<void()> &write)
+void TLabTests::inOneTransaction(const std::function<void()> &write, const bool *rowPosted)
 {
     data::Dataset &chem = *lab_.Query_LabChem;
     data::Dataset &lab = *lab_.Query_Lab;
@@ -370,10 +374,12 @@ void TLabTests::inOneTransaction(const std::function<void()> &write)
     } catch (...) {
         // Taken back whole: the views read again what the database holds.
         try {
-            if (chem.inWriteState()) chem.cancel();
+            // A filled row whose own post was refused stays as typed, unsaved, to be saved again.
+            const bool keepRow = rowPosted && !*rowPosted && chem.state() == data::DsState::Insert;
+            if (!keepRow && chem.inWriteState()) chem.cancel();
             if (lab.inWriteState()) lab.cancel();
             lab.refresh();
-            chem.refresh();
+            if (!keepRow) chem.refresh();
         } catch (const std::exception &) {
         }
         throw;

@@ -117,8 +117,9 @@ private:
     void addMembers(const std::vector<Planned> &plan, data::Hundredths groupOrder, const QVariant &customer,
                     const QVariant &labNo, const QDateTime &collected);
     // Runs the writes in one transaction, after posting the lab's pending
-    // changes; after a failure the lab and its rows are read again.
-    void inOneTransaction(const std::function<void()> &write);
+    // changes; after a failure the lab and its rows are read again, except a
+    // typed row whose own post failed (rowPosted false): it stays unsaved.
+    void inOneTransaction(const std::function<void()> &write, const bool *rowPosted = nullptr);
     void backTo(const data::Bookmark &groupRow);
     // Makes the lab's own source current in the customer data module's
     // sources (the view may show all of the customer's); false when it has none.

@@ -180,7 +180,6 @@ void TestLabTests::fillThatFailsLeavesNoRow_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
     QTest::newRow("order beyond hundredths") << "ODD" << "'10.005' is not a valid number value for field 'Test_Order'";
-    QTest::newRow("total beyond the range") << "BIG" << Money::outOfRangeText();
 }
 
 void TestLabTests::fillThatFailsLeavesNoRow()
@@ -228,6 +227,19 @@ void TestLabTests::totalBeyondTheRangeIsSaid()
     }
     QCOMPARE(lab().state(), data::DsState::Browse);
     QCOMPARE(lab().fieldByName("Total_due").asMoney(), *Money::parse("40"));
+    QCOMPARE(w()->value("SELECT Total_due FROM Labs").toLongLong(), 400000);
+
+    // A test that would take the total beyond the range is not saved: its post is refused, now and at Save.
+    w()->insert("Tests", {{"Test_Code", "BIG"}, {"Test_Desc", "Big price"}, {"Test_order", 3.0},
+                          {"Price_1", money("1")}});
+    try {
+        w()->typeTest("BIG");
+        QFAIL("the test was saved");
+    } catch (const data::DbError &e) {
+        QCOMPARE(e.message(), Money::outOfRangeText());
+    }
+    QVERIFY_THROWS_EXCEPTION(data::DbError, w()->lab->LabPostChanges());
+    QCOMPARE(w()->rows(lab1), (QStringList{"1 BIG", "2 BIG"}));
     QCOMPARE(w()->value("SELECT Total_due FROM Labs").toLongLong(), 400000);
 }
 

@@ -75,10 +75,12 @@ TLabNew::TLabNew(TDataModule_Lab1 &lab, TdmXAppl &appl, TdmCust &cust)
         if (Screen) Screen->LocateDisplay(labNo);
         else showLab(labNo);
     };
+    lab_.Tests().BeforePricing = [this] { RefreshPriceCat(); };
 }
 
 TLabNew::~TLabNew()
 {
+    lab_.Tests().BeforePricing = nullptr;
     if (LabNew == this) LabNew = nullptr;
 }
 
@@ -213,6 +215,17 @@ void TLabNew::LabSyncCustomer(const QString &code)
     }
     const data::Dataset &c = *cust_.Query_Customer;
     const QString cat = hasRow(c) ? c[QStringLiteral("Cust_Cat")].asString().trimmed() : QString();
+    lab_.Tests().PriceCat = cat.isEmpty() ? QStringLiteral("1") : cat;
+}
+
+void TLabNew::RefreshPriceCat()
+{
+    data::QueryDataset &customer = *cust_.Query_Customer;
+    const data::Dataset &lab = *lab_.Query_Lab;
+    if (!customer.active() || customer.inWriteState() || !hasRow(lab)) return;
+    if (customer.param(TdmCust::ParamCustomer).toString() != lab[QStringLiteral("Customer_code")].asString()) return;
+    if (customer.refreshIfStale()) customer.first();
+    const QString cat = hasRow(customer) ? customer[QStringLiteral("Cust_Cat")].asString().trimmed() : QString();
     lab_.Tests().PriceCat = cat.isEmpty() ? QStringLiteral("1") : cat;
 }
 

@@ -136,6 +136,9 @@ public:
     bool LabReadytoPost();
     // Re-opens the customer views on the customer; the price category becomes its Cust_Cat.
     void LabSyncCustomer(const QString &code);
+    // PriceCat from the lab's customer row read again when it changed since
+    // (a customer row being edited is left alone).
+    void RefreshPriceCat();
     // The default case narrative of an unreported lab whose narrative is empty.
     // Its two settings are read again only when the settings changed since
     // (change notices; every time on a connection without them).

@@ -218,6 +218,7 @@ void TLabTests::EditTotal_dueChange()
 
 data::Money TLabTests::PriceBreak()
 {
+    if (BeforePricing) BeforePricing();
     const data::Dataset &chem = *lab_.Query_LabChem;
     std::array<data::Money, 5> levels;
     for (int i = 0; i < 5; ++i) levels[size_t(i)] = chem[QStringLiteral("Price_%1").arg(i + 1)].asMoney();

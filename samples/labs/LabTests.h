@@ -42,6 +42,9 @@ public:
     // The lab's price category "1" to "5": the customer's Cust_Cat, set by the
     // lab window whenever it synchronises the lab's customer. Empty counts as "1".
     QString PriceCat;
+    // Run before a row is priced, so that PriceCat follows a category changed
+    // since the customer was synchronised (set by the lab window's New part).
+    std::function<void()> BeforePricing;
 
     // ---- on the lab data module's views --------------------------------------------
     // The catalogue fill of the current chemistry row, run when its Test_code

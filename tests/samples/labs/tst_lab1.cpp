@@ -75,6 +75,7 @@ private slots:
     void sourceLookup();
     void paidBeyondTheRangeIsRefused();
     void testThatCannotBePricedIsNotPosted();
+    void changedPriceCategoryPricesTheNextTest();
     void dueDateOfTheLabsOwnSource();
     void wrongNumberIsSaidOnce_data();
     void wrongNumberIsSaidOnce();
@@ -1238,6 +1239,30 @@ void TestLab1::testThatCannotBePricedIsNotPosted()
     QTest::mouseClick(win->BitBtn_Save, Qt::LeftButton);
     QCOMPARE(w->value("SELECT COUNT(*) FROM LabsChem").toInt(), 0);
     QCOMPARE(total(lab), *data::Money::parse("30"));
+}
+
+// A price category changed by another desk after Locate prices the next test
+// typed, without locating the lab again.
+void TestLab1::changedPriceCategoryPricesTheNextTest()
+{
+    w->insert("Tests", {{"Test_Code", "NO3"}, {"Test_Desc", "Nitrate"}, {"Price_1", money("18")},
+                        {"Price_3", money("12")}, {"Test_order", 1}});
+    chemLab(lab, 0);
+    shown();
+    locate(lab);
+    data::ChangeNotices *notices = w->db().notices();
+    QVERIFY(notices);
+    const quint64 before = notices->generation(QStringLiteral("Customer"));
+    auto other = w->t->openAnother();
+    other->exec("UPDATE Customer SET Cust_Cat = '3' WHERE Customer_code = 'CUST1'");
+    QTRY_VERIFY_WITH_TIMEOUT((notices->poll(), notices->generation(QStringLiteral("Customer")) != before), 60000);
+    w->user->clear();
+    QAbstractItemModel *m = win->dbgLabChem->model();
+    w->lab->Query_LabChem->append();
+    QVERIFY(m->setData(m->index(0, columnIndex("Test_Code")), "NO3"));
+    QCOMPARE(w->messages(), QStringList{});
+    QCOMPARE(w->value("SELECT Price FROM LabsChem WHERE LabNo = :n", {{"n", lab}}).toLongLong(),
+             data::Money::parse("12")->raw());
 }
 
 // After Locate every source of the customer is open and the first is

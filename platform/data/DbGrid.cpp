@@ -391,8 +391,9 @@ QModelIndex DbGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
             && (rows == 0 || (cur.isValid() && cur.row() == rows - 1 && cur.column() == edgeColumn(true))));
     // Past the rows read so far of a paged dataset: the next page, not a new row.
     if (pastEnd && rows > 0 && model_->canFetchMore(QModelIndex())) {
+        const int column = cursorAction == MoveNext ? edgeColumn(false) : cur.column();
         model_->fetchMore(QModelIndex());
-        return QTableView::moveCursor(cursorAction, modifiers);
+        return model_->rowCount() > rows ? model_->index(rows, column) : currentIndex();
     }
     if (!pastEnd || !model_->canInsert()) return QTableView::moveCursor(cursorAction, modifiers);
     if (state() == EditingState && delegate_->editor) {

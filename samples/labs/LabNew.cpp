@@ -405,8 +405,13 @@ void TLabNew::fillNewLab(const QString &number, const Origin &origin, bool &inse
                 continue;
             }
             const QString value = hasRow(customer) ? customer[name].asString() : QString();
+            if (name.toUpper() == QLatin1String("LOCATION")) {
+                // The customer's location goes over the lab's two: 20 characters, then the rest.
+                lab[name].setAsString(value.left(20));
+                lab[QStringLiteral("Location2")].setAsString(value.mid(20));
+                continue;
+            }
             lab[name].setAsString(value);
-            if (name.toUpper() == QLatin1String("LOCATION")) lab[QStringLiteral("Location2")].setAsString(value.mid(20));
         }
         for (const QString &line : std::as_const(ListBox_NewLabDefualts)) {
             if (line.trimmed().isEmpty()) continue;

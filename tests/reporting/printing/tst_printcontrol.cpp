@@ -705,7 +705,7 @@ private slots:
         QCOMPARE(pc->rowValue(1, "PrintCtrlPrinterName").toString(), QStringLiteral("Email: client@customer.test"));
         QVERIFY(!pc->PrintSelected());
         QCOMPARE(messages(), QStringList{QStringLiteral("The report was not e-mailed: the setting %1 is empty. Fill it "
-                                                        "in the settings window.")
+                                                        "in the settings window: page Settings, tab \"Email\".")
                                              .arg(empty)});
         QVERIFY(smtp.messages().isEmpty());
         QCOMPARE(errLog().size(), 1);

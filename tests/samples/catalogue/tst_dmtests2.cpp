@@ -284,6 +284,8 @@ void TestDmTests2::deleteBlankTests()
 
 void TestDmTests2::addReqTest()
 {
+    // A list that does not exist yet is made (a new database has both lists).
+    db().exec("DELETE FROM Appl WHERE ApplControlName IN ('ReqTestWell', 'ReqTestWaterSystem')");
     QCOMPARE(TdmTests2::AddReqTest(TdmTests2::ListWell, QStringLiteral("NO3")), ListResult::Added);
     QCOMPARE(memo("ReqTestWell"), QStringLiteral("NO3\r\n"));
     QCOMPARE(db().scalar("SELECT ApplControlType FROM Appl WHERE ApplControlName = 'ReqTestWell'").toString(),
@@ -313,6 +315,7 @@ void TestDmTests2::addReqTestKeepsAnotherDesksLine()
 
 void TestDmTests2::addReqTestWithoutCode()
 {
+    db().exec("DELETE FROM Appl WHERE ApplControlName = 'ReqTestWell'");
     QCOMPARE(TdmTests2::AddReqTest(TdmTests2::ListWell, QString()), ListResult::NoCode);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Appl WHERE ApplControlName = 'ReqTestWell'"), 0);
 }

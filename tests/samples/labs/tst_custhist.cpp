@@ -701,7 +701,7 @@ void TestCustHist::everyLabReadInPages()
     QVERIFY(win->dbgLabList->model()->rowCount() < 100);
 
     // The clerk's Down key walks on past the rows read so far: the next pages
-    // come, and no row is added. (A press at a page's end is still lost.)
+    // come, and no row is added.
     win->dbgLabList->setFocus();
     for (int i = 0; i < 2 * every.size() && current() != every.last(); ++i)
         QTest::keyClick(win->dbgLabList, Qt::Key_Down);

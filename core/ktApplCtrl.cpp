@@ -144,6 +144,16 @@ TfrmApplCtrl::TfrmApplCtrl(TdmXAppl *appl, QWidget *parent) : QDialog(parent), a
     tsSettings = new QWidget;
     tsSettings->setObjectName(QStringLiteral("tsSettings"));
     PageControl1->addTab(tsSettings, QStringLiteral("Settings"));
+    btnCorrect = new QPushButton(QStringLiteral("Neg Balance"), this);
+    btnCorrect->setObjectName(QStringLiteral("btnCorrect"));
+    btnCorrect->setAutoDefault(false);
+    btnCorrect->setEnabled(false);
+    buildCompanyPage();
+    buildGridPage();
+    buildKeyPage();
+    PageControl1->insertTab(0, tsCompany, QStringLiteral("Company Info"));
+    PageControl1->addTab(tsGrids, QStringLiteral("Grid Display"));
+    PageControl1->addTab(tsKeys, QStringLiteral("Key Control"));
 
     TabControl1 = new QTabBar(tsSettings);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
@@ -195,13 +205,12 @@ TfrmApplCtrl::TfrmApplCtrl(TdmXAppl *appl, QWidget *parent) : QDialog(parent), a
     lbSettings->hide();
     gbSettings->hide();
 
-    btnCorrect = new QPushButton(QStringLiteral("Neg Balance"), this);
-    btnCorrect->setObjectName(QStringLiteral("btnCorrect"));
-    btnCorrect->setAutoDefault(false);
-    btnCorrect->setEnabled(false);
+    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnCorrect);
+    buttons->addWidget(btnClose);
 
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(PageControl1);
@@ -230,6 +239,7 @@ TfrmApplCtrl::TfrmApplCtrl(TdmXAppl *appl, QWidget *parent) : QDialog(parent), a
     connect(btnColor, &QPushButton::clicked, this, &TfrmApplCtrl::btnColorClick);
     connect(btnNew, &QPushButton::clicked, this, &TfrmApplCtrl::BuildNewList);
     connect(btnCorrect, &QPushButton::clicked, this, &TfrmApplCtrl::btnCorrectClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 TfrmApplCtrl::~TfrmApplCtrl()
@@ -292,7 +302,11 @@ void TfrmApplCtrl::showEvent(QShowEvent *event)
 void TfrmApplCtrl::FormShow()
 {
     if (!appl_ || !appl_->connection() || !appl_->connection()->isOpen()) return;
-    if (!DoesTableExist(*appl_->connection(), QStringLiteral("Appl"))) return;
+    addresschange = false;
+    const bool settings = DoesTableExist(*appl_->connection(), QStringLiteral("Appl"));
+    PageControl1->setTabVisible(PageControl1->indexOf(tsSettings), settings);
+    showPages();
+    if (!settings) return;
     rowLayout();
     data::Dataset &t = *appl_->tblAppl_;
     ktuCheckActive(t);
@@ -306,7 +320,6 @@ void TfrmApplCtrl::FormShow()
         binder_->unbind(w);
         w->hide();
     }
-    addresschange = false;
     FillSettings();
 }
 
@@ -329,6 +342,12 @@ void TfrmApplCtrl::FormClose()
         reportError(e);
         if (t.inWriteState()) t.cancel();
     }
+    // An open editor of the other pages hands over its text.
+    if (isVisible()) btnClose->setFocus();
+    if (addresschange) BuildAddress();
+    postOwner();
+    savePassword();
+    postNextNumber();
 }
 
 // ---- Settings page ------------------------------------------------------------------------------
@@ -555,6 +574,12 @@ bool TfrmApplCtrl::isEditor(const QWidget *w) const
 bool TfrmApplCtrl::eventFilter(QObject *watched, QEvent *event)
 {
     auto *w = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::FocusOut
+        && (w == dbeOwnerBusName || w == dbmOwnerAddress || w == dbeOwnerCity || w == dbeOwnerStateCode
+            || w == dbeOwnerPostalCode || w == dbeOwnerContact)) {
+        // After the binder took the text (its filter runs first).
+        QMetaObject::invokeMethod(this, &TfrmApplCtrl::dbeOwnerBusNameExit, Qt::QueuedConnection);
+    }
     if (w && w->parentWidget() == pnlItemsContent) {
         if (event->type() == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

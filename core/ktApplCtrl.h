@@ -3,7 +3,10 @@
 // which one tab per settings group holds editors built at run time from the
 // rows of table Appl, and the services other windows use: list settings
 // (GetList by description, SaveList by name), text widths, the lines of the
-// laboratory's display address, and three hidden scratch list boxes.
+// laboratory's display address, and three hidden scratch list boxes. Beside
+// it the pages Company Info (the Owner row, ApplCtrlPages.cpp), Grid Display
+// (stored grid layouts per user) and Key Control (the counters), each shown
+// when its table exists; their rules are in core/ApplCtrlRules.h.
 //
 // Table Appl comes in two layouts (see TdmXAppl::OneRowPerSetting): one row
 // per setting (the schema's; NewStyle) or one wide row whose columns are the
@@ -18,6 +21,11 @@
 
 class QCheckBox;
 class QColorDialog;
+class QComboBox;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TOwnerPasswordStore;
 class QFont;
 class QGroupBox;
 class QLabel;
@@ -103,6 +111,53 @@ public:
     // correction. A database error is shown.
     void btnCorrectClick();
 
+    // ---- Company Info ------------------------------------------------------------
+    // The stored e-mail password (the program sets the e-mail sender's); the
+    // password page shows "not set" without one.
+    void setPasswordStore(TOwnerPasswordStore *store);
+    // Shows the e-mail test window "Email Testing" (the program sets it; the
+    // button is enabled while one is set).
+    void setEmailTest(std::function<void()> showTest);
+    // A change of a field of the display address marks it (addresschange);
+    // leaving the field then rebuilds OwnerDisplayAddress (BuildAddress).
+    void dbeOwnerBusNameChange();
+    void dbeOwnerBusNameExit();
+    void BuildAddress();
+    // The "Auth Type:" list shows the stored code; a null or unknown code
+    // shows a marked entry and nothing is stored until an entry is chosen.
+    void SetEmailAuthCombo();
+    void cmbAuthEmailChange(int index);
+    // Posts the page's pending edits and a typed password, then shows the test window.
+    void btnEmailConfigClick();
+    // The password's status beside the edit; an unreadable one is reported
+    // with its reason when notify.
+    void showPasswordStatus(bool notify);
+    // Stores a typed password sealed and empties the edit; false when refused.
+    bool savePassword();
+    // Confirms, then removes the stored password.
+    void btnRemovePasswordClick();
+
+    // ---- Grid Display ------------------------------------------------------------
+    void RefreshTreeView();
+    void TreeView1Change();
+    void PopulateGridColumns(const QString &pUserName, const QString &pFormName, const QString &pGridName);
+    void lbGridColumnsDblClick();
+    void btnUpGridClick();
+    void btnDnGridClick();
+    // Stores the list's order and marks (one transaction); the list is read
+    // again when the store refuses.
+    void RenumberDGColumns();
+    void btnDeleteClick();
+    void btnCopyFromMasterClick();
+
+    // ---- Key Control -------------------------------------------------------------
+    // Lists the counters; the Next Number edit shows the chosen one's value.
+    void RefreshKeys();
+    void dbgKeysChange();
+    // Writes a typed Next Number (SetCounterNextNumber); a refusal is shown and
+    // the edit shows the counter's value again. False when refused.
+    bool postNextNumber();
+
     // The settings layout (TdmXAppl::OneRowPerSetting), taken when the window is
     // shown or a list is used.
     bool NewStyle = true;
@@ -121,6 +176,46 @@ public:
     QPushButton *btnColor;
     QPushButton *btnNew;
     QPushButton *btnCorrect;
+    QPushButton *btnClose;
+
+    // Company Info.
+    QWidget *tsCompany;
+    QLineEdit *dbeOwnerBusName;
+    QPlainTextEdit *dbmOwnerAddress;
+    QLineEdit *dbeOwnerCity;
+    QLineEdit *dbeOwnerStateCode;
+    QLineEdit *dbeOwnerPostalCode;
+    QLineEdit *dbeOwnerPhone;
+    QLineEdit *dbeOwnerFax;
+    QLineEdit *dbeOwnerEmail;
+    QLineEdit *dbeOwnerWebPage;
+    QLineEdit *dbeOwnerContact;
+    QCheckBox *dbcBCCEmail;
+    QPlainTextEdit *dbmOwnerDisplayAddress;
+    QLineEdit *dbeEmailAccount;
+    QLineEdit *dbeEmailPassword;  // never bound: always empty when shown, masked
+    QLabel *lbPasswordStatus;
+    QPushButton *btnRemovePassword;
+    QLineEdit *dbeEmailServer;
+    QComboBox *cmbAuthEmail;
+    QLabel *lbDataPath;
+    QLabel *lbCurrentExe;
+    QPushButton *btnEmailConfig;
+
+    // Grid Display.
+    QWidget *tsGrids;
+    QTreeWidget *TreeView1;
+    QListWidget *lbGridColumns;  // item data: the row's ApplDGRowID
+    QPushButton *btnUpGrid;
+    QPushButton *btnDnGrid;
+    QPushButton *btnDelete;
+    QPushButton *btnCopyFromMaster;
+
+    // Key Control.
+    QWidget *tsKeys;
+    QTableWidget *dbgKeys;  // item data of column 0: KeyID
+    QLineEdit *dbeKeyNextNumber;
+
     // Scratch lists for this and other windows.
     QListWidget *lbAll;
     QListWidget *lbTemp;
@@ -144,6 +239,17 @@ private:
     data::FieldBinder *binder_;  // the one-row layout's editor
     std::vector<Item> items_;    // the settings of the group being built
     std::function<void()> correctNegInvoice_;
+    std::function<void()> emailTest_;
+    TOwnerPasswordStore *passwordStore_ = nullptr;
+    data::FieldBinder *ownerBinder_;  // Company Info on tblOwner_
+    bool passwordTyped_ = false;
+    bool keyTyped_ = false;
+    bool buildCompanyPage();
+    void buildGridPage();
+    void buildKeyPage();
+    void showPages();
+    bool postOwner();
+    int shownKeyId() const;
     bool building_ = false;      // editors are being replaced: their leaving saves nothing
     bool rowLayout();
     const Item *itemNamed(const QString &name) const;

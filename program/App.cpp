@@ -54,6 +54,9 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     applCtrl.set([this] { return std::make_unique<TfrmApplCtrl>(&applModule); },
                  [this](TfrmApplCtrl &made) {
                      made.setCorrectNegInvoice([this] { accountsModule.CorrectNegInvoice(); });
+                     // Company Info: the sender's password store and its test window.
+                     made.setPasswordStore(&emailPasswords);
+                     made.setEmailTest([this] { ui::seam().execModal(utilEmail); });
                      auto &modules = mainWindow.exitModules;
                      modules.insert(std::find(modules.begin(), modules.end(), &gridLayoutModule), &made);
                  },
@@ -309,5 +312,6 @@ void App::setConnection(data::Db *db)
     testsModule.setConnection(db);
     if (TfrmPrintCtrl *made = printCtrl.made()) made->setConnection(db);
     utilEmail.setConnection(db);
+    emailPasswords.setConnection(db);
     paymentRules.setConnection(db);
 }

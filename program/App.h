@@ -112,6 +112,8 @@ public:
     TfrmktuUtilobj utilObj;
     TfrmInsertDialog insertDialog;
     TfrmUtilEmail utilEmail;
+    // The stored e-mail password, with the sender's key file, for the settings window.
+    TEmailPasswordStore emailPasswords{nullptr, [this] { return utilEmail.sender().keyFile; }};
     ui::Lazy<TfrmPrintCtrl> printCtrl;
     // Print control as rules and templates reach it (printCtrlPort()): printCtrl.
     TfrmPrintCtrlPort printCtrlWindowPort;

@@ -84,6 +84,35 @@ void SaveOwnerEmailPassword(data::Db &db, const QString &password, const QString
         throw data::DbError(data::ErrorKind::Changed, QStringLiteral("There is no owner record to store the password in"));
 }
 
+data::Db &TEmailPasswordStore::database() const
+{
+    if (!db_) throw data::DbError(data::ErrorKind::Connection, QStringLiteral("No database connection for the e-mail settings"));
+    return *db_;
+}
+
+TOwnerPasswordStore::Status TEmailPasswordStore::status()
+{
+    const QString stored = ReadOwnerMail(database()).OwnerEmailPassword;
+    if (stored.isEmpty()) return {State::NotSet, {}};
+    if (!os::SecretBox::isSealed(stored)) return {State::StoredUnencrypted, {}};
+    try {
+        RevealEmailPassword(stored, keyFile_ ? keyFile_() : QString());
+        return {State::Stored, {}};
+    } catch (const os::SecretError &e) {
+        return {State::Unreadable, e.message()};
+    }
+}
+
+void TEmailPasswordStore::save(const QString &password)
+{
+    SaveOwnerEmailPassword(database(), password, keyFile_ ? keyFile_() : QString());
+}
+
+void TEmailPasswordStore::remove()
+{
+    SaveOwnerEmailPassword(database(), QString());
+}
+
 TSmtpHostPort ParseSmtpServer(const QString &server)
 {
     TSmtpHostPort r;
@@ -138,11 +167,15 @@ TEmailResult TEmailSender::SetupEmailComponents()
     server.password.clear();
     server.caBundle = caBundle;
 
-    if (!owner.OwnerZRowUpdateCnt) {
-        ui::seam().message(kAuthTypeNotSet, ui::Seam::Icon::Warning, int(ui::Seam::Button::Cancel), {},
-                           ui::Seam::Button::Cancel);
+    if (!owner.OwnerZRowUpdateCnt || *owner.OwnerZRowUpdateCnt < int(TSmtpAuthType::None)
+        || *owner.OwnerZRowUpdateCnt > int(TSmtpAuthType::LoginStartTlsRequired)) {
+        const QString text = owner.OwnerZRowUpdateCnt
+                                 ? QStringLiteral("Email authentication type %1 unknown--go to settings")
+                                       .arg(*owner.OwnerZRowUpdateCnt)
+                                 : kAuthTypeNotSet;
+        ui::seam().message(text, ui::Seam::Icon::Warning, int(ui::Seam::Button::Cancel), {}, ui::Seam::Button::Cancel);
         IdSMTP.setServer(server);
-        return fail(kAuthTypeNotSet, true);
+        return fail(text, true);
     }
     switch (*owner.OwnerZRowUpdateCnt) {
     case int(TSmtpAuthType::None):
@@ -163,8 +196,6 @@ TEmailResult TEmailSender::SetupEmailComponents()
         server.login = true;
         server.security = mail::Security::Implicit;
         break;
-    default:
-        break;  // keeps the previous authentication and TLS settings
     }
     if (server.login) {
         try {

@@ -8,6 +8,7 @@
 // the last line of the log); the caller shows it to the operator. The SMTP
 // password is kept encrypted in Owner.OwnerEmailPassword (os::SecretBox, key
 // file outside the database) and is never logged or shown.
+#include "core/ApplCtrlRules.h"
 #include "platform/mail/SmtpClient.h"
 #include "platform/os/SecretBox.h"
 
@@ -68,6 +69,24 @@ QString RevealEmailPassword(const QString &stored, const QString &keyFile = {});
 // Throws os::SecretError or data::DbError.
 void SaveOwnerEmailPassword(data::Db &db, const QString &password, const QString &keyFile = {});
 
+// The stored password as the settings window reaches it, through the routines
+// above with the key file of keyFile() (the sender's): its state (an
+// unreadable one with RevealEmailPassword's reason), a typed one stored
+// sealed, or removed.
+class TEmailPasswordStore : public TOwnerPasswordStore {
+public:
+    TEmailPasswordStore(data::Db *db, std::function<QString()> keyFile) : db_(db), keyFile_(std::move(keyFile)) {}
+    void setConnection(data::Db *db) { db_ = db; }
+    Status status() override;
+    void save(const QString &password) override;
+    void remove() override;
+
+private:
+    data::Db &database() const;
+    data::Db *db_;
+    std::function<QString()> keyFile_;
+};
+
 // OwnerSMTPServer: host, optionally followed by ":" and a port. The port text
 // is what follows the first ":" (at most 50 characters); one that is not a
 // whole number gives 25, as does a server without ":". Throws
@@ -103,9 +122,9 @@ public:
     TEmailResult SendTextEmail(const QString &FromEmail, const QString &ToEmails, const QString &BCCEmails,
                                const QString &Subject, const QString &TextBody, const QString &FromName,
                                const QString &AttachFilename);
-    // Configures the client from the Owner row. An unknown authentication code
-    // keeps the previous authentication and TLS settings; a missing one shows
-    // "Email authentication type not set--go to settings" and fails.
+    // Configures the client from the Owner row. A missing authentication code
+    // shows "Email authentication type not set--go to settings" and fails; an
+    // unknown one likewise, naming the code.
     TEmailResult SetupEmailComponents();
     void AddToLog(const QString &line);
 

@@ -215,7 +215,8 @@ void TestApplCtrl::tabsPerGroup()
     QVERIFY(showWindow());
     QCOMPARE(win->windowTitle(), QStringLiteral("Application Setup and Control"));
     QVERIFY(win->NewStyle);
-    QCOMPARE(tabsOf(*win->TabControl1), (QStringList{"Billing", "Email", "Labs", "Reports"}));
+    // Group Default: the Grid Display page's settings, created when the window shows.
+    QCOMPARE(tabsOf(*win->TabControl1), (QStringList{"Billing", "Default", "Email", "Labs", "Reports"}));
     QCOMPARE(win->TabControl1->currentIndex(), 0);
     QVERIFY(editor<QLineEdit>("InterestRate"));
     QVERIFY(!editor<QLineEdit>("LabPrefixPattern"));

@@ -326,15 +326,20 @@ private slots:
         QVERIFY(!logLines().contains("Attempting connect"));
     }
 
-    void unknownAuthenticationCodeKeepsPreviousSettings()
+    // An unknown code is refused as a missing one is, also after a send with
+    // a known code configured the client.
+    void unknownAuthenticationCodeRefused()
     {
         configure(implicit, 3);
         QVERIFY(w->SendMailWithAttachment("client@customer.test", "Report", "Body", QString()).sent);
         setOwner("OwnerZRowUpdateCnt", 9);
         const TEmailResult r = w->SendMailWithAttachment("client@customer.test", "Report 2", "Body", QString());
-        QVERIFY2(r.sent, qPrintable(r.reason));
-        QCOMPARE(implicit.messages().size(), 2);
-        QCOMPARE(implicit.messages().at(1).value("login").toString(), kUser);
+        QVERIFY(!r.sent);
+        QVERIFY(r.shown);
+        QCOMPARE(r.reason, QString("Email authentication type 9 unknown--go to settings"));
+        QCOMPARE(user->lastText(), r.reason);
+        QCOMPARE(logLines().last(), r.reason);
+        QCOMPARE(implicit.messages().size(), 1);
     }
 
     void startTlsNotOfferedRefusedWithoutPassword_data()

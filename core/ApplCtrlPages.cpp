@@ -120,12 +120,17 @@ bool TfrmApplCtrl::buildCompanyPage()
     mail->addRow(QStringLiteral("Email Server:"), dbeEmailServer);
     mail->addRow(QStringLiteral("Auth Type:"), cmbAuthEmail);
 
+    dbmOwnerDisplayAddress->setFixedHeight(96);
     auto *right = new QVBoxLayout;
-    right->addWidget(display, 1);
+    right->addWidget(display);
     right->addLayout(mail);
+    right->addStretch();
 
+    auto *leftColumn = new QVBoxLayout;
+    leftColumn->addLayout(left);
+    leftColumn->addStretch();
     auto *columns = new QHBoxLayout;
-    columns->addLayout(left, 1);
+    columns->addLayout(leftColumn, 1);
     columns->addLayout(right, 1);
 
     auto *paths = new QFormLayout;
@@ -224,6 +229,7 @@ void TfrmApplCtrl::buildKeyPage()
     dbgKeys->setHorizontalHeaderLabels({QStringLiteral("KeyFieldName")});
     dbgKeys->horizontalHeader()->setStretchLastSection(true);
     dbgKeys->verticalHeader()->hide();
+    dbgKeys->verticalHeader()->setDefaultSectionSize(dbgKeys->fontMetrics().height() + 6);
     dbgKeys->setEditTriggers(QAbstractItemView::NoEditTriggers);  // no counter is added, removed or renamed here
     dbgKeys->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgKeys->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -852,7 +853,7 @@ private slots:
         seedLayouts();
         setSetting("GridByUser", "True");
         setSetting("EnableMenuSecurity", "False");
-        win().resize(1000, 620);
+        win().resize(1000, 600);
         QVERIFY(showWindow());
         QVERIFY(win().grab().save(shots + "/company-info.png"));
         win().PageControl1->setCurrentWidget(win().tsGrids);
@@ -864,5 +865,22 @@ private slots:
     }
 };
 
-VELMORA_DB_TEST_MAIN(TestSettingsTabs)
+int main(int argc, char **argv)
+{
+    testsupport::requireEngineOrSkip();
+    // The office monitor's screen, 1366x768, for the pictures.
+    QTemporaryDir config;
+    const QString file = config.filePath(QStringLiteral("screen.json"));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly)) return 1;
+        f.write(R"({"screens": [{"name": "office", "x": 0, "y": 0, "width": 1366, "height": 768,
+                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).toLocal8Bit());
+    QApplication app(argc, argv);
+    TestSettingsTabs tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_settingstabs.moc"

@@ -74,7 +74,7 @@ const QList<TableSpec> &expectedTables()
           "PDFState:T2", "PdfCharge:M", "PDFCheckedValue:T10", "PdfStates:X", "PdfTranslate:X",
           "PdfZDeleteFlag:B", "PdfZrowinsert:S", "PdfZRowUpdate:S", "PDFZRowUpdateCnt:I", "PdfzUserstr:T8"}},
         {"Customer",
-         {"Customer_code:T12", "County:T11", "Route:T10", "Location:T39", "Sequence:T4", "ID:T12",
+         {"Customer_code:T12", "County:T11", "Route:T25", "Location:T39", "Sequence:T4", "ID:T12",
           "WSName:T50", "Cc_OSHD:T3", "Po:T15", "Cust_Cat:T1", "CCRpt:T2", "Type_of_Sample:T11",
           "Test:T11", "Price:M", "Billing_Type:T5", "Customer_Type:T2", "Invoice_nox:T2", "Report_nox:T2",
           "Next_inorganic_due_inlast:D", "Next_organic_due_orlast:D", "Next_radiological_due_rad:D",

@@ -255,8 +255,7 @@ void App::wireRoutes()
                              return TLabNumbering::LabPrefix(pattern, date);
                          };
                          routes.PrintSheet = [this](const QString &labNo, const QString &title) {
-                             routeSheet.qrlLabNo->text = labNo;
-                             routeSheet.qrlTitle1->text = title;
+                             routeSheet.Prepare(labNo, title);
                              printCtrl->PrnRptUser(routeSheet, QStringLiteral("Route List"), QString(), true);
                          };
                      },

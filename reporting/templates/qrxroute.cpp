@@ -92,6 +92,12 @@ Tqrxroute::~Tqrxroute()
     if (qrxroute == this) qrxroute = nullptr;
 }
 
+void Tqrxroute::Prepare(const QString &labNo, const QString &title1)
+{
+    qrlLabNo->text = labNo;
+    qrlTitle1->text = title1;
+}
+
 bool Tqrxroute::DetailBand1BeforePrint(report::Band &)
 {
     routes_.ReadStopDetails();

@@ -18,6 +18,8 @@ public:
     explicit Tqrxroute(TdmRoutes &routes, QObject *parent = nullptr);
     ~Tqrxroute() override;
 
+    // The labels the routes window sets before printing: qrlLabNo and qrlTitle1.
+    void Prepare(const QString &labNo, const QString &title1);
     bool DetailBand1BeforePrint(report::Band &band);
 
     report::Text *qrlLabNo;      // "<prefix> - ______"

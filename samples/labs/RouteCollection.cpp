@@ -49,7 +49,7 @@ QList<data::ColumnSpec> stopColumns()
 {
     return {{QStringLiteral("Route_order"), QStringLiteral("Order"), 60},
             {QStringLiteral("Customer_code"), QStringLiteral("Customer"), 110},
-            {QStringLiteral("Special_Location"), QStringLiteral("Special Location"), 260}};
+            {QStringLiteral("Special_Location"), QStringLiteral("Special Location"), 200}};
 }
 
 }  // namespace
@@ -175,6 +175,7 @@ TfrmRouteCollection::TfrmRouteCollection(TForm_Lab1 &labWindow, TDataModule_Lab1
     ComboBox1Method = named(new QComboBox, "ComboBox1Method");
     ComboBox1Method->setEditable(true);
     ComboBox1Method->setMinimumWidth(140);
+    ComboBox1Method->setMaximumWidth(200);
     edSourceId = edit("edSourceId", 160);
     edSourceId->setText(QStringLiteral("DIST-A"));
 

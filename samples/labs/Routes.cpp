@@ -70,6 +70,7 @@ TForm_Routes::TForm_Routes(TdmRoutes &routes, QWidget *parent) : QDialog(parent)
     dbgRoute->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     dbgRoute->setDataSource(routes_.DataSource_Route);
     dbgRoute->columns().set(routeColumns());
+    dbgRoute->setMinimumWidth(240);
     dbgRoute->setDeleteQuestion(QStringLiteral("Remove this stop from the route?"));
 
     lblRouteName = named(new QLabel, "lblRouteName");
@@ -131,8 +132,8 @@ TForm_Routes::TForm_Routes(TdmRoutes &routes, QWidget *parent) : QDialog(parent)
 
     auto *middle = new QHBoxLayout;
     middle->addWidget(ListBox_routes);
-    middle->addWidget(dbgRoute, 1);
-    middle->addWidget(PageControl1, 2);
+    middle->addWidget(dbgRoute, 2);
+    middle->addWidget(PageControl1, 3);
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(topPanel);
     outer->addLayout(middle, 1);

@@ -303,5 +303,5 @@ void TestRoutes::screenshot()
     QVERIFY(win->grab().save(shots + "/routes.png"));
 }
 
-QTEST_MAIN(TestRoutes)
+VELMORA_DB_TEST_MAIN(TestRoutes)
 #include "tst_routes.moc"

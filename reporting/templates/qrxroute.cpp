@@ -8,7 +8,7 @@ Tqrxroute *qrxroute = nullptr;
 
 namespace {
 
-QString textOf(const data::Dataset &ds, const char *name)
+QString sheetText(const data::Dataset &ds, const char *name)
 {
     if (!ds.active() || ds.isEmpty()) return {};
     const data::Field *f = ds.findField(QString::fromLatin1(name));
@@ -68,11 +68,11 @@ Tqrxroute::Tqrxroute(TdmRoutes &routes, QObject *parent) : TReportTemplate(paren
     detail.addFieldMemo(42, 1, 80, 5, stops, QStringLiteral("Special_Location"));
     const data::Dataset &address = *routes_.Query_Address;
     const data::Dataset &customer = *routes_.Query_Customer;
-    detail.addComputed(125, 1, 70, 5, [&address] { return textOf(address, "add"); });
+    detail.addComputed(125, 1, 70, 5, [&address] { return sheetText(address, "add"); });
     qrlCityStZip = &detail.addLabel(125, 6, 70, 5, QString());
-    detail.addComputed(125, 11, 70, 5, [&address] { return textOf(address, "Phone"); });
-    qrdbLocation = &detail.addComputed(42, 7, 80, 5, [&customer] { return textOf(customer, "Location"); });
-    detail.addComputed(0, 7, 40, 5, [&customer] { return textOf(customer, "WSName"); }).wordWrap = true;
+    detail.addComputed(125, 11, 70, 5, [&address] { return sheetText(address, "Phone"); });
+    qrdbLocation = &detail.addComputed(42, 7, 80, 5, [&customer] { return sheetText(customer, "Location"); });
+    detail.addComputed(0, 7, 40, 5, [&customer] { return sheetText(customer, "WSName"); }).wordWrap = true;
     detail.beforePrint = [this](report::Band &b) { return DetailBand1BeforePrint(b); };
     // Below however far the special locations reach.
     auto &blanks = detail.addChild(16);
@@ -103,9 +103,9 @@ bool Tqrxroute::DetailBand1BeforePrint(report::Band &)
     routes_.ReadStopDetails();
     const data::Dataset &address = *routes_.Query_Address;
     qrlCityStZip->text = address.active() && !address.isEmpty()
-                             ? textOf(address, "City_st") + QStringLiteral(", ") + textOf(address, "St")
-                                   + QStringLiteral("  ") + textOf(address, "Zip")
+                             ? sheetText(address, "City_st") + QStringLiteral(", ") + sheetText(address, "St")
+                                   + QStringLiteral("  ") + sheetText(address, "Zip")
                              : QString();
-    qrdbLocation->visible = textOf(*routes_.Query_Route, "Special_Location").isEmpty();
+    qrdbLocation->visible = sheetText(*routes_.Query_Route, "Special_Location").isEmpty();
     return true;
 }

@@ -29,23 +29,23 @@ ui::Global<TfrmRouteCollection> frmRouteCollection;
 namespace {
 
 template <typename W>
-W *named(W *w, const char *name)
+W *collectionNamed(W *w, const char *name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
 
-QLineEdit *edit(const char *name, int width = 0)
+QLineEdit *collectionEdit(const char *name, int width = 0)
 {
-    auto *e = named(new QLineEdit, name);
+    auto *e = collectionNamed(new QLineEdit, name);
     if (width > 0) e->setMaximumWidth(width);
     return e;
 }
 
-constexpr int kCollapsed = 73;
-constexpr int kExpanded = 330;
+constexpr int kPanelCollapsed = 73;
+constexpr int kPanelExpanded = 330;
 
-QList<data::ColumnSpec> stopColumns()
+QList<data::ColumnSpec> collectionColumns()
 {
     return {{QStringLiteral("Route_order"), QStringLiteral("Order"), 60},
             {QStringLiteral("Customer_code"), QStringLiteral("Customer"), 110},
@@ -60,10 +60,10 @@ TfrmRoutelocation::TfrmRoutelocation(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmRoutelocation"));
     setWindowTitle(QStringLiteral("Select Route Location"));
-    lbLocations = named(new QListWidget, "lbLocations");
-    lblKeys = named(new QLabel(QStringLiteral("1 2 3 4 5 6 7 8 9")), "lblKeys");
-    btnOK = named(new QPushButton(QStringLiteral("&OK")), "btnOK");
-    btnCancel = named(new QPushButton(QStringLiteral("&Cancel")), "btnCancel");
+    lbLocations = collectionNamed(new QListWidget, "lbLocations");
+    lblKeys = collectionNamed(new QLabel(QStringLiteral("1 2 3 4 5 6 7 8 9")), "lblKeys");
+    btnOK = collectionNamed(new QPushButton(QStringLiteral("&OK")), "btnOK");
+    btnCancel = collectionNamed(new QPushButton(QStringLiteral("&Cancel")), "btnCancel");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(lblKeys);
     buttons->addStretch(1);
@@ -137,46 +137,46 @@ TfrmRouteCollection::TfrmRouteCollection(TForm_Lab1 &labWindow, TDataModule_Lab1
     dsRouteList = new data::DataSource(qRouteList_, QStringLiteral("dsRouteList"), this);
     Routelocation = new TfrmRoutelocation(this);
 
-    PageControl1 = named(new QStackedWidget, "PageControl1");
-    tsRoute = named(new QWidget, "tsRoute");
-    tsRouteSelect = named(new QWidget, "tsRouteSelect");
+    PageControl1 = collectionNamed(new QStackedWidget, "PageControl1");
+    tsRoute = collectionNamed(new QWidget, "tsRoute");
+    tsRouteSelect = collectionNamed(new QWidget, "tsRouteSelect");
     PageControl1->addWidget(tsRoute);
     PageControl1->addWidget(tsRouteSelect);
 
     // The route page: the route's name, its stops, the shared fields, the buttons.
-    lbRoute = named(new QLabel(QStringLiteral("Select Route")), "lbRoute");
+    lbRoute = collectionNamed(new QLabel(QStringLiteral("Select Route")), "lbRoute");
     QFont big = lbRoute->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     lbRoute->setFont(big);
-    dbgRouteClist = named(new data::DbGrid, "dbgRouteClist");
+    dbgRouteClist = collectionNamed(new data::DbGrid, "dbgRouteClist");
     dbgRouteClist->setDataSource(dsRouteList);
     dbgRouteClist->setReadOnly(true);
-    dbgRouteClist->columns().set(stopColumns());
+    dbgRouteClist->columns().set(collectionColumns());
     dbgRouteClist->verticalHeader()->setDefaultSectionSize(20);
     dbgRouteClist->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    Panel3 = named(new QFrame, "Panel3");
+    Panel3 = collectionNamed(new QFrame, "Panel3");
     Panel3->setFrameShape(QFrame::StyledPanel);
-    btnSelectRoute = named(new QPushButton(QStringLiteral("&Select Route")), "btnSelectRoute");
-    btnRepeat = named(new QPushButton(QStringLiteral("&Repeat")), "btnRepeat");
-    btNext = named(new QPushButton(QStringLiteral("&Next")), "btNext");
-    btClose = named(new QPushButton(QStringLiteral("&Close")), "btClose");
-    btnExpand = named(new QPushButton(QStringLiteral("Fields...")), "btnExpand");
+    btnSelectRoute = collectionNamed(new QPushButton(QStringLiteral("&Select Route")), "btnSelectRoute");
+    btnRepeat = collectionNamed(new QPushButton(QStringLiteral("&Repeat")), "btnRepeat");
+    btNext = collectionNamed(new QPushButton(QStringLiteral("&Next")), "btNext");
+    btClose = collectionNamed(new QPushButton(QStringLiteral("&Close")), "btClose");
+    btnExpand = collectionNamed(new QPushButton(QStringLiteral("Fields...")), "btnExpand");
     for (QPushButton *b : {btnSelectRoute, btnRepeat, btNext, btClose, btnExpand}) b->setAutoDefault(false);
-    edCollectedBy = edit("edCollectedBy", 160);
-    edTime = edit("edTime", 100);
-    edRecdby = edit("edRecdby", 80);
-    edDateColl = edit("edDateColl", 100);
-    edMonth = edit("edMonth", 160);
-    edEnteredBy = edit("edEnteredBy", 80);
-    edTestType = edit("edTestType", 40);
-    edSampleType = edit("edSampleType", 40);
-    ComboBox1Method = named(new QComboBox, "ComboBox1Method");
+    edCollectedBy = collectionEdit("edCollectedBy", 160);
+    edTime = collectionEdit("edTime", 100);
+    edRecdby = collectionEdit("edRecdby", 80);
+    edDateColl = collectionEdit("edDateColl", 100);
+    edMonth = collectionEdit("edMonth", 160);
+    edEnteredBy = collectionEdit("edEnteredBy", 80);
+    edTestType = collectionEdit("edTestType", 40);
+    edSampleType = collectionEdit("edSampleType", 40);
+    ComboBox1Method = collectionNamed(new QComboBox, "ComboBox1Method");
     ComboBox1Method->setEditable(true);
     ComboBox1Method->setMinimumWidth(140);
     ComboBox1Method->setMaximumWidth(200);
-    edSourceId = edit("edSourceId", 160);
+    edSourceId = collectionEdit("edSourceId", 160);
     edSourceId->setText(QStringLiteral("DIST-A"));
 
     auto *buttons = new QHBoxLayout;
@@ -186,7 +186,7 @@ TfrmRouteCollection::TfrmRouteCollection(TForm_Lab1 &labWindow, TDataModule_Lab1
     buttons->addStretch(1);
     buttons->addWidget(btnExpand);
     buttons->addWidget(btClose);
-    auto *fieldsBox = named(new QWidget, "FieldsBox");
+    auto *fieldsBox = collectionNamed(new QWidget, "FieldsBox");
     auto *form = new QFormLayout(fieldsBox);
     form->setContentsMargins(0, 0, 0, 0);
     form->setVerticalSpacing(3);
@@ -213,9 +213,9 @@ TfrmRouteCollection::TfrmRouteCollection(TForm_Lab1 &labWindow, TDataModule_Lab1
     routePage->addWidget(Panel3);
 
     // The select page: the route names.
-    lbRoutes = named(new QListWidget, "lbRoutes");
-    btnSRoute = named(new QPushButton(QStringLiteral("Select")), "btnSRoute");
-    btnSClose = named(new QPushButton(QStringLiteral("&Close")), "btnSClose");
+    lbRoutes = collectionNamed(new QListWidget, "lbRoutes");
+    btnSRoute = collectionNamed(new QPushButton(QStringLiteral("Select")), "btnSRoute");
+    btnSClose = collectionNamed(new QPushButton(QStringLiteral("&Close")), "btnSClose");
     auto *selectButtons = new QHBoxLayout;
     selectButtons->addStretch(1);
     selectButtons->addWidget(btnSRoute);
@@ -241,7 +241,7 @@ TfrmRouteCollection::TfrmRouteCollection(TForm_Lab1 &labWindow, TDataModule_Lab1
     connect(dbgRouteClist, &data::DbGrid::columnWidthChanged, this, [this](int column, int, int width) {
         if (dmXUtilDG) dmXUtilDG->DrawColDG(objectName(), *dbgRouteClist, column, width, CWRouteClist);
     });
-    Panel3->setFixedHeight(kCollapsed);
+    Panel3->setFixedHeight(kPanelCollapsed);
     fieldsBox->hide();
 }
 
@@ -258,7 +258,7 @@ void TfrmRouteCollection::showEvent(QShowEvent *event)
 
 void TfrmRouteCollection::FormShow()
 {
-    if (dmXUtilDG) ktu::guarded([this] { dmXUtilDG->ShowDG(*dbgRouteClist, CWRouteClist, stopColumns()); });
+    if (dmXUtilDG) ktu::guarded([this] { dmXUtilDG->ShowDG(*dbgRouteClist, CWRouteClist, collectionColumns()); });
     QStringList names;
     ktu::guarded([&] { names = routes_.RouteNames(); });
     lbRoutes->clear();
@@ -269,7 +269,7 @@ void TfrmRouteCollection::FormShow()
     for (int i = 0; i < labWindow_.DBComboBoxMethod->count(); ++i)
         ComboBox1Method->addItem(labWindow_.DBComboBoxMethod->itemText(i));
     ComboBox1Method->setCurrentText(method);
-    Panel3->setFixedHeight(kCollapsed);
+    Panel3->setFixedHeight(kPanelCollapsed);
     Panel3->findChild<QWidget *>(QStringLiteral("FieldsBox"))->hide();
     btnExpandClick();
 }
@@ -296,8 +296,8 @@ void TfrmRouteCollection::btnSRouteClick()
 
 void TfrmRouteCollection::btnExpandClick()
 {
-    const bool open = Panel3->height() > kCollapsed;
-    Panel3->setFixedHeight(open ? kCollapsed : kExpanded);
+    const bool open = Panel3->height() > kPanelCollapsed;
+    Panel3->setFixedHeight(open ? kPanelCollapsed : kPanelExpanded);
     Panel3->findChild<QWidget *>(QStringLiteral("FieldsBox"))->setVisible(!open);
 }
 
@@ -309,7 +309,7 @@ QString TfrmRouteCollection::stopText(const char *field) const
 
 void TfrmRouteCollection::btNextClick()
 {
-    if (Panel3->height() > kCollapsed) btnExpandClick();
+    if (Panel3->height() > kPanelCollapsed) btnExpandClick();
     TRouteFields fields{edCollectedBy->text(), edTime->text(),     edRecdby->text(),
                         edDateColl->text(),    edMonth->text(),    edEnteredBy->text(),
                         edTestType->text(),    edSampleType->text(), ComboBox1Method->currentText(),

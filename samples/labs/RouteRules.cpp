@@ -17,11 +17,11 @@ TdmRoutes *dmRoutes = nullptr;
 
 namespace {
 
-const QString kRoutes = QStringLiteral("Routes");
-const QString kRouteParam = QStringLiteral("rname");
-const QString kCodeParam = QStringLiteral("code");
+const QString kRoutesSetting = QStringLiteral("Routes");
+const QString kRouteNameParam = QStringLiteral("rname");
+const QString kStopCodeParam = QStringLiteral("code");
 
-bool hasRow(const data::Dataset &ds)
+bool stopHasRow(const data::Dataset &ds)
 {
     return ds.active() && !ds.isEmpty();
 }
@@ -85,7 +85,7 @@ data::Db &TdmRoutes::db() const
 
 QStringList TdmRoutes::RouteNames()
 {
-    return appl_.ApplVarGetList(kRoutes);
+    return appl_.ApplVarGetList(kRoutesSetting);
 }
 
 bool TdmRoutes::AddRouteName(const QString &typed)
@@ -97,16 +97,16 @@ bool TdmRoutes::AddRouteName(const QString &typed)
                            ui::Seam::Icon::Warning);
         return false;
     }
-    QStringList names = appl_.ApplVarGetList(kRoutes);  // as stored now, with other desks' names
+    QStringList names = appl_.ApplVarGetList(kRoutesSetting);  // as stored now, with other desks' names
     names << name;
-    appl_.ApplSaveList(kRoutes, names);
+    appl_.ApplSaveList(kRoutesSetting, names);
     return true;
 }
 
 void TdmRoutes::ensureNotes(const QString &name)
 {
     db().exec(QStringLiteral("INSERT INTO routen (Route_name) VALUES (:rname) ON CONFLICT DO NOTHING"),
-              {{kRouteParam, name}});
+              {{kRouteNameParam, name}});
 }
 
 void TdmRoutes::SelectRoute(const QString &name)
@@ -117,8 +117,8 @@ void TdmRoutes::SelectRoute(const QString &name)
     if (!name.isEmpty()) ensureNotes(name);
     // No route: a null name, which no row matches.
     const QVariant bound = name.isEmpty() ? QVariant() : QVariant(name);
-    Query_Route->setParam(kRouteParam, bound);
-    query_RouteNote->setParam(kRouteParam, bound);
+    Query_Route->setParam(kRouteNameParam, bound);
+    query_RouteNote->setParam(kRouteNameParam, bound);
     Query_Route->requery();
     query_RouteNote->requery();
     ReadStopDetails();
@@ -138,9 +138,9 @@ void TdmRoutes::CloseAll()
 
 void TdmRoutes::ReadStopDetails()
 {
-    const QString code = hasRow(*Query_Route) ? (*Query_Route)[QStringLiteral("Customer_code")].asString() : QString();
+    const QString code = stopHasRow(*Query_Route) ? (*Query_Route)[QStringLiteral("Customer_code")].asString() : QString();
     for (data::QueryDataset *q : {Query_Customer, Query_Address}) {
-        q->setParam(kCodeParam, code);
+        q->setParam(kStopCodeParam, code);
         q->requery();
     }
 }
@@ -151,7 +151,7 @@ void TdmRoutes::checkStopCustomer(data::Dataset &stop)
     const QString typed = code.asString().trimmed().toUpper();
     if (typed != code.asString()) code.setAsString(typed);
     if (typed.isEmpty()
-        || db().scalar(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE Customer_Code = :code"), {{kCodeParam, typed}})
+        || db().scalar(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE Customer_Code = :code"), {{kStopCodeParam, typed}})
                    .toInt()
                == 0)
         throw data::DbError(data::ErrorKind::Other,
@@ -168,14 +168,14 @@ bool TdmRoutes::AddStop(const QString &customerCode)
     {
         data::Transaction tx(d, data::Transaction::Mode::Immediate);
         if (d.scalar(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE Customer_Code = :code"),
-                     {{kCodeParam, customerCode}})
+                     {{kStopCodeParam, customerCode}})
                 .toInt()
             == 0) {
             ui::seam().message(QStringLiteral("There is no customer \"%1\".").arg(customerCode), ui::Seam::Icon::Warning);
             return false;
         }
         d.exec(QStringLiteral("INSERT INTO Route1 (Route_name, Customer_code) VALUES (:rname, :code)"),
-               {{kRouteParam, selected_}, {kCodeParam, customerCode}});
+               {{kRouteNameParam, selected_}, {kStopCodeParam, customerCode}});
         PostRouteToCustRecord(customerCode, selected_);
         tx.commit();
     }
@@ -194,7 +194,7 @@ bool TdmRoutes::AddStop(const QString &customerCode)
 void TdmRoutes::PostRouteToCustRecord(const QString &customerCode, const QString &route)
 {
     db().exec(QStringLiteral("UPDATE Customer SET Route = :rname WHERE Customer_Code = :code"),
-              {{kRouteParam, route}, {kCodeParam, customerCode}});
+              {{kRouteNameParam, route}, {kStopCodeParam, customerCode}});
 }
 
 // ---- the run ------------------------------------------------------------------------------------
@@ -233,7 +233,7 @@ void TRouteRun::ReadStops(data::Db &db, const QString &route, data::Dataset &lis
     QSqlQuery q = db.exec(QStringLiteral("SELECT Route_name, Route_order, Customer_code, Special_Location FROM Route1 "
                                          "WHERE Route_name = :rname")
                               + TdmRoutes::StopOrder(),
-                          {{kRouteParam, route}});
+                          {{kRouteNameParam, route}});
     list.close();
     DeclareStopFields(list);
     list.open();
@@ -296,7 +296,7 @@ void TRouteRun::Apply(TDataModule_Lab1 &labModule, TLabNew &labNew, const TRoute
     lab[QStringLiteral("SamplePoint")].setAsString(QStringLiteral("A"));
     labNew.EditTestTypeChange();
     data::Dataset &h2o = *labModule.Query_LabsH2o;
-    if (hasRow(h2o)) {
+    if (stopHasRow(h2o)) {
         ktuCheckEdit(h2o);
         h2o[QStringLiteral("Method")].setAsString(fields.method);
     }

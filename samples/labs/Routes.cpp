@@ -29,27 +29,27 @@ ui::Global<TForm_Routes> Form_Routes;
 namespace {
 
 template <typename W>
-W *named(W *w, const char *name)
+W *routesNamed(W *w, const char *name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
 
-QLabel *dbText(const char *name)
+QLabel *routesText(const char *name)
 {
-    auto *l = named(new QLabel, name);
+    auto *l = routesNamed(new QLabel, name);
     l->setFrameShape(QFrame::StyledPanel);
     l->setMinimumWidth(220);
     return l;
 }
 
-QList<data::ColumnSpec> routeColumns()
+QList<data::ColumnSpec> routesGridColumns()
 {
     return {{QStringLiteral("Customer_code"), QStringLiteral("Customer_code"), 110},
             {QStringLiteral("Route_order"), QStringLiteral("Order"), 70}};
 }
 
-QString field(const data::Dataset &ds, const char *name)
+QString routesField(const data::Dataset &ds, const char *name)
 {
     if (!ds.active() || ds.isEmpty()) return {};
     const data::Field *f = ds.findField(QString::fromLatin1(name));
@@ -63,32 +63,32 @@ TForm_Routes::TForm_Routes(TdmRoutes &routes, QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form_Routes"));
     setWindowTitle(QStringLiteral("Routes"));
 
-    ListBox_routes = named(new QListWidget, "ListBox_routes");
+    ListBox_routes = routesNamed(new QListWidget, "ListBox_routes");
     ListBox_routes->setMaximumWidth(200);
-    dbgRoute = named(new data::DbGrid, "dbgRoute");
+    dbgRoute = routesNamed(new data::DbGrid, "dbgRoute");
     dbgRoute->verticalHeader()->setDefaultSectionSize(20);
     dbgRoute->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     dbgRoute->setDataSource(routes_.DataSource_Route);
-    dbgRoute->columns().set(routeColumns());
+    dbgRoute->columns().set(routesGridColumns());
     dbgRoute->setMinimumWidth(240);
     dbgRoute->setDeleteQuestion(QStringLiteral("Remove this stop from the route?"));
 
-    lblRouteName = named(new QLabel, "lblRouteName");
+    lblRouteName = routesNamed(new QLabel, "lblRouteName");
     QFont big = lblRouteName->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     lblRouteName->setFont(big);
-    DBTextWSName = dbText("DBTextWSName");
-    DBTextLocation = dbText("DBTextLocation");
-    lblAddName = dbText("lblAddName");
-    lblAddStreet = dbText("lblAddStreet");
-    lblAddCity = dbText("lblAddCity");
-    BitBtn_CustomerLookup = named(new QToolButton, "BitBtn_CustomerLookup");
+    DBTextWSName = routesText("DBTextWSName");
+    DBTextLocation = routesText("DBTextLocation");
+    lblAddName = routesText("lblAddName");
+    lblAddStreet = routesText("lblAddStreet");
+    lblAddCity = routesText("lblAddCity");
+    BitBtn_CustomerLookup = routesNamed(new QToolButton, "BitBtn_CustomerLookup");
     BitBtn_CustomerLookup->setText(QStringLiteral("Add &Stop..."));
     BitBtn_CustomerLookup->setToolTip(QStringLiteral("Add a customer to the route"));
-    BitBtn_New = named(new QPushButton(QStringLiteral("&New Route")), "BitBtn_New");
-    BitBtn2 = named(new QPushButton(QStringLiteral("&Print")), "BitBtn2");
-    BitBtn_Close = named(new QPushButton(QStringLiteral("&Close")), "BitBtn_Close");
+    BitBtn_New = routesNamed(new QPushButton(QStringLiteral("&New Route")), "BitBtn_New");
+    BitBtn2 = routesNamed(new QPushButton(QStringLiteral("&Print")), "BitBtn2");
+    BitBtn_Close = routesNamed(new QPushButton(QStringLiteral("&Close")), "BitBtn_Close");
     for (QPushButton *b : {BitBtn_New, BitBtn2, BitBtn_Close}) b->setAutoDefault(false);
 
     auto *top = new QGridLayout;
@@ -102,18 +102,18 @@ TForm_Routes::TForm_Routes(TdmRoutes &routes, QWidget *parent) : QDialog(parent)
     top->addWidget(lblAddCity, 3, 2);
     top->setColumnStretch(1, 1);
     top->setColumnStretch(2, 1);
-    auto *topPanel = named(new QFrame, "Panel1");
+    auto *topPanel = routesNamed(new QFrame, "Panel1");
     topPanel->setFrameShape(QFrame::StyledPanel);
     topPanel->setLayout(top);
 
-    PageControl1 = named(new QTabWidget, "PageControl1");
-    dbmRoute_notes = named(new QPlainTextEdit, "dbmRoute_notes");
-    auto *notesPage = named(new QWidget, "TabSheetRouteNotes");
+    PageControl1 = routesNamed(new QTabWidget, "PageControl1");
+    dbmRoute_notes = routesNamed(new QPlainTextEdit, "dbmRoute_notes");
+    auto *notesPage = routesNamed(new QWidget, "TabSheetRouteNotes");
     (new QVBoxLayout(notesPage))->addWidget(dbmRoute_notes);
-    auto *stopPage = named(new QWidget, "TabSheetCustomerNotes");
+    auto *stopPage = routesNamed(new QWidget, "TabSheetCustomerNotes");
     auto *stopLayout = new QVBoxLayout(stopPage);
-    dbmSpecial_Location = named(new QPlainTextEdit, "dbmSpecial_Location");
-    lblHint = named(new QLabel(QStringLiteral("Use Special Location to designate specific pickup locations.  If blank "
+    dbmSpecial_Location = routesNamed(new QPlainTextEdit, "dbmSpecial_Location");
+    lblHint = routesNamed(new QLabel(QStringLiteral("Use Special Location to designate specific pickup locations.  If blank "
                                               "then the Location on the customer record will print.")),
                     "lblHint");
     lblHint->setWordWrap(true);
@@ -171,7 +171,7 @@ void TForm_Routes::showEvent(QShowEvent *event)
 
 void TForm_Routes::FormShow()
 {
-    if (dmXUtilDG) ktu::guarded([this] { dmXUtilDG->ShowDG(*dbgRoute, CWRoute, routeColumns()); });
+    if (dmXUtilDG) ktu::guarded([this] { dmXUtilDG->ShowDG(*dbgRoute, CWRoute, routesGridColumns()); });
     const QString was = selectedName();
     QStringList names;
     if (!ktu::guarded([&] { names = routes_.RouteNames(); })) return;
@@ -205,15 +205,15 @@ void TForm_Routes::showStop()
 {
     const data::Dataset &customer = *routes_.Query_Customer;
     const data::Dataset &address = *routes_.Query_Address;
-    DBTextWSName->setText(field(customer, "WSName"));
-    DBTextLocation->setText(field(customer, "Location"));
-    lblAddName->setText(field(address, "Name"));
-    lblAddStreet->setText(field(address, "add"));
-    const QString city = field(address, "City_st");
-    lblAddCity->setText(city.isEmpty() && field(address, "St").isEmpty()
+    DBTextWSName->setText(routesField(customer, "WSName"));
+    DBTextLocation->setText(routesField(customer, "Location"));
+    lblAddName->setText(routesField(address, "Name"));
+    lblAddStreet->setText(routesField(address, "add"));
+    const QString city = routesField(address, "City_st");
+    lblAddCity->setText(city.isEmpty() && routesField(address, "St").isEmpty()
                             ? QString()
-                            : city + QStringLiteral(", ") + field(address, "St") + QStringLiteral("  ")
-                                  + field(address, "Zip"));
+                            : city + QStringLiteral(", ") + routesField(address, "St") + QStringLiteral("  ")
+                                  + routesField(address, "Zip"));
 }
 
 void TForm_Routes::BitBtn_NewClick()
@@ -236,7 +236,7 @@ void TForm_Routes::BitBtn_CustomerLookupClick()
         code = ChooseCustomer();
     } else if (Form_CustomerLookup && ui::seam().execModal(*Form_CustomerLookup) == QDialog::Accepted && dmCust) {
         const data::Dataset *chosen = dmCust->DataSource_Address->dataset();
-        code = field(*chosen, "Customer_Code");
+        code = routesField(*chosen, "Customer_Code");
     }
     if (code.isEmpty()) return;
     stopBinder_->updateRecord();

@@ -398,8 +398,8 @@ void TestSchema::uniqueIndexes_data()
                                            << QVariantMap{{"n", "EOMSLEEP"}} << true;
     QTest::newRow("Appl name of a default row") << appl << QVariantMap{{"n", "eomsleep"}}
                                                 << QVariantMap{{"n", "labprefixpattern"}} << true;
-    QTest::newRow("Appl, other names") << appl << QVariantMap{{"n", "Routes"}}
-                                       << QVariantMap{{"n", "Route"}} << false;
+    QTest::newRow("Appl, other names") << appl << QVariantMap{{"n", "Tallies"}}
+                                       << QVariantMap{{"n", "Tally"}} << false;
 
     const QString key = QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber) VALUES (:id, :n, 1)");
     QTest::newRow("Key name, other case") << key << QVariantMap{{"id", 100}, {"n", "20091107"}}
@@ -819,6 +819,12 @@ void TestSchema::upgradeFromTheFirstSchema()
                            "VALUES ('Reportlist', 'Reportlist', 'System', 'MEMO')"));
     db.exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlType, "
                            "ApplControlMemo) VALUES ('tech', 'Tech', 'System', 'MEMO', 'AB\r\nCD\r\n')"));
+    // A customer on a route, and a route whose notes row two desks made at once.
+    db.exec(QStringLiteral("INSERT INTO Customer (Customer_code, Route, Location) VALUES ('C1', 'North', 'Pump house')"));
+    for (const char *notes : {"Gate code 4471", static_cast<const char *>(nullptr), "Dog at stop 3"})
+        db.exec(QStringLiteral("INSERT INTO routen (Route_name, Route_notes) VALUES ('North', :n)"),
+                {{"n", notes ? QVariant(QString::fromLatin1(notes)) : QVariant(QMetaType::fromType<QString>())}});
+    db.exec(QStringLiteral("INSERT INTO routen (Route_name, Route_notes) VALUES ('South', 'Ferry')"));
     QCOMPARE(data::storedSchemaVersion(db, kOwnTables), 1);
     const QString sqliteFile = db.isPostgres() ? QString() : data::parseDataSetting(old.dataSetting()).path;
 
@@ -856,6 +862,13 @@ void TestSchema::upgradeFromTheFirstSchema()
     const QString memo = QStringLiteral("SELECT ApplControlMemo FROM Appl WHERE ApplControlName = :n");
     QCOMPARE(db.scalar(memo, {{"n", "Reportlist"}}).toString(), fresh.db().scalar(memo, {{"n", "Reportlist"}}).toString());
     QCOMPARE(db.scalar(memo, {{"n", "tech"}}).toString(), QStringLiteral("AB\r\nCD\r\n"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Route || '/' || Location FROM Customer WHERE Customer_code = 'C1'")).toString(),
+             QStringLiteral("North/Pump house"));
+    db.exec(QStringLiteral("UPDATE Customer SET Route = 'O''Brien Rd Extension Loop' WHERE Customer_code = 'C1'"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Route FROM Customer")).toString(), QStringLiteral("O'Brien Rd Extension Loop"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM routen")).toInt(), 2);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Route_notes FROM routen WHERE Route_name = 'North'")).toString(),
+             QStringLiteral("Gate code 4471\nDog at stop 3"));
 
     if (db.isPostgres()) {
         QCOMPARE(copy, QString());

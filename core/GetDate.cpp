@@ -152,7 +152,8 @@ bool TForm_GetDate::eventFilter(QObject *watched, QEvent *event)
 void TForm_GetDate::Edit_dateExit()
 {
     if (!routesWindowShowing()) return;
-    if (const auto d = typedDate()) Edit_LabNo->setText(data::formatLegacy(QStringLiteral("yyyymmdd"), *d));
+    if (const auto d = typedDate())
+        Edit_LabNo->setText(PickupPrefix ? PickupPrefix(d->date()) : data::formatLegacy(QStringLiteral("yyyymmdd"), *d));
 }
 
 void TForm_GetDate::BitBtn_okClick()

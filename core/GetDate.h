@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,8 @@ public:
     QLabel *Label_Labno;
     QLineEdit *Edit_LabNo;
     QPushButton *BitBtn_ok;
+    // The pickup prefix the routes window writes for a date; unset: yyyymmdd.
+    std::function<QString(const QDate &)> PickupPrefix;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -20,6 +20,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       h2oMethods(labModule.DataSource_Method),
       labNew(labModule, applModule, custModule),
       paymentRules(db, applModule),
+      routesModule(applModule),
       acctRecReport(accountsModule),
       eomBillableReport(accountsModule, combinedReportsModule),
       invoiceReport(accountsModule),
@@ -32,7 +33,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       chem1Report(labModule, custModule),
       chemOshdReport(labModule, custModule),
       chemHd3Report(labModule, custModule),
-      chemWorksheet(labModule, custModule)
+      chemWorksheet(labModule, custModule),
+      routeSheet(routesModule)
 {
     dmxMain = &mainModule;
     dmCust = &custModule;
@@ -191,6 +193,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
     mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] { showModeless(*customerWindow); });
     mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(*payments); });
+    wireRoutes();
 
     if (db) {
         mainModule.setConnection(db);
@@ -233,6 +236,37 @@ void App::wireLabWindow(TForm_Lab1 &lab)
         customerWindow->ShowCustInfo(labWindow.get(), code);
     });
     lab.CustomerWindowModal = [this](const QString &code) { customerWindow->ShowModalFor(labWindow.get(), code); };
+    // Route collection: the pop-up starts a run beside the lab window; "&Routes" brings it to the front.
+    lab.setHandler(QStringLiteral("RouteCollection1"), [this] {
+        labWindow->bitbtn_Route->show();
+        labFromRouteCollection = true;
+        showModeless(*routeCollection);
+    });
+    lab.setHandler(QStringLiteral("bitbtn_Route"), [this] {
+        if (labNew.LabReadytoPost()) showModeless(*routeCollection);
+    });
+}
+
+void App::wireRoutes()
+{
+    dmRoutes = &routesModule;
+    qrxroute = &routeSheet;
+    routesWindow.set([this] { return std::make_unique<TForm_Routes>(routesModule); },
+                     [this](TForm_Routes &routes) {
+                         routes.PickupPrefix = [this](const QDate &date) {
+                             const QString pattern = applModule.ApplVar(QStringLiteral("LabPrefixPattern"));
+                             return TLabNumbering::LabPrefix(pattern, date);
+                         };
+                         routes.PrintSheet = [this](const QString &labNo, const QString &title) {
+                             routeSheet.Prepare(labNo, title);
+                             printCtrl->PrnRptUser(routeSheet, QStringLiteral("Route List"), QString(), true);
+                         };
+                     },
+                     &Form_Routes);
+    routeCollection.set(
+        [this] { return std::make_unique<TfrmRouteCollection>(*labWindow, labModule, labNew, routesModule); },
+        [this](TfrmRouteCollection &collection) { labNew.Route = &collection; }, &frmRouteCollection);
+    mainWindow.setActionHandler(QStringLiteral("Routes1"), [this] { ui::seam().execModal(*routesWindow); });
 }
 
 void App::wireLabPrint(TLabPrint &print)
@@ -314,4 +348,5 @@ void App::setConnection(data::Db *db)
     utilEmail.setConnection(db);
     emailPasswords.setConnection(db);
     paymentRules.setConnection(db);
+    routesModule.setConnection(db);
 }

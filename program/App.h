@@ -50,6 +50,7 @@
 #include "reporting/templates/qrxDailyLog4.h"
 #include "reporting/templates/qrxNotReported.h"
 #include "reporting/templates/qrxStatement.h"
+#include "reporting/templates/qrxroute.h"
 #include "core/Add.h"
 #include "samples/labs/CustHist.h"
 #include "samples/customers/CustSourceLookup.h"
@@ -62,6 +63,9 @@
 #include "samples/labs/Lab1.h"
 #include "samples/labs/LabNew.h"
 #include "samples/labs/SetData.h"
+#include "samples/labs/RouteCollection.h"
+#include "samples/labs/RouteRules.h"
+#include "samples/labs/Routes.h"
 #include "samples/catalogue/TestLookup.h"
 #include "samples/catalogue/Tests2.h"
 #include "samples/labs/dmCombinedReports.h"
@@ -153,6 +157,11 @@ public:
     TPaymentRules paymentRules;
     ui::Lazy<TForm_PaySplit> paySplit;
     ui::Lazy<TForm_Payments> payments;
+    // Routes: their datasets and rules, the routes window (modal, Routes
+    // action) and the route collection beside the lab window (its pop-up).
+    TdmRoutes routesModule;
+    ui::Lazy<TForm_Routes> routesWindow;
+    ui::Lazy<TfrmRouteCollection> routeCollection;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;
@@ -168,12 +177,14 @@ public:
     TQR_ChemOSHD chemOshdReport;
     TQR_ChemHD3 chemHd3Report;
     TqrxChemWks chemWorksheet;
+    Tqrxroute routeSheet;
 
 private:
     // The wiring of the windows made on first use.
     void wireLabWindow(TForm_Lab1 &lab);
     void wireLabPrint(TLabPrint &print);
     void wireCustomerWindow(TfrmCustomer &customer);
+    void wireRoutes();
     static void showModeless(QWidget &window);
     // The customer invoices window for a customer (the customer window's and the history's Invoices).
     void showInvoicesOf(QObject *sender, const QString &code);

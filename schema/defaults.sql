@@ -173,6 +173,11 @@ INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, App
   VALUES ('FooterInvoiceRoute', 'Footer Invoice Route', 'Reports', 11, 'Memo', NULL, FALSE);
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
   VALUES ('MethodCode', 'Method Code', 'Reports', 12, 'Memo', NULL, FALSE);
+-- Routes: the route names (a list read by name and by description), the sampling-procedure number of the route sheet.
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
+  VALUES ('Routes', 'Routes', 'Labs', 8, 'Memo', NULL, FALSE);
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlAsString, ApplZDeleteFlag)
+  VALUES ('RouteSheetSOP', 'Route Sheet SOP', 'Reports', 13, 'String', '', FALSE);
 
 -- The customer window's and the tests window's lists.
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)

@@ -207,7 +207,7 @@ CREATE TABLE pdf (
 CREATE TABLE Customer (
   Customer_code VARCHAR(12) NOT NULL PRIMARY KEY,
   County VARCHAR(11),
-  Route VARCHAR(10),
+  Route VARCHAR(25),
   Location VARCHAR(39),
   Sequence VARCHAR(4),
   ID VARCHAR(12),
@@ -590,6 +590,8 @@ CREATE TABLE routen (
   Route_notes TEXT,
   RouteNRowID @AUTOKEY@
 );
+-- One notes row per route: two desks selecting a new route make one.
+CREATE UNIQUE INDEX routen_name ON routen (Route_name);
 
 -- ---------------------------------------------------------------- accounts
 

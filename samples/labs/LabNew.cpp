@@ -353,6 +353,7 @@ void TLabNew::BitBtn_NewClick()
                                    ui::Seam::Icon::Question, yesNo, {}, ui::Seam::Button::Yes)
                 != ui::Seam::Button::Yes)
                 return;
+            if (attempt == 0 && origin.fromRoute && Route) Route->prepareStop();
             bool inserted = false;
             try {
                 fillNewLab(*number, origin, inserted);

@@ -78,6 +78,9 @@ public:
     virtual void nextStop() = 0;
     virtual void endRun() = 0;                       // closes the collection window when showing
     virtual void BuildLabFromRouteCollection() = 0;  // the run's common fields into the new lab
+    // After the confirmation, before the lab is written: what the stop asks of
+    // the operator (its location among several) is asked here, outside New's transaction.
+    virtual void prepareStop() {}
 };
 
 // The set dialog as Set and New use it (the window TForm_SetData implements

@@ -74,7 +74,7 @@ const QList<TableSpec> &expectedTables()
           "PDFState:T2", "PdfCharge:M", "PDFCheckedValue:T10", "PdfStates:X", "PdfTranslate:X",
           "PdfZDeleteFlag:B", "PdfZrowinsert:S", "PdfZRowUpdate:S", "PDFZRowUpdateCnt:I", "PdfzUserstr:T8"}},
         {"Customer",
-         {"Customer_code:T12", "County:T11", "Route:T10", "Location:T39", "Sequence:T4", "ID:T12",
+         {"Customer_code:T12", "County:T11", "Route:T25", "Location:T39", "Sequence:T4", "ID:T12",
           "WSName:T50", "Cc_OSHD:T3", "Po:T15", "Cust_Cat:T1", "CCRpt:T2", "Type_of_Sample:T11",
           "Test:T11", "Price:M", "Billing_Type:T5", "Customer_Type:T2", "Invoice_nox:T2", "Report_nox:T2",
           "Next_inorganic_due_inlast:D", "Next_organic_due_orlast:D", "Next_radiological_due_rad:D",
@@ -398,8 +398,8 @@ void TestSchema::uniqueIndexes_data()
                                            << QVariantMap{{"n", "EOMSLEEP"}} << true;
     QTest::newRow("Appl name of a default row") << appl << QVariantMap{{"n", "eomsleep"}}
                                                 << QVariantMap{{"n", "labprefixpattern"}} << true;
-    QTest::newRow("Appl, other names") << appl << QVariantMap{{"n", "Routes"}}
-                                       << QVariantMap{{"n", "Route"}} << false;
+    QTest::newRow("Appl, other names") << appl << QVariantMap{{"n", "Tallies"}}
+                                       << QVariantMap{{"n", "Tally"}} << false;
 
     const QString key = QStringLiteral("INSERT INTO Key (KeyID, KeyFieldName, KeyNextNumber) VALUES (:id, :n, 1)");
     QTest::newRow("Key name, other case") << key << QVariantMap{{"id", 100}, {"n", "20091107"}}
@@ -819,6 +819,12 @@ void TestSchema::upgradeFromTheFirstSchema()
                            "VALUES ('Reportlist', 'Reportlist', 'System', 'MEMO')"));
     db.exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlType, "
                            "ApplControlMemo) VALUES ('tech', 'Tech', 'System', 'MEMO', 'AB\r\nCD\r\n')"));
+    // A customer on a route, and a route whose notes row two desks made at once.
+    db.exec(QStringLiteral("INSERT INTO Customer (Customer_code, Route, Location) VALUES ('C1', 'North', 'Pump house')"));
+    for (const char *notes : {"Gate code 4471", static_cast<const char *>(nullptr), "Dog at stop 3"})
+        db.exec(QStringLiteral("INSERT INTO routen (Route_name, Route_notes) VALUES ('North', :n)"),
+                {{"n", notes ? QVariant(QString::fromLatin1(notes)) : QVariant(QMetaType::fromType<QString>())}});
+    db.exec(QStringLiteral("INSERT INTO routen (Route_name, Route_notes) VALUES ('South', 'Ferry')"));
     QCOMPARE(data::storedSchemaVersion(db, kOwnTables), 1);
     const QString sqliteFile = db.isPostgres() ? QString() : data::parseDataSetting(old.dataSetting()).path;
 
@@ -856,6 +862,13 @@ void TestSchema::upgradeFromTheFirstSchema()
     const QString memo = QStringLiteral("SELECT ApplControlMemo FROM Appl WHERE ApplControlName = :n");
     QCOMPARE(db.scalar(memo, {{"n", "Reportlist"}}).toString(), fresh.db().scalar(memo, {{"n", "Reportlist"}}).toString());
     QCOMPARE(db.scalar(memo, {{"n", "tech"}}).toString(), QStringLiteral("AB\r\nCD\r\n"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Route || '/' || Location FROM Customer WHERE Customer_code = 'C1'")).toString(),
+             QStringLiteral("North/Pump house"));
+    db.exec(QStringLiteral("UPDATE Customer SET Route = 'O''Brien Rd Extension Loop' WHERE Customer_code = 'C1'"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Route FROM Customer")).toString(), QStringLiteral("O'Brien Rd Extension Loop"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM routen")).toInt(), 2);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Route_notes FROM routen WHERE Route_name = 'North'")).toString(),
+             QStringLiteral("Gate code 4471\nDog at stop 3"));
 
     if (db.isPostgres()) {
         QCOMPARE(copy, QString());

@@ -1,0 +1,9 @@
+-- Version 4, routes: one notes row per route name (duplicates were merged before, per engine);
+-- the route names and the route sheet's sampling-procedure number, unless a database has them already.
+CREATE UNIQUE INDEX IF NOT EXISTS routen_name ON routen (Route_name);
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
+  VALUES ('Routes', 'Routes', 'Labs', 8, 'Memo', NULL, FALSE)
+  ON CONFLICT DO NOTHING;
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlAsString, ApplZDeleteFlag)
+  VALUES ('RouteSheetSOP', 'Route Sheet SOP', 'Reports', 13, 'String', '', FALSE)
+  ON CONFLICT DO NOTHING;

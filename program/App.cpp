@@ -152,6 +152,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                      };
                  },
                  &Form_Payments);
+    findLabs.set([this] { return std::make_unique<TfrmFindLabs>(lookupModule, labWindow.get()); }, {}, &frmFindLabs);
+    warning.set([this] { return std::make_unique<TfrmWarning>(labModule, &mainWindow); }, {}, &frmWarning);
 
     QR_AcctRec1 = &acctRecReport;
     QR_EOMBillable2 = &eomBillableReport;
@@ -188,6 +190,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
     mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] { showModeless(*customerWindow); });
     mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(*payments); });
+    mainWindow.setActionHandler(QStringLiteral("actWarning"), [this] { ui::seam().execModal(*warning); });
 
     if (db) {
         mainModule.setConnection(db);
@@ -230,6 +233,9 @@ void App::wireLabWindow(TForm_Lab1 &lab)
         customerWindow->ShowCustInfo(labWindow.get(), code);
     });
     lab.CustomerWindowModal = [this](const QString &code) { customerWindow->ShowModalFor(labWindow.get(), code); };
+    // Find Labs: the popup's Find Lab and the speed button beside the lookup box.
+    for (const char *name : {"FindLab1", "SpeedButton1"})
+        lab.setHandler(QString::fromLatin1(name), [this] { ui::seam().execModal(*findLabs); });
 }
 
 void App::wireLabPrint(TLabPrint &print)

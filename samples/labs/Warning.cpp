@@ -51,7 +51,7 @@ TfrmWarning::TfrmWarning(TDataModule_Lab1 &lab, QWidget *parent) : QDialog(paren
     Label2->setObjectName(QStringLiteral("Label2"));
     SpeedButton3 = new QToolButton(this);
     SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
+    SpeedButton3->setText(QStringLiteral("..."));
     SpeedButton3->setToolTip(QStringLiteral("List the pending rows of the selected test"));
     middle->addWidget(Label2);
     middle->addWidget(SpeedButton3);

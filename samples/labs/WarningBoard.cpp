@@ -13,6 +13,18 @@ const QString kPending = QStringLiteral("DTTM2 IS NULL AND DTTM1 > :after");
 
 QString intervalName(int bucket) { return QStringLiteral("Interval%1").arg(bucket, 2, 10, QLatin1Char('0')); }
 
+// A stored date-time's text ("yyyy-MM-dd HH:mm:ss", fractions after) as the
+// wall-clock reading it is: read from the text, so that the machine's own
+// zone cannot move a time its clock skipped.
+QDateTime wallClockText(const QString &text)
+{
+    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    QTime t = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (!d.isValid() || !t.isValid()) return {};
+    if (text.size() > 20 && text.at(19) == QLatin1Char('.')) t = t.addMSecs(text.mid(20, 3).leftJustified(3, QLatin1Char('0')).toInt());
+    return QDateTime(d, t, Qt::UTC);
+}
+
 }  // namespace
 
 TWarningBoard::TWarningBoard(TDataModule_Lab1 &lab, QObject *parent)
@@ -102,7 +114,7 @@ void TWarningBoard::Refresh()
     data::MemDataset &board = *kbmMemTable1;
     data::QueryDataset &rows = *lab_.Query_LabWarn1;
     rows.close();
-    rows.setSql(QStringLiteral("SELECT Test_code, DTTM1 FROM LabsChem WHERE ") + kPending
+    rows.setSql(QStringLiteral("SELECT Test_code, CAST(DTTM1 AS VARCHAR(30)) AS Due FROM LabsChem WHERE ") + kPending
                 + QStringLiteral(" ORDER BY Test_code, DTTM1"));
     rows.clearParams();
     rows.setParam(QStringLiteral("after"), PendingAfter());
@@ -110,9 +122,9 @@ void TWarningBoard::Refresh()
     board.disableControls();
     try {
         board.emptyTable();
-        const int code = rows.fieldByName(kTest).index(), due = rows.fieldByName(QStringLiteral("DTTM1")).index();
+        const int code = rows.fieldByName(kTest).index(), due = rows.fieldByName(QStringLiteral("Due")).index();
         for (int r = 0; r < rows.recordCount(); ++r)
-            AddLab(rows.valueAt(r, code).toString(), rows.valueAt(r, due).toDateTime());
+            AddLab(rows.valueAt(r, code).toString(), wallClockText(rows.valueAt(r, due).toString()));
         board.first();
     } catch (...) {
         board.enableControls();

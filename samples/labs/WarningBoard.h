@@ -14,7 +14,8 @@
 // arithmetic: the local date + 1 day (3 on a Thursday) + 120 days, at 08:30
 // local. A wall-clock time at a clock change reads with the offset in force
 // before the change: a repeated hour is its first passing, a skipped one
-// (02:30 on the spring morning) reads as 03:30 of the new time.
+// (02:30 on the spring morning) reads as 03:30 of the new time. The board
+// reads DTTM1 as its text, so the machine's own zone never moves it.
 #include "platform/data/Dataset.h"
 
 #include <QDateTime>

@@ -20,7 +20,12 @@ namespace {
 
 const QTimeZone kZone("America/New_York");
 
-QDateTime wall(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd HH:mm"); }
+// A wall-clock time as the lab records hold it, whatever the machine's own zone.
+QDateTime wall(const char *text)
+{
+    const QString s = QString::fromLatin1(text);
+    return QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime::fromString(s.mid(11), "HH:mm"), Qt::UTC);
+}
 QDateTime at(const char *text) { QDateTime t = wall(text); return QDateTime(t.date(), t.time(), kZone); }
 
 using Counts = QList<QVariant>;  // Interval01..05, null for none
@@ -308,6 +313,7 @@ void TestWarning::screenshot()
     for (int i = 0; i < 40; ++i)
         pending(QStringLiteral("20261216-%1").arg(i + 1, 3, 10, QChar('0')), i % 3 ? "RIVER" : "HILL", codes[i % 8],
                 wall("2026-12-16 09:40").addSecs(qint64(i) * i * 1700));
+    w->db().exec("UPDATE LabsChem SET Test_desc = Test_code || ' analysis', Test_Order = 100");
     win->resize(1366, 768);
     refresh();
     listTest("NO3");

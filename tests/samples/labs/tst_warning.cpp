@@ -1,10 +1,11 @@
 // The holding-time warning board on both engines, through its controls: the
 // counts of a test (10 minutes ago, in 90 minutes, in 5 days), rows never
 // counted (no holding time, before 09/01/2001), deadlines equal to a limit,
-// Thursday's limit and another day's, two refreshes alike; in New York time
-// across midnight and both clock changes, with the repeated and the skipped
-// hour pinned; the listed rows of a test in order; the done mark that keeps a
-// recorded done time; the plans of both queries; a picture.
+// Thursday's limit and another day's, one clock reading per refresh and two
+// refreshes alike; in New York time across midnight and both clock changes,
+// with the repeated and the skipped hour pinned; the listed rows of a test in
+// order; the done mark that keeps a recorded done time; the plans of both
+// queries; a picture.
 #include "samples/labs/Warning.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "tests/support/NewLabFixture.h"
@@ -223,7 +224,15 @@ void TestWarning::emptyBoardAndRefreshTwice()
     pending("L-1", "CUST1", "NO3", wall("2026-12-16 09:50"));
     pending("L-2", "CUST1", "NO3", wall("2026-12-17 09:50"));
     pending("L-2", "CUST1", "ALK", wall("2026-12-16 11:00"));
+    // One reading of the program's clock per refresh.
+    int reads = 0;
+    board().clock = [this, &reads] {
+        ++reads;
+        return now;
+    };
     refresh();
+    QCOMPARE(reads, 1);
+    board().clock = [this] { return now; };
     const QStringList once = tests();
     const Counts no3 = countsOf("NO3"), alk = countsOf("ALK");
     refresh();

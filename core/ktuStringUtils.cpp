@@ -47,3 +47,12 @@ QString memoText(const QStringList &lines)
     for (const QString &line : lines) text += line + QLatin1String("\r\n");
     return text;
 }
+
+QString ktuLikeContains(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    s.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + s + QLatin1Char('%');
+}

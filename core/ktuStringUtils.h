@@ -19,3 +19,7 @@ QString ktuStripStr(const QString &text, const QString &search);
 QStringList memoLines(const QString &text);
 // The memo text of lines, one line break (CR LF) after each.
 QString memoText(const QStringList &lines);
+
+// A LIKE pattern (ESCAPE '\') that finds the text anywhere, its own
+// characters taken as they are: '\', '%' and '_' escaped, '%' on either side.
+QString ktuLikeContains(const QString &text);

@@ -157,6 +157,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                      };
                  },
                  &Form_Payments);
+    findLabs.set([this] { return std::make_unique<TfrmFindLabs>(lookupModule, labWindow.get()); }, {}, &frmFindLabs);
+    warning.set([this] { return std::make_unique<TfrmWarning>(labModule, &mainWindow); }, {}, &frmWarning);
 
     QR_AcctRec1 = &acctRecReport;
     QR_EOMBillable2 = &eomBillableReport;
@@ -194,6 +196,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] { showModeless(*customerWindow); });
     mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(*payments); });
     wireRoutes();
+    mainWindow.setActionHandler(QStringLiteral("actWarning"), [this] { ui::seam().execModal(*warning); });
 
     if (db) {
         mainModule.setConnection(db);
@@ -245,6 +248,9 @@ void App::wireLabWindow(TForm_Lab1 &lab)
     lab.setHandler(QStringLiteral("bitbtn_Route"), [this] {
         if (labNew.LabReadytoPost()) showModeless(*routeCollection);
     });
+    // Find Labs: the popup's Find Lab and the speed button beside the lookup box.
+    for (const char *name : {"FindLab1", "SpeedButton1"})
+        lab.setHandler(QString::fromLatin1(name), [this] { ui::seam().execModal(*findLabs); });
 }
 
 void App::wireRoutes()

@@ -69,6 +69,8 @@
 #include "samples/catalogue/TestLookup.h"
 #include "samples/catalogue/Tests2.h"
 #include "samples/labs/dmCombinedReports.h"
+#include "samples/labs/FindLabs.h"
+#include "samples/labs/Warning.h"
 #include "samples/customers/dmCust.h"
 #include "samples/catalogue/dmTests2.h"
 #include "platform/ui/Lazy.h"
@@ -162,6 +164,10 @@ public:
     TdmRoutes routesModule;
     ui::Lazy<TForm_Routes> routesWindow;
     ui::Lazy<TfrmRouteCollection> routeCollection;
+    // Find Labs (modal over the lab window: its Find Lab entry and speed
+    // button) and the holding-time warning board (modal, Warning, Alt+W).
+    ui::Lazy<TfrmFindLabs> findLabs;
+    ui::Lazy<TfrmWarning> warning;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

@@ -7,3 +7,5 @@ INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, App
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlAsString, ApplZDeleteFlag)
   VALUES ('RouteSheetSOP', 'Route Sheet SOP', 'Reports', 13, 'String', '', FALSE)
   ON CONFLICT DO NOTHING;
+-- Version 4: the warning board's pending rows by test and deadline.
+CREATE INDEX IF NOT EXISTS labschem_pending ON LabsChem (Test_code, DTTM1) WHERE DTTM2 IS NULL;

@@ -489,6 +489,8 @@ CREATE INDEX labschem_lab ON LabsChem (LabNo, Test_Order @NULLSFIRST@, LabsChemR
 CREATE INDEX labschem_testcode ON LabsChem (Test_code);
 -- The customer-code change rewrites a customer's rows of every table.
 CREATE INDEX labschem_customer ON LabsChem (Customer_code);
+-- The warning board: the pending rows (no done mark) by test and deadline.
+CREATE INDEX labschem_pending ON LabsChem (Test_code, DTTM1) WHERE DTTM2 IS NULL;
 
 -- Microbiology result: one row per microbiology lab.
 CREATE TABLE LabsH2o (

@@ -2,6 +2,7 @@
 
 #include "core/Add.h"
 #include "core/ktUtil.h"
+#include "core/ktuStringUtils.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DbGrid.h"
 #include "platform/ui/Seam.h"
@@ -21,20 +22,6 @@
 #include <QVBoxLayout>
 
 ui::Global<TForm_CustomerLookup> Form_CustomerLookup;
-
-namespace {
-
-// A LIKE pattern that finds the text anywhere, its own characters taken as they are.
-QString containsPattern(const QString &text)
-{
-    QString s = text;
-    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    s.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    s.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + s + QLatin1Char('%');
-}
-
-}  // namespace
 
 TForm_CustomerLookup::TForm_CustomerLookup(TdmCust *module, QWidget *parent)
     : TLetterLookup({QStringLiteral("Form_CustomerLookup"), QStringLiteral("Customer Lookup"),
@@ -238,7 +225,7 @@ void TForm_CustomerLookup::btnFindClick()
     data::QueryDataset *q = module_->query_Lookup_;
     q->setSql(QStringLiteral("SELECT * FROM CustAdd WHERE ") + condition + QStringLiteral(" ORDER BY Customer_code, Atype"));
     q->clearParams();
-    q->setParam(QStringLiteral("find"), containsPattern(edFind->text()));
+    q->setParam(QStringLiteral("find"), ktuLikeContains(edFind->text()));
     q->open();
     PageControl1->setCurrentWidget(tsFind);
 }

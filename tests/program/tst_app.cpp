@@ -190,6 +190,14 @@ private slots:
         });
         QTest::keyClick(&app.mainWindow, Qt::Key_P, Qt::AltModifier);
         QCOMPARE(opened, (QList<QDialog *>{app.reports.get(), app.payments.get()}));
+        // Alt+W: the warning board, modal.
+        seam->onModal([&opened](QDialog &d) {
+            opened << &d;
+            return int(QDialog::Rejected);
+        });
+        QTest::keyClick(&app.mainWindow, Qt::Key_W, Qt::AltModifier);
+        QCOMPARE(opened, (QList<QDialog *>{app.reports.get(), app.payments.get(), app.warning.get()}));
+        QCOMPARE(app.warning->windowTitle(), QString("Warning"));
 
         // The exit closes the parts' tables, then the connection.
         app.applModule.tblAppl_->open();

@@ -1,0 +1,158 @@
+#include "samples/labs/WarningBoard.h"
+
+#include "platform/data/Db.h"
+#include "platform/data/Field.h"
+#include "platform/data/QueryDataset.h"
+#include "samples/labs/DataModule_Lab1.h"
+
+namespace {
+
+const QString kTest = QStringLiteral("Test_code");
+const QString kNext = QStringLiteral("NextLabDue");
+const QString kPending = QStringLiteral("DTTM2 IS NULL AND DTTM1 > :after");
+
+QString intervalName(int bucket) { return QStringLiteral("Interval%1").arg(bucket, 2, 10, QLatin1Char('0')); }
+
+// A stored date-time's text ("yyyy-MM-dd HH:mm:ss", fractions after) as the
+// wall-clock reading it is: read from the text, so that the machine's own
+// zone cannot move a time its clock skipped.
+QDateTime wallClockText(const QString &text)
+{
+    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    QTime t = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (!d.isValid() || !t.isValid()) return {};
+    if (text.size() > 20 && text.at(19) == QLatin1Char('.')) t = t.addMSecs(text.mid(20, 3).leftJustified(3, QLatin1Char('0')).toInt());
+    return QDateTime(d, t, Qt::UTC);
+}
+
+}  // namespace
+
+TWarningBoard::TWarningBoard(TDataModule_Lab1 &lab, QObject *parent)
+    : QObject(parent), clock([] { return QDateTime::currentDateTime(); }), zone(QTimeZone::systemTimeZone()), lab_(lab)
+{
+    kbmMemTable1 = new data::MemDataset(this);
+    kbmMemTable1->setObjectName(QStringLiteral("kbmMemTable1"));
+    kbmMemTable1->addField({kTest, data::ColType::Text, 12});
+    kbmMemTable1->addField({kNext, data::ColType::DateTime});
+    for (int b = 1; b <= 5; ++b) kbmMemTable1->addField({intervalName(b), data::ColType::Integer});
+    for (data::Field *f : kbmMemTable1->fields()) f->displayLabel = ColumnTitle(f->name());
+    kbmMemTable1->open();
+}
+
+QDateTime TWarningBoard::PendingAfter() { return QDateTime(QDate(2001, 9, 1), QTime(0, 0), Qt::UTC); }
+
+QString TWarningBoard::ColumnTitle(const QString &fieldName)
+{
+    if (fieldName == intervalName(1)) return QStringLiteral("Next 30 min");
+    if (fieldName == intervalName(2)) return QStringLiteral("Next 2 hrs");
+    return fieldName;
+}
+
+QDateTime TWarningBoard::instantOf(const QDateTime &wallClock) const
+{
+    if (!wallClock.isValid()) return {};
+    // The wall-clock reading as if it were UTC; less the zone's offset it is the instant.
+    const QDateTime wall(wallClock.date(), wallClock.time(), Qt::UTC);
+    const int before = zone.offsetFromUtc(wall.addDays(-1));
+    const int after = zone.offsetFromUtc(wall.addDays(1));
+    const QDateTime first = wall.addSecs(-before);
+    if (before == after) return first;
+    const QDateTime second = wall.addSecs(-after);
+    const bool firstReads = zone.offsetFromUtc(first) == before;
+    const bool secondReads = zone.offsetFromUtc(second) == after;
+    return secondReads && !firstReads ? second : first;
+}
+
+QDateTime TWarningBoard::wallClockOf(const QDateTime &instant) const
+{
+    const QDateTime local = instant.toTimeZone(zone);
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+void TWarningBoard::ResetIntevals()
+{
+    const QDateTime now = clock().toUTC();
+    const QDate today = wallClockOf(now).date();
+    limits_.now = now;
+    limits_.limit1 = now.addSecs(qint64(warn1) * 60);
+    limits_.limit2 = now.addSecs(qint64(warn2) * 60);
+    limits_.limit3 = now.addSecs(qint64(warn4) * 60);
+    const int days = today.dayOfWeek() == Qt::Thursday ? 3 : 1;
+    limits_.limit4 = instantOf(QDateTime(today.addDays(days + warn5), QTime(8, 30), Qt::UTC));
+}
+
+int TWarningBoard::Bucket(const QDateTime &deadline) const
+{
+    const QDateTime at = instantOf(deadline);
+    if (at <= limits_.limit1) return 1;
+    if (at <= limits_.limit2) return 2;
+    if (at <= limits_.limit3) return 3;
+    if (at <= limits_.limit4) return 4;
+    return 5;
+}
+
+void TWarningBoard::AddLab(const QString &testCode, const QDateTime &deadline)
+{
+    data::MemDataset &board = *kbmMemTable1;
+    // The rows come grouped by test: the current board row is most often the one.
+    const bool here = !board.isEmpty() && board.fieldByName(kTest).asString() == testCode;
+    if (!here && !board.locate(kTest, testCode)) {
+        board.append();
+        board.fieldByName(kTest).setValue(testCode);
+        board.fieldByName(kNext).setValue(deadline);
+    } else {
+        board.edit();
+    }
+    data::Field &count = board.fieldByName(intervalName(Bucket(deadline)));
+    count.setValue(count.isNull() ? 1 : count.asInteger() + 1);
+    board.post();
+}
+
+void TWarningBoard::Refresh()
+{
+    ResetIntevals();
+    data::MemDataset &board = *kbmMemTable1;
+    data::QueryDataset &rows = *lab_.Query_LabWarn1;
+    rows.close();
+    rows.setSql(QStringLiteral("SELECT Test_code, CAST(DTTM1 AS VARCHAR(30)) AS Due FROM LabsChem WHERE ") + kPending
+                + QStringLiteral(" ORDER BY Test_code, DTTM1"));
+    rows.clearParams();
+    rows.setParam(QStringLiteral("after"), PendingAfter());
+    rows.open();
+    board.disableControls();
+    try {
+        board.emptyTable();
+        const int code = rows.fieldByName(kTest).index(), due = rows.fieldByName(QStringLiteral("Due")).index();
+        for (int r = 0; r < rows.recordCount(); ++r)
+            AddLab(rows.valueAt(r, code).toString(), wallClockText(rows.valueAt(r, due).toString()));
+        board.first();
+    } catch (...) {
+        board.enableControls();
+        throw;
+    }
+    board.enableControls();
+}
+
+void TWarningBoard::ListTest(const QString &testCode)
+{
+    data::QueryDataset &rows = *lab_.Query_LabWarn2;
+    rows.close();
+    rows.setSql(QStringLiteral("SELECT * FROM LabsChem WHERE Test_code = :code AND ") + kPending
+                + QStringLiteral(" ORDER BY DTTM1, LabNo"));
+    rows.clearParams();
+    rows.setParam(QStringLiteral("code"), testCode);
+    rows.setParam(QStringLiteral("after"), PendingAfter());
+    rows.open();
+}
+
+int TWarningBoard::FlagProcessing(const QString &customerCode, const QString &testCode)
+{
+    data::Db &db = *lab_.Query_LabWarn2->db();
+    QSqlQuery q = db.exec(QStringLiteral("UPDATE LabsChem SET DTTM2 = :done WHERE Customer_code = :customer "
+                                         "AND Test_code = :test AND DTTM2 IS NULL"),
+                          {{QStringLiteral("done"), wallClockOf(clock())},
+                           {QStringLiteral("customer"), customerCode},
+                           {QStringLiteral("test"), testCode}},
+                          data::Db::Rerun::Guarded);  // a second run finds no pending row to mark
+    return q.numRowsAffected();
+}

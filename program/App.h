@@ -33,6 +33,7 @@
 #include "reporting/payments/PaymentRules.h"
 #include "reporting/payments/Payments.h"
 #include "reporting/reports/Reports.h"
+#include "reporting/reports/ReqTestRpt.h"
 #include "reporting/billing/ReviewInv.h"
 #include "reporting/billing/VoidMess.h"
 #include "reporting/printing/ktUtilEmail.h"
@@ -49,6 +50,7 @@
 #include "reporting/templates/qrxChemWks.h"
 #include "reporting/templates/qrxDailyLog4.h"
 #include "reporting/templates/qrxNotReported.h"
+#include "reporting/templates/qrxReqTest.h"
 #include "reporting/templates/qrxStatement.h"
 #include "core/Add.h"
 #include "samples/labs/CustHist.h"
@@ -57,6 +59,7 @@
 #include "samples/customers/CustomerLookup.h"
 #include "samples/customers/DMAcctAr.h"
 #include "samples/customers/DM_ChangeCode.h"
+#include "samples/customers/ReqTestWindows.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/catalogue/H2oMethods.h"
 #include "samples/labs/Lab1.h"
@@ -136,6 +139,10 @@ public:
     // the lab window's Information open it; New shows it modally on a
     // customer just added in the lookup.
     ui::Lazy<TfrmCustomer> customerWindow;
+    // Required tests: the check window of the customer window's "Check Tests",
+    // and the Chem Update of the main window's "Update Req'd Tests".
+    ui::Lazy<TfrmVerifyTest> verifyTest;
+    ui::Lazy<TfrmReqTestUpdate> reqTestUpdate;
     // The lab history (modeless), which the main window's History action shows.
     ui::Lazy<TfrmCustHist> custHist;
     // The lab window's print of a lab (Print, Footer, Button2).
@@ -166,6 +173,10 @@ public:
     TQR_ChemOSHD chemOshdReport;
     TQR_ChemHD3 chemHd3Report;
     TqrxChemWks chemWorksheet;
+    // The required-test lists and their window (the main window's "Status Req'd Tests").
+    TqrxReqTest2 reqTestDueReport;
+    TqrxReqTest1 reqTestWithoutDatesReport;
+    ui::Lazy<TfrmReqTestRpt> reqTestRpt;
 
 private:
     // The wiring of the windows made on first use.

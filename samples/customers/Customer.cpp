@@ -931,7 +931,11 @@ void TfrmCustomer::CheckTests1Click()
         m.q1_->open();
         if (ui::seam().execModal(*frmVerifyTest) != QDialog::Accepted) return;
         const QString labNo = hasRow(m.q1_) ? text(*m.q1_, "LabNo") : QString();
-        if (!labNo.isEmpty() && GoToLab) GoToLab(labNo);
+        if (labNo.isEmpty() || !GoToLab) return;
+        const QString code = CustomerCode();
+        GoToLab(labNo);
+        // The lab window moved the customer module's rows: this window shows its customer again.
+        if (isVisible() && CustomerCode() != code) DisplayCustomer(code);
     });
 }
 

@@ -295,7 +295,7 @@ void TestReqTests::choosingASourceWithoutTestsFillsIt()
     reqtest(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("PB"));
     TfrmCustomer &win = showCustomer(QStringLiteral("C1"));
     win.PageControl1->setCurrentWidget(win.Source_ID);
-    win.activateWindow();
+    QApplication::setActiveWindow(&win);
     QVERIFY(QTest::qWaitForWindowActive(&win));
     win.DBGrid_SourceId->setFocus();
     QTRY_VERIFY(win.DBGrid_SourceId->hasFocus());
@@ -354,10 +354,12 @@ void TestReqTests::deleteTest()
     reqtest(QStringLiteral("C1"), QStringLiteral("WS"), QStringLiteral("PB"));
     reqtest(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("NO3"));
     TfrmCustomer &win = showCustomer(QStringLiteral("C1"));
-    win.activateWindow();
+    QApplication::setActiveWindow(&win);
     QVERIFY(QTest::qWaitForWindowActive(&win));
     win.dbgReqTest1->setFocus();
-    QTRY_VERIFY(win.dbgReqTest1->hasFocus() || win.dbgReqTest1->isAncestorOf(QApplication::focusWidget()));
+    QTRY_VERIFY2(win.dbgReqTest1->hasFocus() || win.dbgReqTest1->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(QStringLiteral("%1 %2").arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none",
+                                                       QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : "none")));
     user->answer(ui::Seam::Button::No);
     popup(win, "DeleteTest1")->trigger();
     QCOMPARE(testsupport::messages(*user), (QStringList{"PB - Delete this test?"}));
@@ -381,10 +383,10 @@ void TestReqTests::checkTestsAndGoToLab()
     customer(QStringLiteral("C1"));
     customer(QStringLiteral("C2"));
     reqtest(QStringLiteral("C1"), QStringLiteral("WS"), QStringLiteral("NO3"));
-    lab(QStringLiteral("20260301001|C1|A|03/01/2026|03/02/2026"));
-    lab(QStringLiteral("20260302001|C1|null|03/02/2026|03/03/2026"));
-    lab(QStringLiteral("20260302002|C1|null|03/02/2026|03/03/2026|PB"));
-    lab(QStringLiteral("20260303001|C2|null|03/03/2026|03/04/2026"));
+    lab(QStringLiteral("20260301-001|C1|A|03/01/2026|03/02/2026"));
+    lab(QStringLiteral("20260302-001|C1|null|03/02/2026|03/03/2026"));
+    lab(QStringLiteral("20260302-002|C1|null|03/02/2026|03/03/2026|PB"));
+    lab(QStringLiteral("20260303-001|C2|null|03/03/2026|03/04/2026"));
     TfrmCustomer &win = showCustomer(QStringLiteral("C1"));
     QStringList listed;
     QString shownLab;
@@ -401,16 +403,22 @@ void TestReqTests::checkTestsAndGoToLab()
     });
     user->onModalWindow([&](QWidget &w) { shownLab = static_cast<TForm_Lab1 &>(w).EditLab->text(); });
     popup(win, "CheckTests1")->trigger();
-    QCOMPARE(listed, (QStringList{"20260301001", "20260302001"}));
-    QCOMPARE(shownLab, QStringLiteral("20260302001"));
+    QCOMPARE(listed, (QStringList{"20260301-001", "20260302-001"}));
+    QCOMPARE(shownLab, QStringLiteral("20260302-001"));
     QVERIFY(!app->labModule.Query_Lab->active());
     QVERIFY(!app->labModule.DataSource_Lab->enabled());
+    // The customer window shows its customer again.
+    QCOMPARE(win.CustomerCode(), QStringLiteral("C1"));
+    QCOMPARE(win.dbgReqTest1->model()->rowCount(), 1);
     // With the lab window open already: the platform says so, nothing else.
     app->labWindow->show();
+    QVERIFY(app->labWindow->isVisible());
     user->clear();
     user->onModal([](QDialog &) { return int(QDialog::Accepted); });
     popup(win, "CheckTests1")->trigger();
-    QCOMPARE(testsupport::messages(*user), (QStringList{"Cannot make a visible window modal"}));
+    QStringList kinds;
+    for (const auto &shown : user->shown()) kinds << shown.text;
+    QCOMPARE(kinds, (QStringList{"frmVerifyTest", "Cannot make a visible window modal"}));
     app->labWindow->hide();
     // Close: nothing opens.
     user->clear();
@@ -595,10 +603,11 @@ void TestReqTests::mainWindowActions()
     reqtest(QStringLiteral("C1"), QStringLiteral("WS"), QStringLiteral("PB"));
     lab(QStringLiteral("L1|C1|null|03/01/2026|03/02/2026|PB"));
     QStringList shown;
-    user->onModal([&](QDialog &d) {
-        shown << d.objectName() + u'|' + d.windowTitle();
-        return int(QDialog::Rejected);
-    });
+    for (int i = 0; i < 2; ++i)
+        user->onModal([&](QDialog &d) {
+            shown << d.objectName() + u'|' + d.windowTitle();
+            return int(QDialog::Rejected);
+        });
     update->trigger();  // the update runs, then the window shows
     QCOMPARE(sampled(QStringLiteral("C1"), QStringLiteral("WS"), QStringLiteral("PB")), QStringLiteral("03/02/2026"));
     status->trigger();

@@ -34,7 +34,9 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       chemOshdReport(labModule, custModule),
       chemHd3Report(labModule, custModule),
       chemWorksheet(labModule, custModule),
-      routeSheet(routesModule)
+      routeSheet(routesModule),
+      reqTestDueReport(custModule),
+      reqTestWithoutDatesReport(custModule)
 {
     dmxMain = &mainModule;
     dmCust = &custModule;
@@ -123,6 +125,9 @@ App::App(const TfrmMain::Options &window, data::Db *db)
         [this](TLabPrint &print) { wireLabPrint(print); });
     customerWindow.set([this] { return std::make_unique<TfrmCustomer>(&custModule, &applModule); },
                        [this](TfrmCustomer &customer) { wireCustomerWindow(customer); }, &frmCustomer);
+    verifyTest.set([this] { return std::make_unique<TfrmVerifyTest>(custModule); }, {}, &frmVerifyTest);
+    reqTestUpdate.set([this] { return std::make_unique<TfrmReqTestUpdate>(custModule, applModule); }, {},
+                      &frmReqTestUpdate);
     // The lab history: "Information" shows the customer of its row, Invoices that customer's invoices.
     custHist.set([this] { return std::make_unique<TfrmCustHist>(accountsModule); },
                  [this](TfrmCustHist &history) {
@@ -174,6 +179,13 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     QR_ChemOSHD = &chemOshdReport;
     QR_ChemHD3 = &chemHd3Report;
     qrxChemWks = &chemWorksheet;
+    qrxReqTest2 = &reqTestDueReport;
+    qrxReqTest1 = &reqTestWithoutDatesReport;
+    reqTestRpt.set([this] {
+        return std::make_unique<TfrmReqTestRpt>(custModule, applModule, reqTestDueReport, reqTestWithoutDatesReport,
+                                                &mainWindow);
+    },
+                   {}, &frmReqTestRpt);
 
     // Every part with datasets runs on the connection the start-up opens.
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &mainWindow,
@@ -197,6 +209,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(*payments); });
     wireRoutes();
     mainWindow.setActionHandler(QStringLiteral("actWarning"), [this] { ui::seam().execModal(*warning); });
+    mainWindow.setActionHandler(QStringLiteral("UpdateReqdTests1"), [this] { reqTestUpdate->Run(); });
+    mainWindow.setActionHandler(QStringLiteral("StatusReqdTests1"), [this] { ui::seam().execModal(*reqTestRpt); });
 
     if (db) {
         mainModule.setConnection(db);
@@ -331,6 +345,20 @@ void App::wireCustomerWindow(TfrmCustomer &customer)
                         [this] { ShowCustomerLabHistory(customerWindow->CustomerCode()); });
     customer.setHandler(QStringLiteral("Invoices1"),
                         [this] { showInvoicesOf(customerWindow.get(), customerWindow->CustomerCode()); });
+    // Required tests: WS, Well and the grids' popup ("Add Test" and "Split to Source A" do nothing);
+    // "GoTo Lab" of the check opens the lab modally, then the lab module lets it go.
+    customer.setHandler(QStringLiteral("BitBtn_WS"), [this] { customerWindow->BitBtn_WSClick(); });
+    customer.setHandler(QStringLiteral("BitBtn_Well"), [this] { customerWindow->BitBtn_WellClick(); });
+    customer.setHandler(QStringLiteral("FillTests1"), [this] { customerWindow->FillTests1Click(); });
+    customer.setHandler(QStringLiteral("AddTest1"), [] {});
+    customer.setHandler(QStringLiteral("SplittoSourceA1"), [] {});
+    customer.setHandler(QStringLiteral("DeleteTest1"), [this] { customerWindow->DeleteTest1Click(); });
+    customer.setHandler(QStringLiteral("CheckTests1"), [this] { customerWindow->CheckTests1Click(); });
+    customer.GoToLab = [this](const QString &labNo) {
+        if (!labWindow->OpenLabModal(labNo)) return;
+        labModule.Query_Lab->close();
+        labModule.DataSource_Lab->setEnabled(false);
+    };
 }
 
 App::~App()

@@ -33,6 +33,7 @@
 #include "reporting/payments/PaymentRules.h"
 #include "reporting/payments/Payments.h"
 #include "reporting/reports/Reports.h"
+#include "reporting/reports/ReqTestRpt.h"
 #include "reporting/billing/ReviewInv.h"
 #include "reporting/billing/VoidMess.h"
 #include "reporting/printing/ktUtilEmail.h"
@@ -49,6 +50,7 @@
 #include "reporting/templates/qrxChemWks.h"
 #include "reporting/templates/qrxDailyLog4.h"
 #include "reporting/templates/qrxNotReported.h"
+#include "reporting/templates/qrxReqTest.h"
 #include "reporting/templates/qrxStatement.h"
 #include "reporting/templates/qrxroute.h"
 #include "core/Add.h"
@@ -58,6 +60,7 @@
 #include "samples/customers/CustomerLookup.h"
 #include "samples/customers/DMAcctAr.h"
 #include "samples/customers/DM_ChangeCode.h"
+#include "samples/customers/ReqTestWindows.h"
 #include "samples/labs/DataModule_Lab1.h"
 #include "samples/catalogue/H2oMethods.h"
 #include "samples/labs/Lab1.h"
@@ -144,6 +147,10 @@ public:
     // the lab window's Information open it; New shows it modally on a
     // customer just added in the lookup.
     ui::Lazy<TfrmCustomer> customerWindow;
+    // Required tests: the check window of the customer window's "Check Tests",
+    // and the Chem Update of the main window's "Update Req'd Tests".
+    ui::Lazy<TfrmVerifyTest> verifyTest;
+    ui::Lazy<TfrmReqTestUpdate> reqTestUpdate;
     // The lab history (modeless), which the main window's History action shows.
     ui::Lazy<TfrmCustHist> custHist;
     // The lab window's print of a lab (Print, Footer, Button2).
@@ -184,6 +191,10 @@ public:
     TQR_ChemHD3 chemHd3Report;
     TqrxChemWks chemWorksheet;
     Tqrxroute routeSheet;
+    // The required-test lists and their window (the main window's "Status Req'd Tests").
+    TqrxReqTest2 reqTestDueReport;
+    TqrxReqTest1 reqTestWithoutDatesReport;
+    ui::Lazy<TfrmReqTestRpt> reqTestRpt;
 
 private:
     // The wiring of the windows made on first use.

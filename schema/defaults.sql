@@ -186,3 +186,5 @@ INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, App
   VALUES ('ReqTestWell', 'Req Test Well', 'Tests', 1, 'Memo', NULL, FALSE);
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
   VALUES ('ReqTestWaterSystem', 'Req Test Water System', 'Tests', 2, 'Memo', NULL, FALSE);
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
+  VALUES ('Cycle', 'Cycle', 'Tests', 3, 'Memo', NULL, FALSE);

@@ -10,6 +10,8 @@
 #include "core/Add.h"
 #include "samples/customers/CustomerLookup.h"
 #include "samples/customers/CustomerRules.h"
+#include "samples/customers/ReqTestRules.h"
+#include "samples/customers/ReqTestWindows.h"
 #include "core/WindowParts.h"
 #include "samples/customers/dmCust.h"
 
@@ -32,6 +34,7 @@
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -97,6 +100,74 @@ bool hasRow(const data::Dataset *ds)
 {
     return ds && ds->active() && (ds->inWriteState() || !ds->isEmpty());
 }
+
+// The editor of a required-test grid's "Cycle" cell: a drop-down list of the
+// setting Cycle (read each time it opens), holding also a stored value the
+// list lacks, so that a visit keeps it. Choosing posts the row. Every other
+// column keeps the grid's own editor.
+class CycleDelegate : public QStyledItemDelegate {
+public:
+    CycleDelegate(data::DbGrid *grid, std::function<QStringList()> cycles)
+        : QStyledItemDelegate(grid), grid_(grid), base_(grid->itemDelegate()), cycles_(std::move(cycles))
+    {
+    }
+
+    bool isCycle(const QModelIndex &index) const
+    {
+        return grid_->columns().fieldName(index.column()).compare(QLatin1String("Cycle"), Qt::CaseInsensitive) == 0;
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!isCycle(index)) return base_->createEditor(parent, option, index);
+        auto *combo = new QComboBox(parent);
+        combo->setObjectName(QStringLiteral("cycleEditor"));
+        combo->setEditable(false);
+        combo->setFrame(false);
+        QStringList items;
+        ktu::guarded([&] { items = cycles_ ? cycles_() : QStringList(); });
+        combo->addItems(items);
+        return combo;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        if (!combo || !isCycle(index)) return base_->setEditorData(editor, index);
+        const QString stored = index.data(Qt::EditRole).toString();
+        int i = combo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (i < 0 && !stored.isEmpty()) {
+            combo->insertItem(0, stored);
+            i = 0;
+        }
+        combo->setCurrentIndex(i);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        if (!combo || !isCycle(index)) return base_->setModelData(editor, model, index);
+        if (combo->currentIndex() < 0) return;
+        if (!model->setData(index, combo->currentText(), Qt::EditRole)) return;
+        data::DataSource *source = grid_->dataSource();
+        data::Dataset *ds = source ? source->dataset() : nullptr;
+        if (ds && ds->inWriteState()) ktu::guarded([ds] { ds->post(); });
+    }
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        base_->updateEditorGeometry(editor, option, index);
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        base_->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return base_->sizeHint(option, index);
+    }
+
+private:
+    data::DbGrid *grid_;
+    QAbstractItemDelegate *base_;
+    std::function<QStringList()> cycles_;
+};
 
 }  // namespace
 
@@ -450,6 +521,12 @@ void TfrmCustomer::wire()
     for (data::DbGrid *g : {dbgReqTest1, dbgReqTest2})
         connect(g, &QWidget::customContextMenuRequested, this,
                 [this, g](const QPoint &at) { PopupReqTest->popup(g->viewport()->mapToGlobal(at)); });
+    // The cycle of a required test is chosen from the setting Cycle.
+    for (data::DbGrid *g : {dbgReqTest1, dbgReqTest2})
+        g->setItemDelegate(new CycleDelegate(g, [this] {
+            TdmXAppl *appl = appl_ ? appl_ : dmXAppl;
+            return appl ? TReqTestRules(*appl).ListCodes(TReqTestRules::ListCycle) : QStringList();
+        }));
 
     // Work of other windows: disabled until set.
     for (QPushButton *b : {BitBtn_WS, BitBtn_Well, btnDymo}) {
@@ -764,6 +841,102 @@ void TfrmCustomer::FilterReqTest(const QString &source)
     data::QueryDataset *q = source == QLatin1String("WS") ? m.qReqTest_ : m.qReqTest2_;
     q->setFilter([source](data::Dataset &ds) { return text(ds, "Source") == source; });
     q->setFiltered(true);
+    // A source without required tests chosen in the source grid gets the well tests.
+    if (q == m.qReqTest2_ && !fillingReqTests_ && q->active() && q->isEmpty() && DBGrid_SourceId->hasFocus())
+        runHandler(BitBtn_Well->objectName());
+}
+
+// ---- required tests ------------------------------------------------------------------------------------
+
+QString TfrmCustomer::CurrentSourceId() const
+{
+    TdmCust *m = cust_ ? cust_ : dmCust;
+    if (!m || !hasRow(m->Query_Source)) return {};
+    return text(*m->Query_Source, "SouceID");
+}
+
+void TfrmCustomer::FillTests(const QString &code, const QString &listName, const QString &source)
+{
+    if (code.isEmpty()) return;
+    TdmCust &m = cust();
+    TdmXAppl *appl = appl_ ? appl_ : dmXAppl;
+    if (!appl || !m.connection()) return;
+    fillingReqTests_ = true;
+    const auto done = qScopeGuard([this] { fillingReqTests_ = false; });
+    // What is typed in the grids is saved first: the rows are read again.
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(m.qReqTest_), static_cast<data::Dataset *>(m.qReqTest2_)})
+        if (ds->inWriteState()) ds->post();
+    TReqTestRules(*appl).FillTests(*m.connection(), code, listName, source);
+    m.Sync_ReqTests(code);
+    FilterReqTest(TReqTestRules::WaterSystem);
+    FilterReqTest(CurrentSourceId());
+}
+
+void TfrmCustomer::FillTests1Click()
+{
+    guarded([this] {
+        if (PageControl1->currentWidget() == Customer_Setup)
+            FillTests(CustomerCode(), TReqTestRules::ListWaterSystem, TReqTestRules::WaterSystem);
+        else
+            FillTests(CustomerCode(), TReqTestRules::ListWell, CurrentSourceId());
+    });
+}
+
+void TfrmCustomer::BitBtn_WSClick()
+{
+    guarded([this] {
+        const QString code = CustomerCode();
+        FillTests(code, TReqTestRules::ListWaterSystem, TReqTestRules::WaterSystem);
+        TdmCust &m = cust();
+        if (!code.isEmpty() && m.Query_Source->active() && m.Query_Source->isEmpty())
+            FillTests(code, TReqTestRules::ListWell, TReqTestRules::WaterSystem);
+    });
+}
+
+void TfrmCustomer::BitBtn_WellClick()
+{
+    guarded([this] { FillTests(CustomerCode(), TReqTestRules::ListWell, CurrentSourceId()); });
+}
+
+void TfrmCustomer::DeleteTest1Click()
+{
+    guarded([this] {
+        TdmCust &m = cust();
+        // The first grid when the focus is in it (its cell editor too), else the second.
+        const QWidget *focused = QApplication::focusWidget();
+        const bool first = focused && (focused == dbgReqTest1 || dbgReqTest1->isAncestorOf(focused));
+        data::Dataset *ds = first ? m.qReqTest_ : m.qReqTest2_;
+        if (!hasRow(ds)) return;
+        const QString ask = text(*ds, "Test") + QStringLiteral(" - Delete this test?");
+        if (ui::seam().message(ask, ui::Seam::Icon::Question, ui::Seam::Button::Yes | ui::Seam::Button::No, {},
+                               ui::Seam::Button::No)
+            == ui::Seam::Button::Yes)
+            ds->remove();
+    });
+}
+
+void TfrmCustomer::CheckTests1Click()
+{
+    guarded([this] {
+        TdmCust &m = cust();
+        data::Dataset *row = PageControl1->currentWidget() == Customer_Setup ? m.qReqTest_ : m.qReqTest2_;
+        if (!hasRow(row) || !frmVerifyTest) return;
+        m.q1_->close();
+        m.q1_->setSql(QStringLiteral("SELECT c.Customer_code, c.LabNo, c.Test_code, c.Test_Date, l.SourceID "
+                                     "FROM LabsChem c JOIN Labs l ON l.LabNo = c.LabNo "
+                                     "WHERE l.Customer_code = :cust AND c.Test_code = :test ORDER BY c.LabNo"));
+        m.q1_->clearParams();
+        m.q1_->setParam(QStringLiteral("cust"), CustomerCode());
+        m.q1_->setParam(QStringLiteral("test"), text(*row, "Test"));
+        m.q1_->open();
+        if (ui::seam().execModal(*frmVerifyTest) != QDialog::Accepted) return;
+        const QString labNo = hasRow(m.q1_) ? text(*m.q1_, "LabNo") : QString();
+        if (labNo.isEmpty() || !GoToLab) return;
+        const QString code = CustomerCode();
+        GoToLab(labNo);
+        // The lab window moved the customer module's rows: this window shows its customer again.
+        if (isVisible() && CustomerCode() != code) DisplayCustomer(code);
+    });
 }
 
 // ---- addresses ------------------------------------------------------------------------------------------

@@ -91,7 +91,20 @@ public:
     void OshdWebClick();
     void ColorIndicators();
     // The required-test grid of a source ("WS": the first grid, else the second).
+    // A source without rows chosen in the source grid (focused) runs Well.
     void FilterReqTest(const QString &source);
+    // ---- required tests: the grids' popup, WS and Well (wired by the program) ----------------------
+    // Adds the list's tests missing for the customer and source, then the grids read their rows again.
+    void FillTests(const QString &code, const QString &listName, const QString &source);
+    void FillTests1Click();   // "Fill Tests": the tests of the page shown
+    void BitBtn_WSClick();    // water-system tests; well tests under "WS" too without sources
+    void BitBtn_WellClick();  // well tests of the current source
+    void DeleteTest1Click();  // asks "<test> - Delete this test?"
+    void CheckTests1Click();  // the labs of the selected test in frmVerifyTest
+    // "GoTo Lab" of the check window: opens that lab. Unset: nothing.
+    std::function<void(const QString &labNo)> GoToLab;
+    // The short id (SouceID) of the current source row, empty without one.
+    QString CurrentSourceId() const;
     // True when the indicator (ST_Site, ST_Billing or ST_Admin) is blue.
     bool IndicatorLit(const QLabel *indicator) const;
     // The code shown (Query_Customer's row), empty without one.
@@ -196,6 +209,7 @@ private:
     std::unique_ptr<TForm_Add> ownAdd_;
     QWidget *exitWindow_ = nullptr;
     bool inFormShow_ = false;  // FormShow shows the window: its show event runs nothing more
+    bool fillingReqTests_ = false;  // a fill reads the grids again: no second fill from the filter
 
     TdmCust &cust() const;
     void buildWindow();

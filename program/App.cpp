@@ -8,6 +8,7 @@
 #include "reporting/templates/QR_Receipt1.h"
 #include "samples/labs/LabPrintDialogs.h"
 
+#include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -188,6 +189,9 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
     mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] { showModeless(*customerWindow); });
     mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(*payments); });
+    dymoLabelWindow.set([] { return std::make_unique<TfrmDymoLabel>(); }, {}, &frmDymoLabel);
+    mailingLabels.set([this] { return std::make_unique<TFormMailingL>(custModule, &mainWindow); }, {}, &FormMailingL);
+    mainWindow.setActionHandler(QStringLiteral("MailingLabels1"), [this] { ui::seam().execModal(*mailingLabels); });
 
     if (db) {
         mainModule.setConnection(db);
@@ -288,6 +292,10 @@ void App::wireCustomerWindow(TfrmCustomer &customer)
                         [this] { ShowCustomerLabHistory(customerWindow->CustomerCode()); });
     customer.setHandler(QStringLiteral("Invoices1"),
                         [this] { showInvoicesOf(customerWindow.get(), customerWindow->CustomerCode()); });
+    // Label: the display address on the label printer.
+    customer.setHandler(QStringLiteral("btnDymo"), [this] {
+        dymoLabelWindow->dymoLabel(QStringLiteral("Address"), customerWindow->DBMemoDisplayAddr->toPlainText(), true);
+    });
 }
 
 App::~App()

@@ -66,6 +66,8 @@
 #include "samples/catalogue/Tests2.h"
 #include "samples/labs/dmCombinedReports.h"
 #include "samples/customers/dmCust.h"
+#include "samples/customers/DymoLabel.h"
+#include "samples/customers/FormMailingL.h"
 #include "samples/catalogue/dmTests2.h"
 #include "platform/ui/Lazy.h"
 
@@ -151,6 +153,10 @@ public:
     TPaymentRules paymentRules;
     ui::Lazy<TForm_PaySplit> paySplit;
     ui::Lazy<TForm_Payments> payments;
+    // Labels: the address label window (the customer window's Label button)
+    // and the mailing labels (the main window's MailingLabels, modal).
+    ui::Lazy<TfrmDymoLabel> dymoLabelWindow;
+    ui::Lazy<TFormMailingL> mailingLabels;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

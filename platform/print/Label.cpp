@@ -219,7 +219,7 @@ bool CupsLabelPrinter::print()
     jobId_ = 0;
     if (queue_.isEmpty()) return done(false, noQueue_);
     report::Report label;
-    label.title = QStringLiteral("Label %1").arg(layout_.name);
+    label.title = jobTitle.isEmpty() ? QStringLiteral("Label %1").arg(layout_.name) : jobTitle;
     label.pageSize = QPageSize(layout_.sizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     label.margins = QMarginsF(0, 0, 0, 0);
     report::Band &band = label.addBand(report::BandType::Detail, layout_.sizeMm.height());

@@ -93,6 +93,7 @@ public:
     bool print() override;
     QString lastError() const override { return error_; }
 
+    QString jobTitle;  // the jobs' name; empty: "Label " and the layout's name
     const LabelLayout &layout() const { return layout_; }
     int lastJobId() const { return jobId_; }
 

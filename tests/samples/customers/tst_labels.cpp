@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSqlQuery>
 
 using testsupport::messages;
@@ -499,41 +500,58 @@ private slots:
             customer(code, {{"Statecode", "O"}});
             address(code, "1", "Customer " + code, QStringLiteral("%1 Main St").arg(i), "Salem");
         }
-        TFormMailingL &w = *app->mailingLabels;
-        w.show();
-        QTest::keyClicks(w.edStateCode, "O");
-        QTest::mouseClick(w.rbBilling, Qt::LeftButton);
+        // The main window's MailingLabels, after the program's start-up on this database, shows the
+        // window modally; the clerk types and clicks there.
+        QSettings(AppIniName, QSettings::IniFormat).setValue("System/Data", app->testDb().dataSetting());
+        QSignalSpy started(&app->mainWindow, &TfrmMain::startupFinished);
+        app->mainWindow.show();
+        QVERIFY(started.wait(120000));
+        QVERIFY(app->mainWindow.databaseReady());
+        QVERIFY(app->mainWindow.action(QStringLiteral("MailingLabels1"))->isEnabled());
         int previewPages = 0;
         QSizeF previewPage;
+        QString title, pdfPages, lastPageFirst, abcd, nowhere;
+        int lastPageLines = 0;
+        const QString pdf = files.filePath(QStringLiteral("labels-%1.pdf").arg(testsupport::engineName()));
+        user->onModal([&](QDialog &d) {
+            auto &w = static_cast<TFormMailingL &>(d);
+            title = w.windowTitle();
+            QTest::keyClicks(w.edStateCode, "O");
+            QTest::mouseClick(w.rbBilling, Qt::LeftButton);
+            QTest::mouseClick(w.BitBtn1, Qt::LeftButton);  // the preview: the next handler
+            user->answerFile(pdf);
+            QTest::mouseClick(w.btnPdf, Qt::LeftButton);
+            pdfPages = testsupport::pdfPagesAndSize(pdf);
+            const QStringList last = reporttext::squeezed(testsupport::pdfText(pdf, 3));
+            lastPageFirst = last.value(0);
+            lastPageLines = int(last.size());
+            QTest::keyClicks(w.edOrganic, "abcd");
+            QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+            abcd = testsupport::messages(*user).join('\n');
+            w.edOrganic->clear();
+            user->clear();
+            QTest::keyClicks(w.edRoute, "Nowhere");
+            QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+            nowhere = testsupport::messages(*user).join('\n');
+            return int(QDialog::Rejected);
+        });
         user->onModal([&](QDialog &d) {
             auto &p = static_cast<report::PreviewDialog &>(d);
             previewPages = p.pageCount();
             previewPage = p.document().pageSizeMm();
             return int(QDialog::Rejected);
         });
-        QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+        app->mainWindow.action(QStringLiteral("MailingLabels1"))->trigger();
+        QCOMPARE(title, QStringLiteral("Print Mailing Labels"));
         QCOMPARE(previewPages, 3);
         QCOMPARE(qRound(previewPage.width() * 10), 2159);
         QCOMPARE(qRound(previewPage.height() * 10), 2794);
-
-        const QString pdf = files.filePath(QStringLiteral("labels-%1.pdf").arg(testsupport::engineName()));
-        user->answerFile(pdf);
-        QTest::mouseClick(w.btnPdf, Qt::LeftButton);
-        QCOMPARE(messages(*user), QStringList());
-        QCOMPARE(testsupport::pdfPagesAndSize(pdf), QStringLiteral("3 612 x 792"));
-        const QStringList last = reporttext::squeezed(testsupport::pdfText(pdf, 3));
-        QCOMPARE(last.first(), QStringLiteral("Customer M021"));
-        QCOMPARE(last.size(), 15);
-
-        QTest::keyClicks(w.edOrganic, "abcd");
-        QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
-        QCOMPARE(messages(*user), QStringList{"Next_organic_due_orlast: enter a year of four digits (such as 2025)."});
-        w.edOrganic->clear();
-        user->clear();
-        QTest::keyClicks(w.edRoute, "Nowhere");
-        QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
-        QCOMPARE(messages(*user), QStringList{"Sorry no records found with your options."});
-        w.hide();
+        QCOMPARE(pdfPages, QStringLiteral("3 612 x 792"));
+        QCOMPARE(lastPageFirst, QStringLiteral("Customer M021"));
+        QCOMPARE(lastPageLines, 15);
+        QCOMPARE(abcd, QStringLiteral("Next_organic_due_orlast: enter a year of four digits (such as 2025)."));
+        QCOMPARE(nowhere, QStringLiteral("Sorry no records found with your options."));
+        app->mainWindow.hide();
     }
 };
 

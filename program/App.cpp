@@ -8,6 +8,7 @@
 #include "reporting/templates/QR_Receipt1.h"
 #include "samples/labs/LabPrintDialogs.h"
 
+#include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -211,6 +212,9 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.setActionHandler(QStringLiteral("actWarning"), [this] { ui::seam().execModal(*warning); });
     mainWindow.setActionHandler(QStringLiteral("UpdateReqdTests1"), [this] { reqTestUpdate->Run(); });
     mainWindow.setActionHandler(QStringLiteral("StatusReqdTests1"), [this] { ui::seam().execModal(*reqTestRpt); });
+    dymoLabelWindow.set([] { return std::make_unique<TfrmDymoLabel>(); }, {}, &frmDymoLabel);
+    mailingLabels.set([this] { return std::make_unique<TFormMailingL>(custModule, &mainWindow); }, {}, &FormMailingL);
+    mainWindow.setActionHandler(QStringLiteral("MailingLabels1"), [this] { ui::seam().execModal(*mailingLabels); });
 
     if (db) {
         mainModule.setConnection(db);
@@ -359,6 +363,10 @@ void App::wireCustomerWindow(TfrmCustomer &customer)
         labModule.Query_Lab->close();
         labModule.DataSource_Lab->setEnabled(false);
     };
+    // Label: the display address on the label printer.
+    customer.setHandler(QStringLiteral("btnDymo"), [this] {
+        dymoLabelWindow->dymoLabel(QStringLiteral("Address"), customerWindow->DBMemoDisplayAddr->toPlainText(), true);
+    });
 }
 
 App::~App()

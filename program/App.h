@@ -75,6 +75,8 @@
 #include "samples/labs/FindLabs.h"
 #include "samples/labs/Warning.h"
 #include "samples/customers/dmCust.h"
+#include "samples/customers/DymoLabel.h"
+#include "samples/customers/FormMailingL.h"
 #include "samples/catalogue/dmTests2.h"
 #include "platform/ui/Lazy.h"
 
@@ -175,6 +177,10 @@ public:
     // button) and the holding-time warning board (modal, Warning, Alt+W).
     ui::Lazy<TfrmFindLabs> findLabs;
     ui::Lazy<TfrmWarning> warning;
+    // Labels: the address label window (the customer window's Label button)
+    // and the mailing labels (the main window's MailingLabels, modal).
+    ui::Lazy<TfrmDymoLabel> dymoLabelWindow;
+    ui::Lazy<TFormMailingL> mailingLabels;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

@@ -166,7 +166,9 @@ QString defaultPrinter()
     return name;
 }
 
-QStringList mediaSources(const QString &printer, QString *error)
+namespace {
+
+QStringList keywordsOf(const QString &printer, const char *attribute, const char *what, QString *error)
 {
     if (error) error->clear();
     if (!isValidPrinterName(printer)) {
@@ -179,16 +181,28 @@ QStringList mediaSources(const QString &printer, QString *error)
     }
     ipp_t *request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
     CUPS_FN(ippAddString)(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "media-source-supported");
+                 attribute);
     ipp_t *response = CUPS_FN(cupsDoRequest)(CUPS_HTTP_DEFAULT, request, "/");
     QStringList sources;
     if (!response || failed()) {
-        if (error) *error = QStringLiteral("Could not read the paper sources of \"%1\": %2").arg(printer, lastError());
-    } else if (ipp_attribute_t *a = CUPS_FN(ippFindAttribute)(response, "media-source-supported", IPP_TAG_ZERO)) {
+        if (error) *error = QStringLiteral("Could not read the %1 of \"%2\": %3").arg(QLatin1String(what), printer, lastError());
+    } else if (ipp_attribute_t *a = CUPS_FN(ippFindAttribute)(response, attribute, IPP_TAG_ZERO)) {
         for (int i = 0; i < CUPS_FN(ippGetCount)(a); ++i) sources << QString::fromUtf8(CUPS_FN(ippGetString)(a, i, nullptr));
     }
     CUPS_FN(ippDelete)(response);
     return sources;
+}
+
+}  // namespace
+
+QStringList mediaSources(const QString &printer, QString *error)
+{
+    return keywordsOf(printer, "media-source-supported", "paper sources", error);
+}
+
+QStringList mediaSupported(const QString &printer, QString *error)
+{
+    return keywordsOf(printer, "media-supported", "paper sizes", error);
 }
 
 Result pauseQueue(const QString &printer)

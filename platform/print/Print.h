@@ -48,6 +48,10 @@ bool isValidPrinterName(const QString &name);
 // fails.
 QStringList mediaSources(const QString &printer, QString *error = nullptr);
 
+// The paper sizes the printer takes (IPP media-supported keywords, such as
+// "na_letter_8.5x11in"); empty when it names none. An unknown printer fails.
+QStringList mediaSupported(const QString &printer, QString *error = nullptr);
+
 // Pauses (stops) or resumes a queue. Needs administrative rights on the
 // server; a refusal comes back as an error with the server's reason.
 Result pauseQueue(const QString &printer);

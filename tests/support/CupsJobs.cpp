@@ -36,6 +36,8 @@ Job jobAttributes(const QString &queue, int jobId)
         if (ipp_attribute_t *c = ippFindAttribute(response, "copies", IPP_TAG_INTEGER)) j.copies = ippGetInteger(c, 0);
         if (ipp_attribute_t *m = ippFindAttribute(response, "media-source", IPP_TAG_ZERO))
             j.mediaSource = QString::fromUtf8(ippGetString(m, 0, nullptr));
+        if (ipp_attribute_t *m = ippFindAttribute(response, "media", IPP_TAG_ZERO))
+            j.media = QString::fromUtf8(ippGetString(m, 0, nullptr));
         if (ipp_attribute_t *n = ippFindAttribute(response, "job-name", IPP_TAG_ZERO))
             j.name = QString::fromUtf8(ippGetString(n, 0, nullptr));
     }

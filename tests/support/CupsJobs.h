@@ -33,6 +33,7 @@ struct Job {
     int id = 0;
     int copies = 0;
     QString mediaSource;
+    QString media;  // the paper size asked for
     QString name;  // the job's title
 };
 

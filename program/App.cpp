@@ -3,6 +3,7 @@
 #include "core/ktUtil.h"
 #include "platform/ui/Seam.h"
 #include "platform/ui/WidgetProgress.h"
+#include "platform/report/Preview.h"
 #include "reporting/billing/EOMBilling.h"
 #include "reporting/labreports/RptFoot.h"
 #include "reporting/templates/QR_Receipt1.h"
@@ -32,7 +33,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       chem1Report(labModule, custModule),
       chemOshdReport(labModule, custModule),
       chemHd3Report(labModule, custModule),
-      chemWorksheet(labModule, custModule)
+      chemWorksheet(labModule, custModule),
+      chemStatusReport(combinedReportsModule)
 {
     dmxMain = &mainModule;
     dmCust = &custModule;
@@ -167,6 +169,17 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     QR_ChemOSHD = &chemOshdReport;
     QR_ChemHD3 = &chemHd3Report;
     qrxChemWks = &chemWorksheet;
+    qrxChemStatus = &chemStatusReport;
+    // The chemistry status previews its rows under the test code; the business report.
+    chemStatus.set([this] { return std::make_unique<TfrmChemStatus>(combinedReportsModule, applModule); },
+                   [this](TfrmChemStatus &made) {
+                       made.OnPreview = [this](const QString &testCode) {
+                           chemStatusReport.QRLabelTitle->text = testCode;
+                           report::preview(chemStatusReport);
+                       };
+                   },
+                   &frmChemStatus);
+    busReport.set([this] { return std::make_unique<TfrmBusReport>(accountsModule); }, {}, &frmBusReport);
 
     // Every part with datasets runs on the connection the start-up opens.
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &mainWindow,
@@ -188,6 +201,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
     mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] { showModeless(*customerWindow); });
     mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(*payments); });
+    mainWindow.setActionHandler(QStringLiteral("estStatus1"), [this] { ui::seam().execModal(*chemStatus); });
+    mainWindow.setActionHandler(QStringLiteral("BusinessReport1"), [this] { ui::seam().execModal(*busReport); });
 
     if (db) {
         mainModule.setConnection(db);

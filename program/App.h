@@ -52,6 +52,9 @@
 #include "reporting/templates/qrxStatement.h"
 #include "core/Add.h"
 #include "samples/labs/CustHist.h"
+#include "samples/labs/ChemStatus.h"
+#include "reporting/reports/BusReport.h"
+#include "reporting/templates/qrxChemStatus.h"
 #include "samples/customers/CustSourceLookup.h"
 #include "samples/customers/Customer.h"
 #include "samples/customers/CustomerLookup.h"
@@ -151,6 +154,9 @@ public:
     TPaymentRules paymentRules;
     ui::Lazy<TForm_PaySplit> paySplit;
     ui::Lazy<TForm_Payments> payments;
+    // The chemistry status (Test Status) and the business report, both modal.
+    ui::Lazy<TfrmChemStatus> chemStatus;
+    ui::Lazy<TfrmBusReport> busReport;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;
@@ -166,6 +172,8 @@ public:
     TQR_ChemOSHD chemOshdReport;
     TQR_ChemHD3 chemHd3Report;
     TqrxChemWks chemWorksheet;
+    // The chemistry status window's "To be Completed" list.
+    TqrxChemStatus chemStatusReport;
 
 private:
     // The wiring of the windows made on first use.

@@ -35,6 +35,7 @@ private slots:
     void publicChoice();
     void chemWithCodeAndYes();
     void manySmallPricesExactly();
+    void totalBeyondADoublesPrecision();
     void gridAndExport();
     void screenshot();
 
@@ -264,6 +265,19 @@ void TestBusReport::manySmallPricesExactly()
     getData("Micro", "Yes");
     QVERIFY(w->messages().isEmpty());
     QCOMPARE(counts(), QStringList({"100000", "100000", "1,000.00"}));
+    QCOMPARE(counts(), walked("Total_due"));
+}
+
+// 2^60 ten-thousandths and 0.01: a double holds the sum only to 0.0256.
+void TestBusReport::totalBeyondADoublesPrecision()
+{
+    microLab("20250302-001", "PUB", QDate(2025, 3, 2), "0.01");
+    microLab("20250303-001", "PRIV", QDate(2025, 3, 3), "0.01");
+    w->db().exec("UPDATE Labs SET Total_due = :d WHERE LabNo = '20250303-001'",
+                 {{"d", QVariant::fromValue(data::Money::fromRaw(qint64(1) << 60))}});
+    getData("Micro", "Both");
+    QVERIFY(w->messages().isEmpty());
+    QCOMPARE(counts(), QStringList({"2", "2", "115,292,150,460,684.71"}));
     QCOMPARE(counts(), walked("Total_due"));
 }
 

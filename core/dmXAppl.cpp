@@ -412,6 +412,13 @@ void TdmXAppl::ApplSaveList(const QString &name, const QStringList &lines)
     }
 }
 
+void TdmXAppl::ApplMakeList(const QString &name, const QString &group)
+{
+    prepareAppl();
+    if (!OneRowPerSetting() || readSetting(name, true).exists) return;
+    createSetting(name, name, group, QStringLiteral("MEMO"), nullptr);
+}
+
 void TdmXAppl::UpdateApplVar(const QString &name, const QString &value)
 {
     prepareAppl();

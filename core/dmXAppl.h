@@ -84,6 +84,10 @@ public:
     // through tblAppl_, and posts; one-row layout: into the column name.
     // Nothing is written when there is no such setting.
     void ApplSaveList(const QString &name, const QStringList &lines);
+    // Makes a missing list setting (row layout): empty, in group, its
+    // description equal to its name, so that both list services find it. A
+    // setting of that name is left as it is.
+    void ApplMakeList(const QString &name, const QString &group);
     // Writes the value of an existing setting (ApplControlAsString in the row
     // layout, whatever its kind); a missing one is neither created nor reported.
     void UpdateApplVar(const QString &name, const QString &value);

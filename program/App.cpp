@@ -3,6 +3,7 @@
 #include "core/ktUtil.h"
 #include "platform/ui/Seam.h"
 #include "platform/ui/WidgetProgress.h"
+#include "platform/report/Preview.h"
 #include "reporting/billing/EOMBilling.h"
 #include "reporting/labreports/RptFoot.h"
 #include "reporting/templates/QR_Receipt1.h"
@@ -37,7 +38,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       chemWorksheet(labModule, custModule),
       routeSheet(routesModule),
       reqTestDueReport(custModule),
-      reqTestWithoutDatesReport(custModule)
+      reqTestWithoutDatesReport(custModule),
+      chemStatusReport(combinedReportsModule)
 {
     dmxMain = &mainModule;
     dmCust = &custModule;
@@ -187,6 +189,17 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                                                 &mainWindow);
     },
                    {}, &frmReqTestRpt);
+    qrxChemStatus = &chemStatusReport;
+    // The chemistry status previews its rows under the test code; the business report.
+    chemStatus.set([this] { return std::make_unique<TfrmChemStatus>(combinedReportsModule, applModule); },
+                   [this](TfrmChemStatus &made) {
+                       made.OnPreview = [this](const QString &testCode) {
+                           chemStatusReport.QRLabelTitle->text = testCode;
+                           report::preview(chemStatusReport);
+                       };
+                   },
+                   &frmChemStatus);
+    busReport.set([this] { return std::make_unique<TfrmBusReport>(accountsModule); }, {}, &frmBusReport);
 
     // Every part with datasets runs on the connection the start-up opens.
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &mainWindow,
@@ -215,6 +228,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     dymoLabelWindow.set([] { return std::make_unique<TfrmDymoLabel>(); }, {}, &frmDymoLabel);
     mailingLabels.set([this] { return std::make_unique<TFormMailingL>(custModule, &mainWindow); }, {}, &FormMailingL);
     mainWindow.setActionHandler(QStringLiteral("MailingLabels1"), [this] { ui::seam().execModal(*mailingLabels); });
+    mainWindow.setActionHandler(QStringLiteral("estStatus1"), [this] { ui::seam().execModal(*chemStatus); });
+    mainWindow.setActionHandler(QStringLiteral("BusinessReport1"), [this] { ui::seam().execModal(*busReport); });
 
     if (db) {
         mainModule.setConnection(db);

@@ -55,6 +55,9 @@
 #include "reporting/templates/qrxroute.h"
 #include "core/Add.h"
 #include "samples/labs/CustHist.h"
+#include "samples/labs/ChemStatus.h"
+#include "reporting/reports/BusReport.h"
+#include "reporting/templates/qrxChemStatus.h"
 #include "samples/customers/CustSourceLookup.h"
 #include "samples/customers/Customer.h"
 #include "samples/customers/CustomerLookup.h"
@@ -181,6 +184,9 @@ public:
     // and the mailing labels (the main window's MailingLabels, modal).
     ui::Lazy<TfrmDymoLabel> dymoLabelWindow;
     ui::Lazy<TFormMailingL> mailingLabels;
+    // The chemistry status (Test Status) and the business report, both modal.
+    ui::Lazy<TfrmChemStatus> chemStatus;
+    ui::Lazy<TfrmBusReport> busReport;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;
@@ -201,6 +207,8 @@ public:
     TqrxReqTest2 reqTestDueReport;
     TqrxReqTest1 reqTestWithoutDatesReport;
     ui::Lazy<TfrmReqTestRpt> reqTestRpt;
+    // The chemistry status window's "To be Completed" list.
+    TqrxChemStatus chemStatusReport;
 
 private:
     // The wiring of the windows made on first use.

@@ -188,3 +188,12 @@ INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, App
   VALUES ('ReqTestWaterSystem', 'Req Test Water System', 'Tests', 2, 'Memo', NULL, FALSE);
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
   VALUES ('Cycle', 'Cycle', 'Tests', 3, 'Memo', NULL, FALSE);
+
+-- The chemistry status window's chosen columns of LabsChem, Labs and Customer
+-- (lists read by their description and written by their name).
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
+  VALUES ('CheckListBox_Chem', 'CheckListBox_Chem', 'Chem Status', 1, 'Memo', NULL, FALSE);
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
+  VALUES ('CheckListBox_Labs', 'CheckListBox_Labs', 'Chem Status', 2, 'Memo', NULL, FALSE);
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
+  VALUES ('CheckListBox_Customer', 'CheckListBox_Customer', 'Chem Status', 3, 'Memo', NULL, FALSE);

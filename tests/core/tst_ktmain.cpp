@@ -140,6 +140,8 @@ private slots:
         QVERIFY(w->button("actLabs")->isEnabled());
         QVERIFY(w->button("actCustInvoices")->isEnabled());
         QVERIFY(!w->action("Routes1")->isEnabled());
+        QVERIFY(w->action("estStatus1")->isEnabled());
+        QVERIFY(w->action("BusinessReport1")->isEnabled());
         QVERIFY(w->button("actAppClose")->isEnabled());
         QCOMPARE(w->statusText(), QString());
         QVERIFY(!w->statusTimer()->isActive());

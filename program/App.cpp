@@ -5,6 +5,7 @@
 #include "platform/ui/WidgetProgress.h"
 #include "reporting/billing/EOMBilling.h"
 #include "reporting/labreports/RptFoot.h"
+#include "reporting/billing/BillingSelections.h"
 #include "reporting/templates/QR_Receipt1.h"
 #include "samples/labs/LabPrintDialogs.h"
 
@@ -188,6 +189,18 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
     mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] { showModeless(*customerWindow); });
     mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(*payments); });
+    // The state laboratory form prints through print control on ARTestUser's
+    // rows of its report name; the PDF definitions from PDFSetup.
+    buildPdf.set([this] { return std::make_unique<TfrmBuildPDF>(labModule, custModule, applModule); },
+                 [](TfrmBuildPDF &form) {
+                     form.rules().PrintPdf = [](const QString &file) {
+                         return frmPrintCtrl->rules().PrintPdfFile(file, TStateLabForm::ReportName, ARTestUser);
+                     };
+                 },
+                 &frmBuildPDF);
+    buildPdfDef.set([this] { return std::make_unique<TfrmBuildPdfDef>(lookupModule, applModule); }, {},
+                    &frmBuildPdfDef);
+    mainWindow.setActionHandler(QStringLiteral("PDFSetup1"), [this] { ui::seam().execModal(*buildPdfDef); });
 
     if (db) {
         mainModule.setConnection(db);
@@ -242,6 +255,7 @@ void App::wireLabPrint(TLabPrint &print)
     print.PrintRules = [] { return &frmPrintCtrl->rules(); };
     print.WorkingDay = [] { return WorkingDate.isValid() ? WorkingDate.date() : QDate::currentDate(); };
     print.ShowLab = [this](const QString &labNo) { labWindow->ShowLab(labNo, QStringLiteral("Show")); };
+    print.ShowStateForm = [this] { ui::seam().execModal(*buildPdf); };
     print.AskReportInformation = [](const QString &title, const QStringList &reporters, const QDate &reported,
                                     const QDate &workingDay, QString &reportedBy, QDate &date) {
         TForm_ReportInformation dialog;

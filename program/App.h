@@ -33,6 +33,8 @@
 #include "reporting/payments/PaymentRules.h"
 #include "reporting/payments/Payments.h"
 #include "reporting/reports/Reports.h"
+#include "reporting/reports/BuildPDF.h"
+#include "reporting/reports/BuildPdfDef.h"
 #include "reporting/billing/ReviewInv.h"
 #include "reporting/billing/VoidMess.h"
 #include "reporting/printing/ktUtilEmail.h"
@@ -151,6 +153,10 @@ public:
     TPaymentRules paymentRules;
     ui::Lazy<TForm_PaySplit> paySplit;
     ui::Lazy<TForm_Payments> payments;
+    // The state laboratory form (the lab window's PDF button) and the PDF
+    // definitions (the main window's PDFSetup).
+    ui::Lazy<TfrmBuildPDF> buildPdf;
+    ui::Lazy<TfrmBuildPdfDef> buildPdfDef;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

@@ -854,7 +854,9 @@ TPrintControl::PdfPrint TPrintControl::PrintPdfFile(const QString &file, const Q
     QList<Target> targets;
     const QString user = userKey(userName.isEmpty() ? [] { QString u; ktuGetWindowsUserName(u); return u; }() : userName);
     try {
-        QSqlQuery q = appl().database().exec(
+        data::Db *db = table().db();
+        if (!db) throw std::runtime_error("no database connection");
+        QSqlQuery q = db->exec(
             QStringLiteral("SELECT %1, %2, %3 FROM printctrl WHERE %4 = :user AND %5 = :report ORDER BY %6")
                 .arg(fPrinter, fCopies, fBin, fUser, fReport, fRowID),
             {{QStringLiteral("user"), user}, {QStringLiteral("report"), reportName}});

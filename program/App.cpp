@@ -6,6 +6,7 @@
 #include "platform/report/Preview.h"
 #include "reporting/billing/EOMBilling.h"
 #include "reporting/labreports/RptFoot.h"
+#include "reporting/billing/BillingSelections.h"
 #include "reporting/templates/QR_Receipt1.h"
 #include "samples/labs/LabPrintDialogs.h"
 
@@ -230,6 +231,18 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     mainWindow.setActionHandler(QStringLiteral("MailingLabels1"), [this] { ui::seam().execModal(*mailingLabels); });
     mainWindow.setActionHandler(QStringLiteral("estStatus1"), [this] { ui::seam().execModal(*chemStatus); });
     mainWindow.setActionHandler(QStringLiteral("BusinessReport1"), [this] { ui::seam().execModal(*busReport); });
+    // The state laboratory form prints through print control on ARTestUser's
+    // rows of its report name; the PDF definitions from PDFSetup.
+    buildPdf.set([this] { return std::make_unique<TfrmBuildPDF>(labModule, custModule, applModule); },
+                 [](TfrmBuildPDF &form) {
+                     form.rules().PrintPdf = [](const QString &file) {
+                         return frmPrintCtrl->rules().PrintPdfFile(file, TStateLabForm::ReportName, ARTestUser);
+                     };
+                 },
+                 &frmBuildPDF);
+    buildPdfDef.set([this] { return std::make_unique<TfrmBuildPdfDef>(lookupModule, applModule); }, {},
+                    &frmBuildPdfDef);
+    mainWindow.setActionHandler(QStringLiteral("PDFSetup1"), [this] { ui::seam().execModal(*buildPdfDef); });
 
     if (db) {
         mainModule.setConnection(db);
@@ -318,6 +331,7 @@ void App::wireLabPrint(TLabPrint &print)
     print.PrintRules = [] { return &frmPrintCtrl->rules(); };
     print.WorkingDay = [] { return WorkingDate.isValid() ? WorkingDate.date() : QDate::currentDate(); };
     print.ShowLab = [this](const QString &labNo) { labWindow->ShowLab(labNo, QStringLiteral("Show")); };
+    print.ShowStateForm = [this] { ui::seam().execModal(*buildPdf); };
     print.AskReportInformation = [](const QString &title, const QStringList &reporters, const QDate &reported,
                                     const QDate &workingDay, QString &reportedBy, QDate &date) {
         TForm_ReportInformation dialog;

@@ -34,6 +34,8 @@
 #include "reporting/payments/Payments.h"
 #include "reporting/reports/Reports.h"
 #include "reporting/reports/ReqTestRpt.h"
+#include "reporting/reports/BuildPDF.h"
+#include "reporting/reports/BuildPdfDef.h"
 #include "reporting/billing/ReviewInv.h"
 #include "reporting/billing/VoidMess.h"
 #include "reporting/printing/ktUtilEmail.h"
@@ -187,6 +189,10 @@ public:
     // The chemistry status (Test Status) and the business report, both modal.
     ui::Lazy<TfrmChemStatus> chemStatus;
     ui::Lazy<TfrmBusReport> busReport;
+    // The state laboratory form (the lab window's PDF button) and the PDF
+    // definitions (the main window's PDFSetup).
+    ui::Lazy<TfrmBuildPDF> buildPdf;
+    ui::Lazy<TfrmBuildPdfDef> buildPdfDef;
 
     TQR_AcctRec1 acctRecReport;
     TQR_EOMBillable2 eomBillableReport;

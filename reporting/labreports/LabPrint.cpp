@@ -159,7 +159,8 @@ void TLabPrint::btnPDFClick()
 {
     for (data::Dataset *ds : {static_cast<data::Dataset *>(lab_.Query_Lab), static_cast<data::Dataset *>(lab_.Query_LabsH2o)})
         if (ds->active() && ds->inWriteState()) ds->post();
-    ui::seam().message(QStringLiteral("The state laboratory PDF form is not part of this program yet."));
+    if (ShowStateForm) ShowStateForm();
+    else ui::seam().message(QStringLiteral("The state laboratory PDF form is not part of this program yet."));
 }
 
 bool TLabPrint::TakeCareOfLabsRptFooter(const QString &reportName, bool showWindow)

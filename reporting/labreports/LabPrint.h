@@ -45,6 +45,9 @@ public:
     std::function<void(const QString &labNo)> ShowLab;
     // The report-footer window for the lab (shown modally).
     std::function<void()> ShowFooter;
+    // The state laboratory form of the current lab (the state-form window,
+    // shown modally). Unset: the PDF button says the form is not available.
+    std::function<void()> ShowStateForm;
     // The receipt, printed directly on the default printer.
     std::function<void()> PrintReceipt;
     // "Report Information" for a lab not yet reported: the title, the

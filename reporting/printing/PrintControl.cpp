@@ -842,6 +842,68 @@ TPrintControl::Outcome TPrintControl::printOnPaper(const QString &pPrinterName, 
     return Outcome::Done;
 }
 
+TPrintControl::PdfPrint TPrintControl::PrintPdfFile(const QString &file, const QString &reportName,
+                                                   const QString &userName)
+{
+    PdfPrint out;
+    struct Target {
+        QString printer;
+        int copies;
+        QVariant bin;
+    };
+    QList<Target> targets;
+    const QString user = userKey(userName.isEmpty() ? [] { QString u; ktuGetWindowsUserName(u); return u; }() : userName);
+    try {
+        data::Db *db = table().db();
+        if (!db) throw std::runtime_error("no database connection");
+        QSqlQuery q = db->exec(
+            QStringLiteral("SELECT %1, %2, %3 FROM printctrl WHERE %4 = :user AND %5 = :report ORDER BY %6")
+                .arg(fPrinter, fCopies, fBin, fUser, fReport, fRowID),
+            {{QStringLiteral("user"), user}, {QStringLiteral("report"), reportName}});
+        while (q.next())
+            if (q.value(1).toInt() > 0) targets.append({q.value(0).toString(), q.value(1).toInt(), q.value(2)});
+    } catch (const std::exception &e) {
+        fail(QStringLiteral("PCTRL001"), QStringLiteral("Exception in TfrmPrintCtrl.PrintPdfFile: ") + errorText(e),
+             QStringLiteral("The PDF was not printed: ") + errorText(e));
+        ++out.failed;
+        return out;
+    }
+    if (targets.isEmpty()) targets.append({QString(), 1, QVariant()});
+    GetSetup();
+    for (const Target &t : targets) {
+        print::JobOptions job;
+        QString queue;
+        if (!t.printer.isEmpty()) {
+            queue = findQueue(t.printer, &printerListError_);
+            if (queue.isEmpty()) {
+                const QString why = printerListError_.isEmpty() ? QStringLiteral("printer not found") : printerListError_;
+                fail(QStringLiteral("PCTRL003"), QStringLiteral("Print failed on <%1>: %2").arg(t.printer, why),
+                     QStringLiteral("The PDF was not printed on \"%1\": %2").arg(t.printer, why));
+                ++out.failed;
+                continue;
+            }
+        }
+        job.printer = queue;
+        job.copies = t.copies;
+        if (gsPrintToBin && !t.bin.isNull()) job.mediaSource = BinMediaSource(t.bin.toInt());
+        job.title = reportName;
+        print::JobResult r;
+        {
+            ui::BusyCursor busy;
+            r = print::printFile(file, job);
+        }
+        if (r) {
+            ++out.printed;
+        } else {
+            const QString on = queue.isEmpty() ? QStringLiteral("the default printer") : queue;
+            fail(QStringLiteral("PCTRL003"), QStringLiteral("Print failed on <%1>: %2").arg(on, r.error),
+                 QStringLiteral("The PDF was not printed on \"%1\": %2").arg(on, r.error));
+            ++out.failed;
+        }
+    }
+    return out;
+}
+
 // A PDF of the report through the e-mail module's export settings.
 print::Result TPrintControl::writePdf(const QString &path)
 {

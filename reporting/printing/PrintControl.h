@@ -150,6 +150,15 @@ public:
     // The report as a PDF file (the plain-paper layout, no signature); an
     // error is shown and returned.
     print::Result SaveAsPdf(const QString &file);
+    // A finished PDF file, printed as it is (no window, no report): on every
+    // stored row of the user key and report name with copies above 0 (its
+    // printer, copies and paper source), else once on the default printer.
+    // A refusal is shown and logged; the number of rows that printed comes back.
+    struct PdfPrint {
+        int printed = 0;
+        int failed = 0;
+    };
+    PdfPrint PrintPdfFile(const QString &file, const QString &reportName, const QString &userName);
     // Reads the rows again when another desk changed printctrl (keeping the
     // current row, selection and pending e-mail); true when it did.
     bool CatchUpRows();

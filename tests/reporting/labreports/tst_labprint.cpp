@@ -295,7 +295,7 @@ private slots:
     }
 
     // The lab window's other print entries: the worksheet through print
-    // control, the two state forms say they are not here yet.
+    // control, the state form's window; the drinking-water form says it is not here yet.
     void otherEntries()
     {
         customer({}, "1");
@@ -311,10 +311,16 @@ private slots:
         });
         window.PrintWorksheet1->trigger();
         QCOMPARE(name, QStringLiteral("Chem Worksheet"));
+        // The PDF button shows the state-form window.
+        QString shown;
+        user->onModal([&](QDialog &d) {
+            shown = d.objectName();
+            return int(QDialog::Rejected);
+        });
         window.btnPDF->click();
+        QCOMPARE(shown, QStringLiteral("frmBuildPDF"));
         window.Button2->click();
-        QCOMPARE(messages(), (QStringList{"The state laboratory PDF form is not part of this program yet.",
-                                          "The drinking-water form is not part of this program yet."}));
+        QCOMPARE(messages(), (QStringList{"The drinking-water form is not part of this program yet."}));
     }
 
     // "Micro2": the state method code of the lab's method (before its "("), the bands by test.

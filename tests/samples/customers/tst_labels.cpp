@@ -328,6 +328,24 @@ private slots:
         QCOMPARE(testsupport::jobsAfter(testsupport::PdfQueue, before, {title}).size(), 0);
     }
 
+    // The media asked: the queue's own name for the size, either way round, else a custom size.
+    void labelMedia_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QString>("media");
+        QTest::newRow("the queue's A4") << QSizeF(210, 297) << "iso_a4_210x297mm";
+        QTest::newRow("A4 turned") << QSizeF(297.2, 209.8) << "iso_a4_210x297mm";
+        QTest::newRow("an address label") << QSizeF(89, 28) << "Custom.89x28mm";
+        QTest::newRow("tenths kept") << QSizeF(101.6, 25.7) << "Custom.101.6x25.7mm";
+    }
+    void labelMedia()
+    {
+        VELMORA_REQUIRE_CUPS();
+        QFETCH(QSizeF, size);
+        QFETCH(QString, media);
+        QCOMPARE(print::labelMedia(testsupport::PdfQueue, size), media);
+    }
+
     // Too wide: smaller type down to the floor, then wrapped; too much: nothing.
     void fitting_data()
     {

@@ -60,7 +60,7 @@ private:
     Script &script_;
 };
 
-const QString Address3 = QStringLiteral("Zoë Ørsted (Well 2), Inc.\r\nAttention: Łódź, Plant\r\n12 Rue Ça Va, Apt. (B)\r\n");
+const QString Address3 = QStringLiteral("Zoë Ørsted (Well 2), Inc.\r\nAttention: Łódź, Plant\r\n12 Rue Ça Va (B), Αθήνα\r\n");
 
 }  // namespace
 
@@ -209,7 +209,7 @@ private slots:
         QTest::addColumn<QString>("printError");
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<bool>("printed");
-        const QString text = QStringLiteral("Zoë Ørsted (Well 2), Inc.|Attention: Łódź, Plant|12 Rue Ça Va, Apt. (B)");
+        const QString text = QStringLiteral("Zoë Ørsted (Well 2), Inc.|Attention: Łódź, Plant|12 Rue Ça Va (B), Αθήνα");
         QTest::newRow("ADDRESS and TEXT: ADDRESS")
             << QStringList{"TEXT", "ADDRESS"} << QString()
             << QStringList{"Fields", "SetObjectText(ADDRESS," + text + ")", "Print"} << true;
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(qRound(info.sizes[0].width()), 252);
         QCOMPARE(qRound(info.sizes[0].height()), 79);
         QCOMPARE(reporttext::squeezed(testsupport::pdfText(file)),
-                 (QStringList{"Zoë Ørsted (Well 2), Inc.", "Attention: Łódź, Plant", "12 Rue Ça Va, Apt. (B)"}));
+                 (QStringList{"Zoë Ørsted (Well 2), Inc.", "Attention: Łódź, Plant", "12 Rue Ça Va (B), Αθήνα"}));
     }
 
     // A label that did not print is told, with the reason; a layout name never leaves the folder.

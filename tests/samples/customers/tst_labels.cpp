@@ -553,10 +553,14 @@ private slots:
             nowhere = testsupport::messages(*user).join('\n');
             return int(QDialog::Rejected);
         });
+        // The preview's Print: on the CUPS server, the default queue, on Letter paper.
+        const bool cups = testsupport::haveCups();
+        const int before = cups ? testsupport::lastJob(testsupport::PdfQueue) : 0;
         user->onModal([&](QDialog &d) {
             auto &p = static_cast<report::PreviewDialog &>(d);
             previewPages = p.pageCount();
             previewPage = p.document().pageSizeMm();
+            if (cups) QTest::mouseClick(p.findChild<QPushButton *>(QStringLiteral("btnPrint")), Qt::LeftButton);
             return int(QDialog::Rejected);
         });
         app->mainWindow.action(QStringLiteral("MailingLabels1"))->trigger();
@@ -569,6 +573,12 @@ private slots:
         QCOMPARE(lastPageLines, 15);
         QCOMPARE(abcd, QStringLiteral("Next_organic_due_orlast: enter a year of four digits (such as 2025)."));
         QCOMPARE(nowhere, QStringLiteral("Sorry no records found with your options."));
+        if (cups) {
+            const QList<testsupport::Job> jobs = testsupport::jobsAfter(testsupport::PdfQueue, before, {"Mailing Labels"});
+            QVERIFY(!jobs.isEmpty());
+            for (const testsupport::Job &j : jobs)
+                QCOMPARE(testsupport::jobAttributes(testsupport::PdfQueue, j.id).media, QStringLiteral("Letter"));
+        }
         app->mainWindow.hide();
     }
 };

@@ -6,8 +6,8 @@
 //   bare_pdf:    one SELECT of the customers joined to their site addresses,
 //                in the same order, and QPdfWriter/QPainter drawing the three
 //                lines of each label, ten labels to a page.
-// Size option: --customers=N (default 10000) generated customers (about three
-// addresses each). Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG
+// Size option: --customers=N (default 10000) generated customers (about one
+// and a half addresses each). Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG
 // holds a postgresql:// address, in a fresh schema of that database. Prints
 // the ratio of the labels to the bare side.
 #include "bench/BenchMain.h"

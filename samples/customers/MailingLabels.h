@@ -63,9 +63,6 @@ public:
     int SelAddress = 1;      // the address type printed
     bool PrnSource = false;  // the source line is shown
 
-    // The lines of the label being laid out.
-    QString name() const { return name_; }
-
 private:
     void DetailBand1BeforePrint(report::Band &band);
 

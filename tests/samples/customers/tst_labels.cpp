@@ -60,7 +60,7 @@ private:
     Script &script_;
 };
 
-const QString Address3 = QStringLiteral("Zoë Ørsted (Well 2), Inc.\r\nAttention: Łódź, Plant\r\n12 Rue Ça Va, Apt. (B)\r\n");
+const QString Address3 = QStringLiteral("Zoë Ørsted (Well 2), Inc.\r\nAttention: Łódź, Plant\r\n12 Rue Ça Va (B), Αθήνα\r\n");
 
 }  // namespace
 
@@ -209,7 +209,7 @@ private slots:
         QTest::addColumn<QString>("printError");
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<bool>("printed");
-        const QString text = QStringLiteral("Zoë Ørsted (Well 2), Inc.|Attention: Łódź, Plant|12 Rue Ça Va, Apt. (B)");
+        const QString text = QStringLiteral("Zoë Ørsted (Well 2), Inc.|Attention: Łódź, Plant|12 Rue Ça Va (B), Αθήνα");
         QTest::newRow("ADDRESS and TEXT: ADDRESS")
             << QStringList{"TEXT", "ADDRESS"} << QString()
             << QStringList{"Fields", "SetObjectText(ADDRESS," + text + ")", "Print"} << true;
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(qRound(info.sizes[0].width()), 252);
         QCOMPARE(qRound(info.sizes[0].height()), 79);
         QCOMPARE(reporttext::squeezed(testsupport::pdfText(file)),
-                 (QStringList{"Zoë Ørsted (Well 2), Inc.", "Attention: Łódź, Plant", "12 Rue Ça Va, Apt. (B)"}));
+                 (QStringList{"Zoë Ørsted (Well 2), Inc.", "Attention: Łódź, Plant", "12 Rue Ça Va (B), Αθήνα"}));
     }
 
     // A label that did not print is told, with the reason; a layout name never leaves the folder.
@@ -326,6 +326,24 @@ private slots:
         QVERIFY2(messages(*user)[0].startsWith(QStringLiteral("The label was not printed: ")) && messages(*user)[0].contains(reason),
                  qPrintable(messages(*user)[0]));
         QCOMPARE(testsupport::jobsAfter(testsupport::PdfQueue, before, {title}).size(), 0);
+    }
+
+    // The media asked: the queue's own name for the size, either way round, else a custom size.
+    void labelMedia_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QString>("media");
+        QTest::newRow("the queue's A4") << QSizeF(210, 297) << "iso_a4_210x297mm";
+        QTest::newRow("A4 turned") << QSizeF(297.2, 209.8) << "iso_a4_210x297mm";
+        QTest::newRow("an address label") << QSizeF(89, 28) << "Custom.89x28mm";
+        QTest::newRow("tenths kept") << QSizeF(101.6, 25.7) << "Custom.101.6x25.7mm";
+    }
+    void labelMedia()
+    {
+        VELMORA_REQUIRE_CUPS();
+        QFETCH(QSizeF, size);
+        QFETCH(QString, media);
+        QCOMPARE(print::labelMedia(testsupport::PdfQueue, size), media);
     }
 
     // Too wide: smaller type down to the floor, then wrapped; too much: nothing.
@@ -535,10 +553,14 @@ private slots:
             nowhere = testsupport::messages(*user).join('\n');
             return int(QDialog::Rejected);
         });
+        // The preview's Print: on the CUPS server, the default queue, on Letter paper.
+        const bool cups = testsupport::haveCups();
+        const int before = cups ? testsupport::lastJob(testsupport::PdfQueue) : 0;
         user->onModal([&](QDialog &d) {
             auto &p = static_cast<report::PreviewDialog &>(d);
             previewPages = p.pageCount();
             previewPage = p.document().pageSizeMm();
+            if (cups) QTest::mouseClick(p.findChild<QPushButton *>(QStringLiteral("btnPrint")), Qt::LeftButton);
             return int(QDialog::Rejected);
         });
         app->mainWindow.action(QStringLiteral("MailingLabels1"))->trigger();
@@ -551,6 +573,12 @@ private slots:
         QCOMPARE(lastPageLines, 15);
         QCOMPARE(abcd, QStringLiteral("Next_organic_due_orlast: enter a year of four digits (such as 2025)."));
         QCOMPARE(nowhere, QStringLiteral("Sorry no records found with your options."));
+        if (cups) {
+            const QList<testsupport::Job> jobs = testsupport::jobsAfter(testsupport::PdfQueue, before, {"Mailing Labels"});
+            QVERIFY(!jobs.isEmpty());
+            for (const testsupport::Job &j : jobs)
+                QCOMPARE(testsupport::jobAttributes(testsupport::PdfQueue, j.id).media, QStringLiteral("Letter"));
+        }
         app->mainWindow.hide();
     }
 };

@@ -1,5 +1,7 @@
 #include "samples/customers/LabelRules.h"
 
+#include "core/ktuStringUtils.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -8,16 +10,14 @@ namespace labels {
 
 QStringList memoLines(const QString &memo)
 {
-    QString text = memo;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList lines = ::memoLines(memo);
     while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }
 
 QString ConvertLines(const QString &memo)
 {
-    return memoLines(memo).join(QLatin1Char('|'));
+    return labels::memoLines(memo).join(QLatin1Char('|'));
 }
 
 int fieldIndex(const QStringList &fields, const QString &field)

@@ -1,4 +1,5 @@
 #include "reporting/payments/Payments.h"
+#include "core/WindowParts.h"
 
 #include "core/UnitSys.h"
 #include "core/dmXUtilDG.h"
@@ -28,12 +29,7 @@ ui::Global<TForm_PaySplit> Form_PaySplit;
 
 namespace {
 
-template <typename W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using windowparts::named;
 
 QPushButton *button(const char *name, const QString &text, const char *icon)
 {

@@ -1,4 +1,5 @@
 #include "reporting/reports/BuildPdfDef.h"
+#include "core/WindowParts.h"
 
 #include "core/dmXAppl.h"
 #include "core/dmxLookup.h"
@@ -36,12 +37,7 @@ ui::Global<TfrmBuildPdfDef> frmBuildPdfDef;
 
 namespace {
 
-template <typename W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using windowparts::named;
 
 QString programFolder() { return QCoreApplication::applicationDirPath(); }
 

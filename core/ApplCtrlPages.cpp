@@ -492,14 +492,12 @@ void TfrmApplCtrl::RefreshTreeView()
         const bool menuSecurity = byUser && appl_->ApplVarWithDefaultB(QStringLiteral("EnableMenuSecurity"), false);
         auto *root = new QTreeWidgetItem(TreeView1, {byUser ? QStringLiteral("<Users>") : QStringLiteral("<Grids>")});
         const QStringList users = byUser ? GridLayoutUsers(db, menuSecurity) : QStringList{kMasterNode};
-        const QStringList forms = MasterLayoutForms(db);
-        QList<QPair<QString, QStringList>> formGrids;
-        for (const QString &form : forms) formGrids.append({form, MasterLayoutGrids(db, form)});
+        const std::vector<TLayoutForm> forms = MasterLayoutForms(db);
         for (const QString &user : users) {
             auto *userNode = new QTreeWidgetItem(root, {user});
-            for (const auto &[form, grids] : formGrids) {
-                auto *formNode = new QTreeWidgetItem(userNode, {form});
-                for (const QString &grid : grids) new QTreeWidgetItem(formNode, {grid});
+            for (const TLayoutForm &form : forms) {
+                auto *formNode = new QTreeWidgetItem(userNode, {form.form});
+                for (const QString &grid : form.grids) new QTreeWidgetItem(formNode, {grid});
             }
             if (user == kMasterNode) expandTreeNode(userNode);
         }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -20,18 +21,6 @@ QString gridUserCondition(const data::Db &db, const QString &user, data::Params 
 QString sameNameExpr(const data::Db &db, const QString &column, const QString &param)
 {
     return db.lowerExpr(column) + QStringLiteral(" = ") + db.lowerExpr(QLatin1Char(':') + param);
-}
-
-QStringList distinctNames(QSqlQuery q)
-{
-    QStringList out;
-    while (q.next()) {
-        const QString text = q.value(0).toString();
-        bool seen = false;
-        for (const QString &s : out) seen = seen || s.compare(text, Qt::CaseInsensitive) == 0;
-        if (!seen) out << text;
-    }
-    return out;
 }
 
 }  // namespace
@@ -157,17 +146,21 @@ QStringList GridLayoutUsers(data::Db &db, bool menuSecurity)
     return users;
 }
 
-QStringList MasterLayoutForms(data::Db &db)
+std::vector<TLayoutForm> MasterLayoutForms(data::Db &db)
 {
-    return distinctNames(db.exec(QStringLiteral("SELECT DISTINCT DGFormName FROM ApplDG WHERE %1 ORDER BY DGFormName")
-                                     .arg(kMasterUserExpr)));
-}
-
-QStringList MasterLayoutGrids(data::Db &db, const QString &formName)
-{
-    return distinctNames(db.exec(QStringLiteral("SELECT DISTINCT DGGrid FROM ApplDG WHERE %1 AND %2 ORDER BY DGGrid")
-                                     .arg(kMasterUserExpr, sameNameExpr(db, QStringLiteral("DGFormName"), QStringLiteral("form"))),
-                                 {{QStringLiteral("form"), formName}}));
+    std::vector<TLayoutForm> forms;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT DGFormName, DGGrid FROM ApplDG WHERE %1 "
+                                         "ORDER BY DGFormName, DGGrid")
+                              .arg(kMasterUserExpr));
+    while (q.next()) {
+        const QString form = q.value(0).toString(), grid = q.value(1).toString();
+        auto it = std::find_if(forms.begin(), forms.end(), [&form](const TLayoutForm &f) {
+            return f.form.compare(form, Qt::CaseInsensitive) == 0;
+        });
+        if (it == forms.end()) it = forms.insert(forms.end(), TLayoutForm{form, {}});
+        if (!it->grids.contains(grid, Qt::CaseInsensitive)) it->grids << grid;
+    }
+    return forms;
 }
 
 std::vector<TGridColumnRow> GridColumnRows(data::Db &db, const QString &user, const QString &formName,

@@ -79,9 +79,13 @@ inline const QString kMasterNode = QStringLiteral("<Master>");
 // umNames (menuSecurity), else the users of the stored layouts, the master
 // layout ("<Master>") among them.
 QStringList GridLayoutUsers(data::Db &db, bool menuSecurity);
-// The windows of the master layout, and the grids of one of them.
-QStringList MasterLayoutForms(data::Db &db);
-QStringList MasterLayoutGrids(data::Db &db, const QString &formName);
+// The windows of the master layout, each with its grids (names that differ
+// in case only count once), read in one statement.
+struct TLayoutForm {
+    QString form;
+    QStringList grids;
+};
+std::vector<TLayoutForm> MasterLayoutForms(data::Db &db);
 
 struct TGridColumnRow {
     qint64 rowId = 0;  // ApplDGRowID

@@ -270,7 +270,6 @@ private slots:
         QVERIFY2(peer.start(o, &error), qPrintable(error));
         previousHandler = qInstallMessageHandler(captureMessage);
         app = std::make_unique<testsupport::TestApp>();
-        app->utilEmail.sender().keyFile = keys.filePath("desk.key");
     }
 
     void cleanupTestCase()
@@ -288,6 +287,7 @@ private slots:
                                  "OwnerSMTPServer = NULL, OwnerEmailAccount = NULL, OwnerEmailPassword = NULL, "
                                  "OwnerZRowUpdateCnt = NULL"));
         peer.clear();
+        app->utilEmail.sender().keyFile = keys.filePath("desk.key");
     }
 
     void cleanup()
@@ -489,27 +489,52 @@ private slots:
         QCOMPARE(owner("OwnerPhone").toString(), QString("555-0100"));
     }
 
-    // A password sealed with another key: at show a notice names the key file
-    // tried and the fix; typed again, it is sealed with this desk's key and a
-    // message goes out.
-    void passwordOfAnotherKeyTypedAgain()
+    // A stored password this desk cannot open: at show a notice names the key
+    // file tried and the fix. Typed again, it is sealed with this desk's key
+    // and a message goes out; a key file others can read is refused for that
+    // too, and the stored column stays.
+    void passwordThisDeskCannotOpen_data()
     {
+        QTest::addColumn<QString>("keyCase");
+        QTest::addColumn<bool>("typedAgainSends");
+        QTest::newRow("another key") << "other" << true;
+        QTest::newRow("no key file") << "missing" << true;
+        QTest::newRow("others can read the key") << "open" << false;
+    }
+    void passwordThisDeskCannotOpen()
+    {
+        QFETCH(QString, keyCase);
+        QFETCH(bool, typedAgainSends);
         setOwner("OwnerEmailAccount", kUser);
         setOwner("OwnerZRowUpdateCnt", 1);
         setOwner("OwnerSMTPServer", QStringLiteral("127.0.0.1:%1").arg(peer.port()));
-        SaveOwnerEmailPassword(db(), kPassword, keys.filePath("other-desk.key"));
+        const QString deskKey = keys.filePath(keyCase + ".key");
+        SaveOwnerEmailPassword(db(), kPassword, keyCase == "other" ? keys.filePath("other-desk.key") : deskKey);
+        if (keyCase == "missing") QVERIFY(QFile::remove(deskKey));
+        if (keyCase == "open") QVERIFY(QFile::setPermissions(deskKey, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        const QString stored = owner("OwnerEmailPassword").toString();
+        app->utilEmail.sender().keyFile = deskKey;
+
         QVERIFY(showWindow());
         QCOMPARE(win().lbPasswordStatus->text(), QString("unreadable here"));
         QCOMPARE(user->shown().size(), 1);
         const QString notice = user->shown().first().text;
-        QVERIFY2(notice.contains(keys.filePath("desk.key")), qPrintable(notice));
+        QVERIFY2(notice.contains(deskKey), qPrintable(notice));
         QVERIFY2(notice.contains("KeyFile"), qPrintable(notice));
         QVERIFY2(notice.contains("enter the password again"), qPrintable(notice));
         QCOMPARE(win().lbPasswordStatus->toolTip(), notice);
 
         typeInto(win().dbeEmailPassword, kPassword);
         QTest::keyClick(win().dbeEmailPassword, Qt::Key_Return);
+        if (!typedAgainSends) {
+            QCOMPARE(user->shown().size(), 2);
+            QVERIFY(!user->lastText().contains(kPassword));
+            QCOMPARE(win().lbPasswordStatus->text(), QString("unreadable here"));
+            QCOMPARE(owner("OwnerEmailPassword").toString(), stored);
+            return;
+        }
         QCOMPARE(win().lbPasswordStatus->text(), QString("stored"));
+        QVERIFY(owner("OwnerEmailPassword").toString() != stored);
         scriptEmailTest();
         QTest::mouseClick(win().btnEmailConfig, Qt::LeftButton);
         QCOMPARE(peer.messages().size(), 1);

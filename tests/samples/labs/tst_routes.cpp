@@ -298,11 +298,26 @@ void TestRoutes::rejectedDateDialogPrintsNothing()
 void TestRoutes::sheetOfManyStops()
 {
     routes({"North"});
-    for (int i = 1; i <= 9; ++i) stop("North", i % 2 ? "C1" : "C2", i);
+    for (int i = 1; i <= 9; ++i)
+        stop("North", i % 2 ? "C1" : "C2", i,
+             i == 4 ? "Back gate spigot\nBarn tap\nWell head\nStock tank by the red barn\nOffice sink" : QString());
     win->show();
     select("North");
     printWith("11/07/2009");
     QCOMPARE(printed.size(), 2);
+    // A stop stays whole on one page, its blanks below its last location.
+    for (const QStringList &page : std::as_const(printed))
+        QCOMPARE(page.filter("Water Co").size(), page.filter("Bottle No:").size());
+    const QStringList &first = printed.at(0);
+    const auto after = [&first](const QString &text, int from) {
+        for (int i = from; i < first.size(); ++i)
+            if (first.at(i).contains(text)) return i;
+        return -1;
+    };
+    const int locations = after("Back gate spigot", 0);
+    QVERIFY2(locations >= 0, qPrintable(first.join('\n')));
+    QVERIFY(after("Office sink", locations) > locations);
+    QVERIFY(after("LabNo:", locations) > after("Office sink", locations));
     QCOMPARE(printed.at(0).filter("Beginning Mileage:").size(), 1);
     QCOMPARE(printed.at(1).filter("Beginning Mileage:").size(), 0);
     QVERIFY(!reporttext::lineWith(printed.at(1), {"North", "Route List", "Page - 2"}).isEmpty());

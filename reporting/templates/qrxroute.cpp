@@ -4,6 +4,8 @@
 #include "reporting/templates/AccountsTemplates.h"
 #include "samples/labs/RouteRules.h"
 
+#include <algorithm>
+
 Tqrxroute *qrxroute = nullptr;
 
 namespace {
@@ -61,11 +63,13 @@ Tqrxroute::Tqrxroute(TdmRoutes &routes, QObject *parent) : TReportTemplate(paren
     });
     titleBand.addLine(0, 33, Width, 33);
 
-    // One band per stop; the special locations make it grow.
-    auto &detail = addBand(report::BandType::Detail, 17);
+    // One band per stop, kept on one page; the special locations make it taller
+    // (DetailBand1BeforePrint moves the blanks below them).
+    auto &detail = addBand(report::BandType::Detail, kStopHeight);
     report::Text &code = detail.addField(0, 1, 40, 6, stops, QStringLiteral("Customer_code"));
     code.font.setBold(true);
-    detail.addFieldMemo(42, 1, 80, 5, stops, QStringLiteral("Special_Location"));
+    qrdbSpecial = &detail.addField(42, 1, 80, kLineHeight, stops, QStringLiteral("Special_Location"));
+    qrdbSpecial->wordWrap = true;
     const data::Dataset &address = *routes_.Query_Address;
     const data::Dataset &customer = *routes_.Query_Customer;
     detail.addComputed(125, 1, 70, 5, [&address] { return sheetText(address, "add"); });
@@ -73,15 +77,17 @@ Tqrxroute::Tqrxroute(TdmRoutes &routes, QObject *parent) : TReportTemplate(paren
     detail.addComputed(125, 11, 70, 5, [&address] { return sheetText(address, "Phone"); });
     qrdbLocation = &detail.addComputed(42, 7, 80, 5, [&customer] { return sheetText(customer, "Location"); });
     detail.addComputed(0, 7, 40, 5, [&customer] { return sheetText(customer, "WSName"); }).wordWrap = true;
+    const auto blank = [this](report::Element &e) {
+        blanks_.push_back({&e, e.y});
+        return &e;
+    };
+    blank(detail.addLabel(0, 18, 12, 5, QStringLiteral("Time:")));
+    blank(detail.addLine(12, 22, 45, 22));
+    blank(detail.addLabel(50, 18, 14, 5, QStringLiteral("LabNo:")));
+    qrlLabNo = static_cast<report::Text *>(blank(detail.addLabel(65, 18, 60, 5, QStringLiteral("__________"))));
+    blank(detail.addLabel(0, 25, Width, 5, QStringLiteral("Bottle No: ____________  Rout  Spec     Temp ____")));
+    blank(detail.addLine(0, 32, Width, 32));
     detail.beforePrint = [this](report::Band &b) { return DetailBand1BeforePrint(b); };
-    // Below however far the special locations reach.
-    auto &blanks = detail.addChild(16);
-    blanks.addLabel(0, 1, 12, 5, QStringLiteral("Time:"));
-    blanks.addLine(12, 5, 45, 5);
-    blanks.addLabel(50, 1, 14, 5, QStringLiteral("LabNo:"));
-    qrlLabNo = &blanks.addLabel(65, 1, 60, 5, QStringLiteral("__________"));
-    blanks.addLabel(0, 8, Width, 5, QStringLiteral("Bottle No: ____________  Rout  Spec     Temp ____"));
-    blanks.addLine(0, 14, Width, 14).penWidth = 0.1;
 
     auto &foot = addBand(report::BandType::PageFooter, 8);
     foot.addLabel(0, 1, Width, 5, QStringLiteral("Transcription Reviewed by___________ Date______"));
@@ -98,14 +104,23 @@ void Tqrxroute::Prepare(const QString &labNo, const QString &title1)
     qrlTitle1->text = title1;
 }
 
-bool Tqrxroute::DetailBand1BeforePrint(report::Band &)
+bool Tqrxroute::DetailBand1BeforePrint(report::Band &band)
 {
+    // The special locations' lines (a long one wraps, about 45 characters to the line).
+    int lines = 0;
+    for (const QString &line : sheetText(*routes_.Query_Route, "Special_Location").split(QLatin1Char('\n')))
+        lines += 1 + int(line.trimmed().size()) / 46;
+    qrdbSpecial->height = std::max(1, lines) * kLineHeight;
+    const double below = std::max(0.0, 1 + qrdbSpecial->height - 16);
+    for (const auto &[element, y] : blanks_) element->y = y + below;
+    band.height = kStopHeight + below;
+
     routes_.ReadStopDetails();
     const data::Dataset &address = *routes_.Query_Address;
-    qrlCityStZip->text = address.active() && !address.isEmpty()
-                             ? sheetText(address, "City_st") + QStringLiteral(", ") + sheetText(address, "St")
-                                   + QStringLiteral("  ") + sheetText(address, "Zip")
-                             : QString();
+    const QString city = sheetText(address, "City_st"), state = sheetText(address, "St"), zip = sheetText(address, "Zip");
+    qrlCityStZip->text = city.isEmpty() && state.isEmpty() && zip.isEmpty()
+                             ? QString()
+                             : city + QStringLiteral(", ") + state + QStringLiteral("  ") + zip;
     qrdbLocation->visible = sheetText(*routes_.Query_Route, "Special_Location").isEmpty();
     return true;
 }

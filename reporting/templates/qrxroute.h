@@ -8,6 +8,9 @@
 // prints through print control.
 #include "reporting/templates/ReportTemplate.h"
 
+#include <utility>
+#include <vector>
+
 class TdmRoutes;
 
 class Tqrxroute : public TReportTemplate {
@@ -27,9 +30,13 @@ public:
     report::Text *qrlSop;        // the sampling-procedure line
     report::Text *qrlCityStZip;
     report::Text *qrdbLocation;  // the customer's location, without special locations
+    report::Text *qrdbSpecial;   // the stop's special locations
 
 private:
+    static constexpr double kStopHeight = 34;  // mm of a stop with at most three location lines
+    static constexpr double kLineHeight = 5.2;  // mm of a location line
     TdmRoutes &routes_;
+    std::vector<std::pair<report::Element *, double>> blanks_;  // the blanks below the locations, at their first y
 };
 
 // The program's instance: set by the program (and by tests); cleared when it is destroyed.

@@ -105,6 +105,11 @@ bool TdmRoutes::AddRouteName(const QString &typed)
 
 void TdmRoutes::ensureNotes(const QString &name)
 {
+    // Looked for first, so that selecting a route writes nothing once it has notes.
+    if (db().scalar(QStringLiteral("SELECT COUNT(*) FROM routen WHERE Route_name = :rname"), {{kRouteNameParam, name}})
+            .toInt()
+        > 0)
+        return;
     db().exec(QStringLiteral("INSERT INTO routen (Route_name) VALUES (:rname) ON CONFLICT DO NOTHING"),
               {{kRouteNameParam, name}});
 }

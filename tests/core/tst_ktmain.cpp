@@ -139,9 +139,10 @@ private slots:
         // Windows wired by the program are enabled; those not built yet stay disabled.
         QVERIFY(w->button("actLabs")->isEnabled());
         QVERIFY(w->button("actCustInvoices")->isEnabled());
-        QVERIFY(!w->action("Routes1")->isEnabled());
+        QVERIFY(w->action("Routes1")->isEnabled());
         QVERIFY(w->action("estStatus1")->isEnabled());
         QVERIFY(w->action("BusinessReport1")->isEnabled());
+        QVERIFY(w->action("MailingLabels1")->isEnabled());
         QVERIFY(w->button("actAppClose")->isEnabled());
         QCOMPARE(w->statusText(), QString());
         QVERIFY(!w->statusTimer()->isActive());

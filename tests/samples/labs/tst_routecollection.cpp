@@ -29,8 +29,11 @@ private slots:
     void sharedFieldsAreCheckedBeforeNew();
     void locationDialogKeys_data();
     void locationDialogKeys();
+    void locationDialogDoubleClick();
     void longLocationGoesOverBothColumns();
     void noRouteEndsTheRunAtOnce();
+    void runFollowsTheListReadAtSelect();
+    void routesButtonBringsTheRunBack();
     void twoProgramsCollectAtOnce();
     void screenshot();
 
@@ -117,8 +120,11 @@ void TestRouteCollection::runOfSixStops()
     QCOMPARE(run->edSourceId->text(), "DIST-A");
     QCOMPARE(run->Panel3->height(), 330);
     type("R. JONES", "11/6/09", "m", "d");
-    // Key 2 in the dialog of the three-line stop picks its second line at once.
-    w->user->onModal([](QDialog &d) {
+    // Key 2 in the dialog of the three-line stop picks its second line at once;
+    // the dialog waits outside any write.
+    int depthAtDialog = -1;
+    w->user->onModal([this, &depthAtDialog](QDialog &d) {
+        depthAtDialog = w->db().transactionDepth();
         QTest::keyClick(&d, Qt::Key_2);
         return d.result();
     });
@@ -135,6 +141,7 @@ void TestRouteCollection::runOfSixStops()
     QCOMPARE(w->messages().filter("Tagged").first(), "C2 - Tagged for \"PICK UP\"");
 
     QCOMPARE(w->labColumn("20091107-002", "Location").toString(), "Barn spigot");
+    QCOMPARE(depthAtDialog, 0);
     QCOMPARE(w->labColumn("20091107-001", "Location").toString(), "Pump house");  // the customer's, as copied
     for (const char *column : {"TestType", "Sample_Type", "Col_by", "Recvd_by", "Entered_by", "Month", "SourceID",
                                "SamplePoint", "Time_received", "Date_collected"}) {
@@ -216,6 +223,19 @@ void TestRouteCollection::locationDialogKeys()
     QCOMPARE(dialog.lbLocations->currentRow(), row);
 }
 
+void TestRouteCollection::locationDialogDoubleClick()
+{
+    TfrmRoutelocation dialog;
+    dialog.lbLocations->addItems({"Front tap", "Barn spigot", "Well head"});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QRect third = dialog.lbLocations->visualItemRect(dialog.lbLocations->item(2));
+    QTest::mouseClick(dialog.lbLocations->viewport(), Qt::LeftButton, {}, third.center());
+    QTest::mouseDClick(dialog.lbLocations->viewport(), Qt::LeftButton, {}, third.center());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.lbLocations->currentItem()->text(), "Well head");
+}
+
 void TestRouteCollection::longLocationGoesOverBothColumns()
 {
     const QString where = "North pasture stock tank by the red barn";  // 40 characters
@@ -236,6 +256,39 @@ void TestRouteCollection::noRouteEndsTheRunAtOnce()
     QVERIFY(!labFromRouteCollection);
     QVERIFY(!run->isVisible());
     QCOMPARE(w->count("SELECT COUNT(*) FROM Labs"), 0);
+}
+
+void TestRouteCollection::runFollowsTheListReadAtSelect()
+{
+    stop("O'Brien Rd", "C1", 1);
+    stop("O'Brien Rd", "C2", 2);
+    start("O'Brien Rd");
+    type("R. JONES", "11/06/2009", "M", "D");
+    // Another desk changes the route meanwhile.
+    w->db().exec("DELETE FROM Route1 WHERE Customer_code = 'C2'");
+    stop("O'Brien Rd", "C3", 1.5);
+    QTest::mouseClick(run->btNext, Qt::LeftButton);
+    QTest::mouseClick(run->btNext, Qt::LeftButton);
+    QCOMPARE(labs(), (QStringList{"C1", "C2"}));
+}
+
+void TestRouteCollection::routesButtonBringsTheRunBack()
+{
+    stop("O'Brien Rd", "C1", 1);
+    start("O'Brien Rd");
+    type("R. JONES", "11/06/2009", "M", "D");
+    QTest::mouseClick(run->btNext, Qt::LeftButton);
+    run->hide();
+    // A required field left empty keeps the lab window in front.
+    w->list("RequiredFieldsLab", {"Po"});
+    lab->RefreshSettings();
+    QTest::mouseClick(lab->bitbtn_Route, Qt::LeftButton);
+    QVERIFY(!run->isVisible());
+    QCOMPARE(w->messages().last(), "Po - is a Required Field.  It must have a value.");
+    w->list("RequiredFieldsLab", {});
+    lab->RefreshSettings();
+    QTest::mouseClick(lab->bitbtn_Route, Qt::LeftButton);
+    QVERIFY(run->isVisible());
 }
 
 void TestRouteCollection::twoProgramsCollectAtOnce()

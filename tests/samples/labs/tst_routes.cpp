@@ -3,8 +3,10 @@
 // transaction, typed customer codes checked, stops removed after a
 // confirmation and ordered alike on both engines; the route sheet read back
 // from its PDF.
+#include "core/GetDate.h"
 #include "platform/data/DbGrid.h"
 #include "reporting/templates/qrxroute.h"
+#include "samples/labs/LabNumbering.h"
 #include "samples/labs/RouteRules.h"
 #include "samples/labs/Routes.h"
 #include "tests/support/NewLabFixture.h"
@@ -242,6 +244,27 @@ void TestRoutes::routeSheet()
     stop("North", "C2", 2, "Back gate spigot\nBarn tap");
     win->show();
     select("North");
+    // The box starts with the prefix of the date shown, follows the date typed, and may be changed.
+    QString preset, followed;
+    w->user->onModal([&](QDialog &d) {
+        auto &dlg = static_cast<TForm_GetDate &>(d);
+        preset = dlg.Edit_LabNo->text();
+        dlg.Edit_date->setText("11/08/2009");
+        dlg.Edit_dateExit();
+        followed = dlg.Edit_LabNo->text();
+        dlg.Edit_LabNo->setText("X-" + followed);
+        dlg.BitBtn_okClick();
+        return dlg.result();
+    });
+    const QString caption = w->getDate->windowTitle();
+    QTest::mouseClick(win->BitBtn2, Qt::LeftButton);
+    QCOMPARE(preset, prefix);
+    QCOMPARE(printed.size(), 1);
+    QCOMPARE(printed.first().filter("X-" + TLabNumbering::LabPrefix(pattern, QDate(2009, 11, 8)) + " - ______").size(), 2);
+    QVERIFY(!reporttext::lineWith(printed.first(), {"For Pickup on - 11/08/2009"}).isEmpty());
+    QCOMPARE(w->getDate->windowTitle(), caption);  // the dialog's own caption again
+    QVERIFY(!w->getDate->PickupPrefix);
+
     printWith("11/07/2009");
     QCOMPARE(printed.size(), 1);
     const QStringList &page = printed.first();
@@ -275,11 +298,26 @@ void TestRoutes::rejectedDateDialogPrintsNothing()
 void TestRoutes::sheetOfManyStops()
 {
     routes({"North"});
-    for (int i = 1; i <= 9; ++i) stop("North", i % 2 ? "C1" : "C2", i);
+    for (int i = 1; i <= 9; ++i)
+        stop("North", i % 2 ? "C1" : "C2", i,
+             i == 4 ? "Back gate spigot\nBarn tap\nWell head\nStock tank by the red barn\nOffice sink" : QString());
     win->show();
     select("North");
     printWith("11/07/2009");
     QCOMPARE(printed.size(), 2);
+    // A stop stays whole on one page, its blanks below its last location.
+    for (const QStringList &page : std::as_const(printed))
+        QCOMPARE(page.filter("Water Co").size(), page.filter("Bottle No:").size());
+    const QStringList &first = printed.at(0);
+    const auto after = [&first](const QString &text, int from) {
+        for (int i = from; i < first.size(); ++i)
+            if (first.at(i).contains(text)) return i;
+        return -1;
+    };
+    const int locations = after("Back gate spigot", 0);
+    QVERIFY2(locations >= 0, qPrintable(first.join('\n')));
+    QVERIFY(after("Office sink", locations) > locations);
+    QVERIFY(after("LabNo:", locations) > after("Office sink", locations));
     QCOMPARE(printed.at(0).filter("Beginning Mileage:").size(), 1);
     QCOMPARE(printed.at(1).filter("Beginning Mileage:").size(), 0);
     QVERIFY(!reporttext::lineWith(printed.at(1), {"North", "Route List", "Page - 2"}).isEmpty());

@@ -5,6 +5,8 @@
 #include "platform/data/QueryDataset.h"
 #include "samples/labs/DataModule_Lab1.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kTest = QStringLiteral("Test_code");
@@ -53,6 +55,17 @@ QDateTime TWarningBoard::instantOf(const QDateTime &wallClock) const
     if (!wallClock.isValid()) return {};
     // The wall-clock reading as if it were UTC; less the zone's offset it is the instant.
     const QDateTime wall(wallClock.date(), wallClock.time(), Qt::UTC);
+    // Clock changes fall on a quarter hour: one look-up of the zone per quarter.
+    const qint64 secs = wall.toSecsSinceEpoch();
+    const qint64 quarter = (secs >= 0 ? secs : secs - 899) / 900;
+    if (const auto hit = offsets_.find(quarter); hit != offsets_.end()) return wall.addSecs(-hit->second);
+    const QDateTime at = instantOfUncached(wall);
+    offsets_.emplace(quarter, int(at.secsTo(wall)));
+    return at;
+}
+
+QDateTime TWarningBoard::instantOfUncached(const QDateTime &wall) const
+{
     const int before = zone.offsetFromUtc(wall.addDays(-1));
     const int after = zone.offsetFromUtc(wall.addDays(1));
     const QDateTime first = wall.addSecs(-before);
@@ -71,6 +84,7 @@ QDateTime TWarningBoard::wallClockOf(const QDateTime &instant) const
 
 void TWarningBoard::ResetIntevals()
 {
+    offsets_.clear();  // the zone may have been set anew
     const QDateTime now = clock().toUTC();
     const QDate today = wallClockOf(now).date();
     limits_.now = now;
@@ -93,19 +107,15 @@ int TWarningBoard::Bucket(const QDateTime &deadline) const
 
 void TWarningBoard::AddLab(const QString &testCode, const QDateTime &deadline)
 {
-    data::MemDataset &board = *kbmMemTable1;
-    // The rows come grouped by test: the current board row is most often the one.
-    const bool here = !board.isEmpty() && board.fieldByName(kTest).asString() == testCode;
-    if (!here && !board.locate(kTest, testCode)) {
-        board.append();
-        board.fieldByName(kTest).setValue(testCode);
-        board.fieldByName(kNext).setValue(deadline);
-    } else {
-        board.edit();
+    // The rows come grouped by test: the last tally is most often the one.
+    auto it = tally_.empty() || tally_.back().test != testCode
+                  ? std::find_if(tally_.begin(), tally_.end(), [&](const Tally &t) { return t.test == testCode; })
+                  : tally_.end() - 1;
+    if (it == tally_.end()) {
+        tally_.push_back({testCode, deadline, {}});
+        it = tally_.end() - 1;
     }
-    data::Field &count = board.fieldByName(intervalName(Bucket(deadline)));
-    count.setValue(count.isNull() ? 1 : count.asInteger() + 1);
-    board.post();
+    ++it->counts[size_t(Bucket(deadline) - 1)];
 }
 
 void TWarningBoard::Refresh()
@@ -119,12 +129,22 @@ void TWarningBoard::Refresh()
     rows.clearParams();
     rows.setParam(QStringLiteral("after"), PendingAfter());
     rows.open();
+    tally_.clear();
+    const int code = rows.fieldByName(kTest).index(), due = rows.fieldByName(QStringLiteral("Due")).index();
+    for (int r = 0; r < rows.recordCount(); ++r)
+        AddLab(rows.valueAt(r, code).toString(), wallClockText(rows.valueAt(r, due).toString()));
+    // The board written once, a row per test.
     board.disableControls();
     try {
         board.emptyTable();
-        const int code = rows.fieldByName(kTest).index(), due = rows.fieldByName(QStringLiteral("Due")).index();
-        for (int r = 0; r < rows.recordCount(); ++r)
-            AddLab(rows.valueAt(r, code).toString(), wallClockText(rows.valueAt(r, due).toString()));
+        for (const Tally &t : tally_) {
+            board.append();
+            board.fieldByName(kTest).setValue(t.test);
+            board.fieldByName(kNext).setValue(t.next);
+            for (int b = 0; b < 5; ++b)
+                if (t.counts[size_t(b)] > 0) board.fieldByName(intervalName(b + 1)).setValue(t.counts[size_t(b)]);
+            board.post();
+        }
         board.first();
     } catch (...) {
         board.enableControls();

@@ -15,15 +15,32 @@ const QString kPending = QStringLiteral("DTTM2 IS NULL AND DTTM1 > :after");
 
 QString intervalName(int bucket) { return QStringLiteral("Interval%1").arg(bucket, 2, 10, QLatin1Char('0')); }
 
+// The number written by the digits of text at [from, from + count); -1 when one is no digit.
+int digitsAt(const QString &text, int from, int count)
+{
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
 // A stored date-time's text ("yyyy-MM-dd HH:mm:ss", fractions after) as the
 // wall-clock reading it is: read from the text, so that the machine's own
 // zone cannot move a time its clock skipped.
 QDateTime wallClockText(const QString &text)
 {
-    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-    QTime t = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (text.size() < 19) return {};
+    const QDate d(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    QTime t(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2));
     if (!d.isValid() || !t.isValid()) return {};
-    if (text.size() > 20 && text.at(19) == QLatin1Char('.')) t = t.addMSecs(text.mid(20, 3).leftJustified(3, QLatin1Char('0')).toInt());
+    if (text.size() > 20 && text.at(19) == QLatin1Char('.')) {
+        const QString fraction = text.mid(20, 3).leftJustified(3, QLatin1Char('0'));
+        const int ms = digitsAt(fraction, 0, 3);
+        if (ms > 0) t = t.addMSecs(ms);
+    }
     return QDateTime(d, t, Qt::UTC);
 }
 

@@ -58,7 +58,7 @@ void bareQuery(benchmark::State &state, data::Db &db, const QString &sql, const 
 int main(int argc, char **argv)
 {
     const int labs = benchgen::labsOption(argc, argv);
-    const int pendingRows = benchgen::intOption(argc, argv, "pending", 5000);
+    const int pendingRows = benchgen::intOption(argc, argv, "--pending=", 5000);
     return benchgen::scratchMain<QCoreApplication>(argc, argv, "bench_warning", [&](benchgen::ScratchDb &scratch) {
         data::Db &db = scratch.db();
         QElapsedTimer timer;

@@ -5,6 +5,8 @@
 #include "platform/data/QueryDataset.h"
 #include "samples/labs/DataModule_Lab1.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kTest = QStringLiteral("Test_code");
@@ -13,15 +15,32 @@ const QString kPending = QStringLiteral("DTTM2 IS NULL AND DTTM1 > :after");
 
 QString intervalName(int bucket) { return QStringLiteral("Interval%1").arg(bucket, 2, 10, QLatin1Char('0')); }
 
+// The number written by the digits of text at [from, from + count); -1 when one is no digit.
+int digitsAt(const QString &text, int from, int count)
+{
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
 // A stored date-time's text ("yyyy-MM-dd HH:mm:ss", fractions after) as the
 // wall-clock reading it is: read from the text, so that the machine's own
 // zone cannot move a time its clock skipped.
 QDateTime wallClockText(const QString &text)
 {
-    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-    QTime t = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (text.size() < 19) return {};
+    const QDate d(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    QTime t(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2));
     if (!d.isValid() || !t.isValid()) return {};
-    if (text.size() > 20 && text.at(19) == QLatin1Char('.')) t = t.addMSecs(text.mid(20, 3).leftJustified(3, QLatin1Char('0')).toInt());
+    if (text.size() > 20 && text.at(19) == QLatin1Char('.')) {
+        const QString fraction = text.mid(20, 3).leftJustified(3, QLatin1Char('0'));
+        const int ms = digitsAt(fraction, 0, 3);
+        if (ms > 0) t = t.addMSecs(ms);
+    }
     return QDateTime(d, t, Qt::UTC);
 }
 
@@ -53,6 +72,17 @@ QDateTime TWarningBoard::instantOf(const QDateTime &wallClock) const
     if (!wallClock.isValid()) return {};
     // The wall-clock reading as if it were UTC; less the zone's offset it is the instant.
     const QDateTime wall(wallClock.date(), wallClock.time(), Qt::UTC);
+    // Clock changes fall on a quarter hour: one look-up of the zone per quarter.
+    const qint64 secs = wall.toSecsSinceEpoch();
+    const qint64 quarter = (secs >= 0 ? secs : secs - 899) / 900;
+    if (const auto hit = offsets_.find(quarter); hit != offsets_.end()) return wall.addSecs(-hit->second);
+    const QDateTime at = instantOfUncached(wall);
+    offsets_.emplace(quarter, int(at.secsTo(wall)));
+    return at;
+}
+
+QDateTime TWarningBoard::instantOfUncached(const QDateTime &wall) const
+{
     const int before = zone.offsetFromUtc(wall.addDays(-1));
     const int after = zone.offsetFromUtc(wall.addDays(1));
     const QDateTime first = wall.addSecs(-before);
@@ -71,6 +101,7 @@ QDateTime TWarningBoard::wallClockOf(const QDateTime &instant) const
 
 void TWarningBoard::ResetIntevals()
 {
+    offsets_.clear();  // the zone may have been set anew
     const QDateTime now = clock().toUTC();
     const QDate today = wallClockOf(now).date();
     limits_.now = now;
@@ -93,19 +124,15 @@ int TWarningBoard::Bucket(const QDateTime &deadline) const
 
 void TWarningBoard::AddLab(const QString &testCode, const QDateTime &deadline)
 {
-    data::MemDataset &board = *kbmMemTable1;
-    // The rows come grouped by test: the current board row is most often the one.
-    const bool here = !board.isEmpty() && board.fieldByName(kTest).asString() == testCode;
-    if (!here && !board.locate(kTest, testCode)) {
-        board.append();
-        board.fieldByName(kTest).setValue(testCode);
-        board.fieldByName(kNext).setValue(deadline);
-    } else {
-        board.edit();
+    // The rows come grouped by test: the last tally is most often the one.
+    auto it = tally_.empty() || tally_.back().test != testCode
+                  ? std::find_if(tally_.begin(), tally_.end(), [&](const Tally &t) { return t.test == testCode; })
+                  : tally_.end() - 1;
+    if (it == tally_.end()) {
+        tally_.push_back({testCode, deadline, {}});
+        it = tally_.end() - 1;
     }
-    data::Field &count = board.fieldByName(intervalName(Bucket(deadline)));
-    count.setValue(count.isNull() ? 1 : count.asInteger() + 1);
-    board.post();
+    ++it->counts[size_t(Bucket(deadline) - 1)];
 }
 
 void TWarningBoard::Refresh()
@@ -119,12 +146,22 @@ void TWarningBoard::Refresh()
     rows.clearParams();
     rows.setParam(QStringLiteral("after"), PendingAfter());
     rows.open();
+    tally_.clear();
+    const int code = rows.fieldByName(kTest).index(), due = rows.fieldByName(QStringLiteral("Due")).index();
+    for (int r = 0; r < rows.recordCount(); ++r)
+        AddLab(rows.valueAt(r, code).toString(), wallClockText(rows.valueAt(r, due).toString()));
+    // The board written once, a row per test.
     board.disableControls();
     try {
         board.emptyTable();
-        const int code = rows.fieldByName(kTest).index(), due = rows.fieldByName(QStringLiteral("Due")).index();
-        for (int r = 0; r < rows.recordCount(); ++r)
-            AddLab(rows.valueAt(r, code).toString(), wallClockText(rows.valueAt(r, due).toString()));
+        for (const Tally &t : tally_) {
+            board.append();
+            board.fieldByName(kTest).setValue(t.test);
+            board.fieldByName(kNext).setValue(t.next);
+            for (int b = 0; b < 5; ++b)
+                if (t.counts[size_t(b)] > 0) board.fieldByName(intervalName(b + 1)).setValue(t.counts[size_t(b)]);
+            board.post();
+        }
         board.first();
     } catch (...) {
         board.enableControls();

@@ -21,7 +21,10 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimeZone>
+#include <array>
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 class TDataModule_Lab1;
 
@@ -49,8 +52,9 @@ public:
     void ResetIntevals();
     // The bucket (1..5) of a deadline in wall-clock time.
     int Bucket(const QDateTime &deadline) const;
-    // Counts one pending row into the board; the first row of a test makes
-    // its board row with that deadline as NextLabDue.
+    // Counts one pending row into the refresh's tally; the first row of a
+    // test makes its row with that deadline as NextLabDue. The refresh writes
+    // the tally into the board once all rows are counted.
     void AddLab(const QString &testCode, const QDateTime &deadline);
     // Limits, an empty board, every pending row once (Query_LabWarn1, by test
     // code, then deadline).
@@ -72,6 +76,15 @@ public:
     data::MemDataset *kbmMemTable1;
 
 private:
+    struct Tally {
+        QString test;
+        QDateTime next;
+        std::array<int, 5> counts;
+    };
     TDataModule_Lab1 &lab_;
     Limits limits_;
+    std::vector<Tally> tally_;
+    // The offset each quarter hour of wall-clock time (seconds since the epoch / 900) reads with.
+    mutable std::unordered_map<qint64, int> offsets_;
+    QDateTime instantOfUncached(const QDateTime &wall) const;
 };

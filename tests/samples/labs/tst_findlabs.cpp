@@ -342,7 +342,7 @@ void TestFindLabs::queryPlan_data()
 {
     QTest::addColumn<bool>("invoiced");
     QTest::addColumn<QString>("index");  // empty: any, but no scan of the whole table
-    // With the invoiced labs, the date is the one narrowing of the labs.
+    // With the invoiced labs, the date is the one narrowing of the labs (SQLite's plan).
     QTest::newRow("invoiced too") << true << "labs_datecollected";
     QTest::newRow("not invoiced") << false << "";
 }
@@ -355,7 +355,9 @@ void TestFindLabs::queryPlan()
     find("kitchen", false, invoiced, "12/01/2026");
     win->hide();
     const QString text = testsupport::queryPlan(w->db(), list().sql(), list().params());
-    if (!index.isEmpty()) QVERIFY2(text.contains(index, Qt::CaseInsensitive), qPrintable(text));
+    // PostgreSQL plans by its statistics: on these few rows it may start from
+    // the site addresses and look the labs up by customer instead.
+    if (!index.isEmpty() && !w->db().isPostgres()) QVERIFY2(text.contains(index, Qt::CaseInsensitive), qPrintable(text));
     QVERIFY2(!text.contains(QRegularExpression("(^|\\n)SCAN l\\b|Seq Scan on labs", QRegularExpression::CaseInsensitiveOption)),
              qPrintable(text));
 }

@@ -25,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QListWidget>

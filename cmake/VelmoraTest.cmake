@@ -32,7 +32,8 @@ set(VELMORA_TEST_FUNCTION_TIMEOUT_MS 900000)
 # The test programs that take longest (each case on a fresh wired program);
 # ctest starts them first, so that none of them is left running alone at the end.
 set(VELMORA_LONG_TESTS tst_custinv tst_labtemplates tst_hdedi tst_microreport tst_labprint tst_payments
-    tst_labtests tst_microbilling tst_dmxappl tst_reports)
+    tst_labtests tst_microbilling tst_dmxappl tst_reports
+    tst_customerlookup tst_lab1 tst_customer tst_labnumbering)
 
 # velmora_test(NAME <name> SOURCES <files...> LIBS <libs...> [DB])
 # Declares a QtTest executable and registers it with ctest. With DB the test is

@@ -1,7 +1,7 @@
 // The word-list tokenizer and the character stripper.
 #include "core/ktuStringUtils.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestKtuStringUtils : public QObject {
     Q_OBJECT

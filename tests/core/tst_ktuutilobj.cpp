@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
-#include <QtTest>
+#include <QTest>
 
 using data::ColType;
 

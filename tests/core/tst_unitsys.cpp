@@ -3,7 +3,7 @@
 #include "core/UnitSys.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/data/Dates.h"
 
 #include <QLocale>
-#include <QtTest>
+#include <QTest>
 
 #include <clocale>
 

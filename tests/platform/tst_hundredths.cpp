@@ -4,7 +4,7 @@
 #include "platform/data/Hundredths.h"
 
 #include <QLocale>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

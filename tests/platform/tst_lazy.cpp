@@ -6,7 +6,7 @@
 
 #include <QStringList>
 #include <stdexcept>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

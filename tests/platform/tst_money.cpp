@@ -2,7 +2,7 @@
 
 #include <QLocale>
 #include <QVariant>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <limits>

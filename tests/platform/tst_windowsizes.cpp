@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 class TestWindowSizes : public QObject {
     Q_OBJECT

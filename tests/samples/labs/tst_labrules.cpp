@@ -4,7 +4,7 @@
 #include "samples/labs/LabEntry.h"
 #include "samples/labs/LabResults.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestLabRules : public QObject {
     Q_OBJECT

@@ -33,7 +33,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       chem1Report(labModule, custModule),
       chemOshdReport(labModule, custModule),
       chemHd3Report(labModule, custModule),
-      chemWorksheet(labModule, custModule)
+      chemWorksheet(labModule, custModule),
+      drinkingWaterForm(labModule, custModule)
 {
     dmxMain = &mainModule;
     dmCust = &custModule;
@@ -168,6 +169,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     QR_ChemOSHD = &chemOshdReport;
     QR_ChemHD3 = &chemHd3Report;
     qrxChemWks = &chemWorksheet;
+    qrDrinkingWPDF = &drinkingWaterForm;
 
     // Every part with datasets runs on the connection the start-up opens.
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &mainWindow,

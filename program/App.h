@@ -49,6 +49,7 @@
 #include "reporting/printing/qrPrintCtrl.h"
 #include "reporting/templates/qrxARWriteoff.h"
 #include "reporting/templates/qrxChemWks.h"
+#include "reporting/templates/qrDrinkingWPDF.h"
 #include "reporting/templates/qrxDailyLog4.h"
 #include "reporting/templates/qrxNotReported.h"
 #include "reporting/templates/qrxStatement.h"
@@ -172,6 +173,7 @@ public:
     TQR_ChemOSHD chemOshdReport;
     TQR_ChemHD3 chemHd3Report;
     TqrxChemWks chemWorksheet;
+    TqrDrinkingWPDF drinkingWaterForm;
 
 private:
     // The wiring of the windows made on first use.

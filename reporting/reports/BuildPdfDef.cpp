@@ -37,13 +37,13 @@ ui::Global<TfrmBuildPdfDef> frmBuildPdfDef;
 namespace {
 
 template <typename W>
-W *named(W *w, const char *name)
+W *pdfDefNamed(W *w, const char *name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
 
-QString programFolder() { return QCoreApplication::applicationDirPath(); }
+QString pdfDefProgramFolder() { return QCoreApplication::applicationDirPath(); }
 
 }  // namespace
 
@@ -53,11 +53,11 @@ TfrmSetPDFDir::TfrmSetPDFDir(TdmXAppl &appl, QWidget *parent) : QDialog(parent),
 {
     setObjectName(QStringLiteral("frmSetPDFDir"));
     setWindowTitle(QStringLiteral("Define PDF Directory"));
-    edPdfDir = named(new QLineEdit, "edPdfDir");
-    SpeedButton1 = named(new QToolButton, "SpeedButton1");
+    edPdfDir = pdfDefNamed(new QLineEdit, "edPdfDir");
+    SpeedButton1 = pdfDefNamed(new QToolButton, "SpeedButton1");
     SpeedButton1->setText(QStringLiteral("..."));
-    btnOK = named(new QPushButton(QStringLiteral("OK")), "btnOK");
-    btnCancel = named(new QPushButton(QStringLiteral("Cancel")), "btnCancel");
+    btnOK = pdfDefNamed(new QPushButton(QStringLiteral("OK")), "btnOK");
+    btnCancel = pdfDefNamed(new QPushButton(QStringLiteral("Cancel")), "btnCancel");
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("PDF Directory")));
     row->addWidget(edPdfDir, 1);
@@ -77,7 +77,7 @@ TfrmSetPDFDir::TfrmSetPDFDir(TdmXAppl &appl, QWidget *parent) : QDialog(parent),
 
 void TfrmSetPDFDir::SpeedButton1Click()
 {
-    const QString start = appl_.ApplVarWithDefault(QStringLiteral("PdfDir"), programFolder());
+    const QString start = appl_.ApplVarWithDefault(QStringLiteral("PdfDir"), pdfDefProgramFolder());
     const QString dir = ui::seam().directory(QStringLiteral("PDF Directory"), start);
     if (!dir.isEmpty()) edPdfDir->setText(dir);
 }
@@ -92,7 +92,7 @@ TfrmBuildPdfDef::TfrmBuildPdfDef(TdmxLookup &lookup, TdmXAppl &appl, QWidget *pa
     OpenFile = [](const QString &file) { return os::shellOpen(file); };
 
     dsPDFs_ = new data::DataSource(lookup.qPDFs_, this);
-    dbgPDFList = named(new data::DbGrid, "dbgPDFList");
+    dbgPDFList = pdfDefNamed(new data::DbGrid, "dbgPDFList");
     dbgPDFList->setDataSource(dsPDFs_);
     dbgPDFList->columns().set({{QStringLiteral("PdfDocName"), QStringLiteral("PDF Report Name"), 0}});
     dbgPDFList->setReadOnly(true);
@@ -102,39 +102,39 @@ TfrmBuildPdfDef::TfrmBuildPdfDef(TdmxLookup &lookup, TdmXAppl &appl, QWidget *pa
     dbgPDFList->verticalHeader()->hide();
     dbgPDFList->setMinimumWidth(220);
 
-    lblReportName = named(new QLabel(QStringLiteral("PDF Report Name")), "lblReportName");
+    lblReportName = pdfDefNamed(new QLabel(QStringLiteral("PDF Report Name")), "lblReportName");
     lblReportName->setContextMenuPolicy(Qt::CustomContextMenu);
-    edReportName = named(new QLineEdit, "edReportName");
-    edState = named(new QLineEdit, "edState");
+    edReportName = pdfDefNamed(new QLineEdit, "edReportName");
+    edState = pdfDefNamed(new QLineEdit, "edState");
     edState->setMaxLength(2);
-    edCharge = named(new QLineEdit, "edCharge");
-    lbChecked = named(new QLabel, "lbChecked");
-    lblPdfForm = named(new QLabel(QStringLiteral("PDF Form")), "lblPdfForm");
+    edCharge = pdfDefNamed(new QLineEdit, "edCharge");
+    lbChecked = pdfDefNamed(new QLabel, "lbChecked");
+    lblPdfForm = pdfDefNamed(new QLabel(QStringLiteral("PDF Form")), "lblPdfForm");
     lblPdfForm->installEventFilter(this);
-    edFileName = named(new QLineEdit, "edFileName");
-    SpeedButton1 = named(new QToolButton, "SpeedButton1");
+    edFileName = pdfDefNamed(new QLineEdit, "edFileName");
+    SpeedButton1 = pdfDefNamed(new QToolButton, "SpeedButton1");
     SpeedButton1->setText(QStringLiteral("..."));
-    lbPdfFields = named(new QListWidget, "lbPdfFields");
-    cbSort = named(new QCheckBox(QStringLiteral("Sort")), "cbSort");
-    PageControl1 = named(new QTabWidget, "PageControl1");
-    lbBuildList = named(new QListWidget, "lbBuildList");
-    lbTruckList = named(new QListWidget, "lbTruckList");
+    lbPdfFields = pdfDefNamed(new QListWidget, "lbPdfFields");
+    cbSort = pdfDefNamed(new QCheckBox(QStringLiteral("Sort")), "cbSort");
+    PageControl1 = pdfDefNamed(new QTabWidget, "PageControl1");
+    lbBuildList = pdfDefNamed(new QListWidget, "lbBuildList");
+    lbTruckList = pdfDefNamed(new QListWidget, "lbTruckList");
     PageControl1->addTab(lbBuildList, QStringLiteral("Body"));
     PageControl1->addTab(lbTruckList, QStringLiteral("Repeating Truck Info"));
-    edBuildPDFText = named(new QLineEdit, "edBuildPDFText");
-    btnSaveLine = named(new QPushButton(QStringLiteral("Save")), "btnSaveLine");
+    edBuildPDFText = pdfDefNamed(new QLineEdit, "edBuildPDFText");
+    btnSaveLine = pdfDefNamed(new QPushButton(QStringLiteral("Save")), "btnSaveLine");
     edBuildPDFText->hide();
     btnSaveLine->hide();
-    btnSave = named(new QPushButton(QStringLiteral("Save")), "btnSave");
-    btnPrintSample = named(new QPushButton(QStringLiteral("Print Sample")), "btnPrintSample");
+    btnSave = pdfDefNamed(new QPushButton(QStringLiteral("Save")), "btnSave");
+    btnPrintSample = pdfDefNamed(new QPushButton(QStringLiteral("Print Sample")), "btnPrintSample");
     for (QPushButton *b : {btnSaveLine, btnSave, btnPrintSample}) b->setAutoDefault(false);
 
-    PopupMenu1 = named(new QMenu(this), "PopupMenu1");
+    PopupMenu1 = pdfDefNamed(new QMenu(this), "PopupMenu1");
     DeleteLine1 = PopupMenu1->addAction(QStringLiteral("Delete Line"));
     DeleteLine1->setObjectName(QStringLiteral("DeleteLine1"));
     Function1 = PopupMenu1->addAction(QStringLiteral("Function"));
     Function1->setObjectName(QStringLiteral("Function1"));
-    PopupConvert = named(new QMenu(this), "PopupConvert");
+    PopupConvert = pdfDefNamed(new QMenu(this), "PopupConvert");
     ConvertToPDF71 = PopupConvert->addAction(QStringLiteral("Convert to PDF7"));
     ConvertToPDF71->setObjectName(QStringLiteral("ConvertToPDF71"));
 
@@ -212,7 +212,7 @@ TfrmBuildPdfDef::~TfrmBuildPdfDef()
     if (frmBuildPdfDef.made() == this) frmBuildPdfDef = nullptr;
 }
 
-QString TfrmBuildPdfDef::folder() const { return ProgramFolder ? ProgramFolder() : programFolder(); }
+QString TfrmBuildPdfDef::folder() const { return ProgramFolder ? ProgramFolder() : pdfDefProgramFolder(); }
 
 void TfrmBuildPdfDef::showEvent(QShowEvent *event)
 {
@@ -317,7 +317,7 @@ void TfrmBuildPdfDef::dbgPDFListTitleClick()
 
 void TfrmBuildPdfDef::SpeedButton1Click()
 {
-    const QString start = appl_.ApplVarWithDefault(QStringLiteral("PdfDir"), programFolder());
+    const QString start = appl_.ApplVarWithDefault(QStringLiteral("PdfDir"), pdfDefProgramFolder());
     const QString file = ui::seam().openFileName(QStringLiteral("PDF form"), start, QStringLiteral("PDF files (*.pdf)"));
     if (file.isEmpty()) return;
     QString error;

@@ -5,6 +5,8 @@
 #include "core/dmXAppl.h"
 #include "core/dmxLookup.h"
 #include "platform/data/DbGrid.h"
+#include "platform/report/Output.h"
+#include "reporting/templates/qrDrinkingWPDF.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/reports/BuildPDF.h"
@@ -499,6 +501,28 @@ private slots:
         const int lines = w.ListBox1->count();
         w.btnPrintPDF->click();
         QVERIFY(w.ListBox1->count() > lines);
+    }
+
+    // The drinking-water form's template: one Letter page with the form's
+    // texts and the lab number; its answer boxes print blank.
+    void drinkingWaterTemplate()
+    {
+        world->showLab(Lab);
+        TqrDrinkingWPDF &form = world->app().drinkingWaterForm;
+        QCOMPARE(qrDrinkingWPDF, &form);
+        QVERIFY(form.Answers.contains("PWSname") && form.Answers.contains("CBMethod9223")
+                && form.Answers.contains("CBCollectedAM"));
+        const QString path = folder.filePath("drinking.pdf");
+        report::PdfBook book(path, form.title);
+        QVERIFY(book.add(form));
+        QVERIFY(book.finish());
+        QCOMPARE(testsupport::pdfPagesAndSize(path), QStringLiteral("1 612 x 792"));
+        const QString text = testsupport::pdfText(path);
+        for (const char *shown : {"State Drinking Water Program", "Microbiology Laboratory Reporting Form", "Leak",
+                                  "Heavy non-coliform growth", "Over 30 hours", "Colilert-18", "State Use Only"})
+            QVERIFY2(text.contains(QLatin1String(shown)), shown);
+        QVERIFY(text.contains(Lab));
+        QVERIFY(!text.contains("Spring Creek Water"));  // answers stay blank
     }
 
     // ---- the PDF definitions -------------------------------------------------------

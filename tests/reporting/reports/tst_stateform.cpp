@@ -738,6 +738,20 @@ private slots:
         w.hide();
     }
 
+    // The main window's PDFSetup shows the definition window modally.
+    void pdfSetupAction()
+    {
+        QString shown;
+        user->onModal([&](QDialog &d) {
+            shown = d.objectName() + u'|' + d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        QAction *setup = world->app().mainWindow.action("PDFSetup1");
+        setup->setEnabled(true);  // as after the start-up reached the database
+        setup->trigger();
+        QCOMPARE(shown, QStringLiteral("frmBuildPdfDef|Build Pdf Definition"));
+    }
+
 private:
     // A double click as the mouse makes it: a press and release first.
     static void doubleClick(QWidget *viewport, const QPoint &at)

@@ -629,6 +629,13 @@ private slots:
         QCOMPARE(w.lbBuildList->count(), 3);
         QCOMPARE(w.lbTruckList->item(1)->text(), QStringLiteral("Trucks~No => City - Text"));
 
+        // A double click on "PDF Form" writes the field list into pdfFields.txt.
+        QFile::remove(folder.filePath("pdfFields.txt"));
+        doubleClick(w.lblPdfForm, w.lblPdfForm->rect().center());
+        QFile list(folder.filePath("pdfFields.txt"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(list.readLine()).trimmed(), n("SampleInitialPositive") + " - Text");
+
         // A check box: its allowed values in the label, and "1/Off/" on a double click.
         const auto box = w.lbPdfFields->findItems(n("CBMethod9223") + " - CheckBox", Qt::MatchExactly);
         QCOMPARE(box.size(), 1);

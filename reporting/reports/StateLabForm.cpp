@@ -287,6 +287,8 @@ TStateLabForm::Outcome TStateLabForm::Fill()
         } else {
             if (!form_->save(output, &error)) throw Failure{error};
             out.saved = output;
+            // Print filters drop form fields: the printed copy carries them drawn.
+            form_->flatten();
             const QByteArray pdf = form_->bytes(&error);
             if (pdf.isEmpty()) throw Failure{error};
             // The printed copy: unique, owner-only, gone once the print server has it.

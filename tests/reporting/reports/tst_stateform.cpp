@@ -441,16 +441,19 @@ private slots:
         };
 
         // No rows: once on the default printer (the PDF queue), one Letter page.
+        // Other test programs print the same report meanwhile: this one's copy carries its process id.
+        const QString mark = QStringLiteral("Printed copy %1").arg(QCoreApplication::applicationPid());
         const int before = testsupport::lastJob(testsupport::PdfQueue);
-        auto out = fill({"TEXT,Printed copy,FILL," + n("Comment")});
+        auto out = fill({"TEXT," + mark + ",FILL," + n("Comment")});
         QVERIFY(out.ok);
         QCOMPARE(out.print.printed, 1);
-        const auto jobs = testsupport::jobsAfter(testsupport::PdfQueue, before, {TStateLabForm::ReportName});
-        QCOMPARE(jobs.size(), 1);
-        const QString pdf = testsupport::waitForPdf(jobs.first().id);
-        QVERIFY(!pdf.isEmpty());
+        QString pdf;
+        for (const testsupport::Job &job : testsupport::jobsAfter(testsupport::PdfQueue, before, {TStateLabForm::ReportName})) {
+            const QString file = testsupport::waitForPdf(job.id);
+            if (!file.isEmpty() && testsupport::pdfText(file).contains(mark)) pdf = file;
+        }
+        QVERIFY2(!pdf.isEmpty(), "no printed copy shows the filled value");
         QCOMPARE(testsupport::pdfPagesAndSize(pdf), QStringLiteral("1 612 x 792"));
-        QVERIFY(testsupport::pdfText(pdf).contains("Printed copy"));
         QVERIFY(!QFileInfo::exists(printedFiles.last()));
 
         // Rows of the report: their printers and copies; a queue that refuses is shown, not counted.
@@ -466,8 +469,8 @@ private slots:
         QCOMPARE(out.print.printed, 1);
         QCOMPARE(out.print.failed, 1);
         const auto tray = testsupport::jobsAfter(testsupport::TrayQueue, trayBefore, {TStateLabForm::ReportName});
-        QCOMPARE(tray.size(), 1);
-        QCOMPARE(tray.first().copies, 2);
+        QVERIFY(!tray.isEmpty());
+        for (const testsupport::Job &job : tray) QCOMPARE(job.copies, 2);
         QVERIFY(messages().join('\n').contains(testsupport::ClosedQueue));
         QVERIFY(rules().Memo1.join('\n').contains("1 refused"));
         world->db().exec("DELETE FROM printctrl WHERE PrintCtrlID IN (9001, 9002)");

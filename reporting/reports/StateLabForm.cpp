@@ -287,9 +287,12 @@ TStateLabForm::Outcome TStateLabForm::Fill()
         } else {
             if (!form_->save(output, &error)) throw Failure{error};
             out.saved = output;
-            // Print filters drop form fields: the printed copy carries them drawn.
-            form_->flatten();
-            const QByteArray pdf = form_->bytes(&error);
+            // Print filters drop form fields: the printed copy, read back from
+            // the saved form, carries them drawn into the page.
+            std::unique_ptr<pdfform::Form> printed = pdfform::Form::open(output, &error);
+            if (!printed) throw Failure{error};
+            printed->flatten();
+            const QByteArray pdf = printed->bytes(&error);
             if (pdf.isEmpty()) throw Failure{error};
             // The printed copy: unique, owner-only, gone once the print server has it.
             QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("velmora-stateform-XXXXXX.pdf")));

@@ -40,7 +40,8 @@ App::App(const TfrmMain::Options &window, data::Db *db)
       routeSheet(routesModule),
       reqTestDueReport(custModule),
       reqTestWithoutDatesReport(custModule),
-      chemStatusReport(combinedReportsModule)
+      chemStatusReport(combinedReportsModule),
+      drinkingWaterForm(labModule, custModule)
 {
     dmxMain = &mainModule;
     dmCust = &custModule;
@@ -201,6 +202,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                    },
                    &frmChemStatus);
     busReport.set([this] { return std::make_unique<TfrmBusReport>(accountsModule); }, {}, &frmBusReport);
+    qrDrinkingWPDF = &drinkingWaterForm;
 
     // Every part with datasets runs on the connection the start-up opens.
     QObject::connect(&mainModule, &TdmxMain::connectionChanged, &mainWindow,

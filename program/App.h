@@ -50,6 +50,7 @@
 #include "reporting/printing/qrPrintCtrl.h"
 #include "reporting/templates/qrxARWriteoff.h"
 #include "reporting/templates/qrxChemWks.h"
+#include "reporting/templates/qrDrinkingWPDF.h"
 #include "reporting/templates/qrxDailyLog4.h"
 #include "reporting/templates/qrxNotReported.h"
 #include "reporting/templates/qrxReqTest.h"
@@ -215,6 +216,7 @@ public:
     ui::Lazy<TfrmReqTestRpt> reqTestRpt;
     // The chemistry status window's "To be Completed" list.
     TqrxChemStatus chemStatusReport;
+    TqrDrinkingWPDF drinkingWaterForm;
 
 private:
     // The wiring of the windows made on first use.

@@ -5,6 +5,7 @@
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <QFileInfo>
@@ -259,6 +260,15 @@ void Form::dropXfa()
 {
     QPDFObjectHandle acro = d->acroForm();
     if (acro.isDictionary()) acro.removeKey("/XFA");
+}
+
+void Form::flatten()
+{
+    // libqpdf flattens no field while viewers are asked to draw them: what
+    // could be drawn here is what prints.
+    d->acro->setNeedAppearances(false);
+    QPDFPageDocumentHelper(d->pdf).flattenAnnotations(an_print);
+    d->fields.clear();
 }
 
 QByteArray Form::bytes(QString *error) const

@@ -67,6 +67,12 @@ public:
     bool hasXfa() const;
     void dropXfa();
 
+    // Draws the fields' appearances into the pages and removes the form, for
+    // print paths that drop form fields (CUPS' PDF filters do): the document
+    // has no fields afterwards; a value that could not be drawn prints as
+    // far as its appearance shows it.
+    void flatten();
+
     // The document as a PDF; empty with error set on failure.
     QByteArray bytes(QString *error) const;
     // Writes the document to path (whole or not at all).

@@ -7,6 +7,7 @@
 #include "reporting/printing/PrintControl.h"
 #include "reporting/printing/PrintCtrlPort.h"
 #include "reporting/templates/QRMicroRpt2.h"
+#include "reporting/templates/qrDrinkingWPDF.h"
 #include "reporting/templates/QR_Chem1.h"
 #include "reporting/templates/QR_ChemHD3.h"
 #include "reporting/templates/QR_ChemOSHD.h"
@@ -152,7 +153,11 @@ void TLabPrint::BitBtnFootClick()
 
 void TLabPrint::Button2Click()
 {
-    ui::seam().message(QStringLiteral("The drinking-water form is not part of this program yet."));
+    data::Dataset &lab = *lab_.Query_Lab;
+    if (!qrDrinkingWPDF || !lab.active() || lab.isEmpty()) return;
+    failures_.clear();
+    const QString customer = field("Customer_code");
+    PrintControl(*qrDrinkingWPDF, redirect_ ? redirectCode_ : customer, QString(), Kind::Report);
 }
 
 void TLabPrint::btnPDFClick()

@@ -74,8 +74,9 @@ public:
     QString BitBtn_ReportClick();
     // Footer: the footer step for "Micro2", "Chem1" and "ChemHD" labs.
     void BitBtnFootClick();
-    // Button2 (the drinking-water form) and PDF (the state laboratory form):
-    // not part of this program yet; PDF saves the lab's edits first.
+    // Button2: the drinking-water form (qrDrinkingWPDF) through print control
+    // for the lab's customer (the comment's when it redirects). PDF: saves
+    // the lab's edits, then the state laboratory form (ShowStateForm).
     void Button2Click();
     void btnPDFClick();
 

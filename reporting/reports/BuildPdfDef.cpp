@@ -39,7 +39,7 @@ namespace {
 
 using windowparts::named;
 
-QString programFolder() { return QCoreApplication::applicationDirPath(); }
+QString pdfDefProgramFolder() { return QCoreApplication::applicationDirPath(); }
 
 }  // namespace
 
@@ -73,7 +73,7 @@ TfrmSetPDFDir::TfrmSetPDFDir(TdmXAppl &appl, QWidget *parent) : QDialog(parent),
 
 void TfrmSetPDFDir::SpeedButton1Click()
 {
-    const QString start = appl_.ApplVarWithDefault(QStringLiteral("PdfDir"), programFolder());
+    const QString start = appl_.ApplVarWithDefault(QStringLiteral("PdfDir"), pdfDefProgramFolder());
     const QString dir = ui::seam().directory(QStringLiteral("PDF Directory"), start);
     if (!dir.isEmpty()) edPdfDir->setText(dir);
 }
@@ -208,7 +208,7 @@ TfrmBuildPdfDef::~TfrmBuildPdfDef()
     if (frmBuildPdfDef.made() == this) frmBuildPdfDef = nullptr;
 }
 
-QString TfrmBuildPdfDef::folder() const { return ProgramFolder ? ProgramFolder() : programFolder(); }
+QString TfrmBuildPdfDef::folder() const { return ProgramFolder ? ProgramFolder() : pdfDefProgramFolder(); }
 
 void TfrmBuildPdfDef::showEvent(QShowEvent *event)
 {
@@ -313,7 +313,7 @@ void TfrmBuildPdfDef::dbgPDFListTitleClick()
 
 void TfrmBuildPdfDef::SpeedButton1Click()
 {
-    const QString start = appl_.ApplVarWithDefault(QStringLiteral("PdfDir"), programFolder());
+    const QString start = appl_.ApplVarWithDefault(QStringLiteral("PdfDir"), pdfDefProgramFolder());
     const QString file = ui::seam().openFileName(QStringLiteral("PDF form"), start, QStringLiteral("PDF files (*.pdf)"));
     if (file.isEmpty()) return;
     QString error;

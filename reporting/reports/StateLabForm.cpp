@@ -59,16 +59,16 @@ const QList<std::pair<QString, QString>> TStateLabForm::MethodBoxes = {
 
 namespace {
 
-bool is(const QString &word, const char *what) { return word.compare(QLatin1String(what), Qt::CaseInsensitive) == 0; }
+bool isWord(const QString &word, const char *what) { return word.compare(QLatin1String(what), Qt::CaseInsensitive) == 0; }
 
 // The words a command reads (word 3 included).
 int wordsNeeded(const QString &command)
 {
-    if (is(command, "CBFOUR")) return 11;
+    if (isWord(command, "CBFOUR")) return 11;
     for (const char *c : {"NOYES", "NOYESCL2", "AMPM", "FILLDS", "FILLDTDS"})
-        if (is(command, c)) return 5;
+        if (isWord(command, c)) return 5;
     for (const char *c : {"FILL", "FILLDT", "CBSINGLE"})
-        if (is(command, c)) return 4;
+        if (isWord(command, c)) return 4;
     return 3;
 }
 
@@ -92,7 +92,7 @@ void TStateLabForm::post(const QString &field, const QString &value)
     if (v == QLatin1String("0")) return;
     if (v.isEmpty()) v = QStringLiteral("__");
     ListBox1 << field + u'=' + v;
-    if (is(field, "PLUS")) return;
+    if (isWord(field, "PLUS")) return;
     switch (form_->setValue(field, v)) {
     case pdfform::SetResult::Shown: break;
     case pdfform::SetResult::Missing:
@@ -109,18 +109,18 @@ QString TStateLabForm::valueOf(const QStringList &words)
 {
     const QString table = words.at(0).trimmed();
     const QString column = words.at(1);
-    if (is(table, "TEXT")) return column;
-    const bool owner = is(table, "OWNER"), system = is(table, "SYSTEM");
+    if (isWord(table, "TEXT")) return column;
+    const bool owner = isWord(table, "OWNER"), system = isWord(table, "SYSTEM");
     if ((owner || system) && column.contains(QLatin1String("password"), Qt::CaseInsensitive))
         throw Failure{QStringLiteral("The mapping line \"%1\" reads the e-mail password; the form never receives it.")
                           .arg(words.join(u','))};
     if (system) return appl_.ApplVar(column.trimmed());
     data::Dataset *ds = nullptr;
-    if (is(table, "CUSTOMER")) ds = cust_.Query_Customer;
-    else if (is(table, "CUSTSRC")) ds = cust_.Query_Source;
-    else if (is(table, "ADDRESS")) ds = cust_.Query_Address;
-    else if (is(table, "LABS")) ds = lab_.Query_Lab;
-    else if (is(table, "LABSH2O")) ds = lab_.Query_LabsH2o;
+    if (isWord(table, "CUSTOMER")) ds = cust_.Query_Customer;
+    else if (isWord(table, "CUSTSRC")) ds = cust_.Query_Source;
+    else if (isWord(table, "ADDRESS")) ds = cust_.Query_Address;
+    else if (isWord(table, "LABS")) ds = lab_.Query_Lab;
+    else if (isWord(table, "LABSH2O")) ds = lab_.Query_LabsH2o;
     else if (owner) ds = appl_.tblOwner_;
     if (!ds) return {};
     data::Field *f = ds->findField(column.trimmed());
@@ -165,9 +165,9 @@ void TStateLabForm::applyLine(const QStringList &w)
                           .arg(w.join(u',')).arg(w.size()).arg(command).arg(needed)};
     const QString value = valueOf(w);
     const QString target = w.size() > 3 ? w.at(3) : QString();
-    const bool plus = is(target, "PLUS");
+    const bool plus = isWord(target, "PLUS");
 
-    if (is(command, "FILL")) {
+    if (isWord(command, "FILL")) {
         if (plus) {
             Pending += QStringLiteral("  ") + value;
         } else {
@@ -175,22 +175,22 @@ void TStateLabForm::applyLine(const QStringList &w)
             post(target, (Pending + QStringLiteral("  ") + value).trimmed());
             Pending.clear();
         }
-    } else if (is(command, "FILLDT")) {
+    } else if (isWord(command, "FILLDT")) {
         if (plus) {
             Pending = value;
         } else {
             post(target, Pending.isEmpty() ? value.trimmed() : (Pending + QString(8, u' ') + value).trimmed());
             Pending.clear();
         }
-    } else if (is(command, "CBSINGLE")) {
+    } else if (isWord(command, "CBSINGLE")) {
         bool on = value != QLatin1String("ABSENT") && value != QLatin1String("False");
-        if (is(w.last().trimmed(), "NOT")) on = !on;
+        if (isWord(w.last().trimmed(), "NOT")) on = !on;
         if (on) tick(target);
-    } else if (is(command, "NOYES")) {
+    } else if (isWord(command, "NOYES")) {
         tick(value == QLatin1String("True") ? w.at(4) : target);
-    } else if (is(command, "NOYESCL2")) {
+    } else if (isWord(command, "NOYESCL2")) {
         tick(value.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0 ? target : w.at(4));
-    } else if (is(command, "AMPM")) {
+    } else if (isWord(command, "AMPM")) {
         QString t = value.trimmed();
         if (t.isEmpty()) return;
         if (!t.contains(u':')) t.insert(std::max<qsizetype>(0, t.size() - 2), u':');
@@ -201,16 +201,16 @@ void TStateLabForm::applyLine(const QStringList &w)
         }
         if (!time.isValid()) throw Failure{QStringLiteral("\"%1\" is not a valid time.").arg(value)};
         tick(time.hour() < 12 ? target : w.at(4));
-    } else if (is(command, "FILLDS")) {
+    } else if (isWord(command, "FILLDS")) {
         if (SourceOrDist.startsWith(u'D')) post(target, value);
         else if (SourceOrDist.startsWith(u'S')) post(w.at(4), value);
-    } else if (is(command, "FILLDTDS")) {
+    } else if (isWord(command, "FILLDTDS")) {
         const QString date = collectedDate(value.trimmed());
         const data::Field *type = lab_.Query_Lab->findField(QStringLiteral("Sample_Type"));
         const QString kind = type && lab_.Query_Lab->active() && !lab_.Query_Lab->isEmpty() ? type->asString() : QString();
         if (kind == QLatin1String("D")) post(target, date);
         else if (kind == QLatin1String("S")) post(w.at(4), date);
-    } else if (is(command, "CBFOUR")) {
+    } else if (isWord(command, "CBFOUR")) {
         sourceFour(w, value);
     }
 }
@@ -287,7 +287,12 @@ TStateLabForm::Outcome TStateLabForm::Fill()
         } else {
             if (!form_->save(output, &error)) throw Failure{error};
             out.saved = output;
-            const QByteArray pdf = form_->bytes(&error);
+            // Print filters drop form fields: the printed copy, read back from
+            // the saved form, carries them drawn into the page.
+            std::unique_ptr<pdfform::Form> printed = pdfform::Form::open(output, &error);
+            if (!printed) throw Failure{error};
+            printed->flatten();
+            const QByteArray pdf = printed->bytes(&error);
             if (pdf.isEmpty()) throw Failure{error};
             // The printed copy: unique, owner-only, gone once the print server has it.
             QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("velmora-stateform-XXXXXX.pdf")));

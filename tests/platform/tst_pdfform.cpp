@@ -185,6 +185,22 @@ private slots:
         QVERIFY(back.needAppearances);
     }
 
+    // Flattened for print: the values are part of the page, the form is gone.
+    void flatten()
+    {
+        auto form = open(blank);
+        QVERIFY(form);
+        form->setValue(n("PWSname"), "Lake View Water");
+        form->setValue(n("CBMethod9223"), "1");
+        form->setValue(n("City"), QStringLiteral(u"\u0141\u00f3d\u017a"));
+        form->setNeedAppearances(true);
+        form->flatten();
+        QVERIFY(form->fields().isEmpty());
+        const testsupport::FilledForm back = saved(*form, "flat.pdf");
+        QVERIFY(back.fields.isEmpty());
+        QVERIFY(testsupport::pdfText(dir.filePath("flat.pdf")).contains("Lake View Water"));
+    }
+
     void helveticaWidths()
     {
         QCOMPARE(pdfform::Form::helveticaWidth("i", 10), 2.22);

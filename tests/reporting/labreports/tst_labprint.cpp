@@ -295,7 +295,7 @@ private slots:
     }
 
     // The lab window's other print entries: the worksheet through print
-    // control, the state form's window; the drinking-water form says it is not here yet.
+    // control, the state form's window, the drinking-water form through print control.
     void otherEntries()
     {
         customer({}, "1");
@@ -319,8 +319,17 @@ private slots:
         });
         window.btnPDF->click();
         QCOMPARE(shown, QStringLiteral("frmBuildPDF"));
+        // Button2: the drinking-water form through print control.
+        name.clear();
+        user->onModal([&](QDialog &d) {
+            auto &w = dynamic_cast<TfrmPrintCtrl &>(d);
+            name = w.rules().gsReportName;
+            w.bbnCancel->click();
+            return w.result();
+        });
         window.Button2->click();
-        QCOMPARE(messages(), (QStringList{"The drinking-water form is not part of this program yet."}));
+        QCOMPARE(name, QStringLiteral("Drinking Water Form"));
+        QCOMPARE(messages(), QStringList());
     }
 
     // "Micro2": the state method code of the lab's method (before its "("), the bands by test.

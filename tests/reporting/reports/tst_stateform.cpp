@@ -5,6 +5,8 @@
 #include "core/dmXAppl.h"
 #include "core/dmxLookup.h"
 #include "platform/data/DbGrid.h"
+#include "platform/report/Output.h"
+#include "reporting/templates/qrDrinkingWPDF.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/reports/BuildPDF.h"
@@ -439,16 +441,19 @@ private slots:
         };
 
         // No rows: once on the default printer (the PDF queue), one Letter page.
+        // Other test programs print the same report meanwhile: this one's copy carries its process id.
+        const QString mark = QStringLiteral("Printed copy %1").arg(QCoreApplication::applicationPid());
         const int before = testsupport::lastJob(testsupport::PdfQueue);
-        auto out = fill({"TEXT,Printed copy,FILL," + n("Comment")});
+        auto out = fill({"TEXT," + mark + ",FILL," + n("Comment")});
         QVERIFY(out.ok);
         QCOMPARE(out.print.printed, 1);
-        const auto jobs = testsupport::jobsAfter(testsupport::PdfQueue, before, {TStateLabForm::ReportName});
-        QCOMPARE(jobs.size(), 1);
-        const QString pdf = testsupport::waitForPdf(jobs.first().id);
-        QVERIFY(!pdf.isEmpty());
+        QString pdf;
+        for (const testsupport::Job &job : testsupport::jobsAfter(testsupport::PdfQueue, before, {TStateLabForm::ReportName})) {
+            const QString file = testsupport::waitForPdf(job.id);
+            if (!file.isEmpty() && testsupport::pdfText(file).contains(mark)) pdf = file;
+        }
+        QVERIFY2(!pdf.isEmpty(), "no printed copy shows the filled value");
         QCOMPARE(testsupport::pdfPagesAndSize(pdf), QStringLiteral("1 612 x 792"));
-        QVERIFY(testsupport::pdfText(pdf).contains("Printed copy"));
         QVERIFY(!QFileInfo::exists(printedFiles.last()));
 
         // Rows of the report: their printers and copies; a queue that refuses is shown, not counted.
@@ -464,8 +469,8 @@ private slots:
         QCOMPARE(out.print.printed, 1);
         QCOMPARE(out.print.failed, 1);
         const auto tray = testsupport::jobsAfter(testsupport::TrayQueue, trayBefore, {TStateLabForm::ReportName});
-        QCOMPARE(tray.size(), 1);
-        QCOMPARE(tray.first().copies, 2);
+        QVERIFY(!tray.isEmpty());
+        for (const testsupport::Job &job : tray) QCOMPARE(job.copies, 2);
         QVERIFY(messages().join('\n').contains(testsupport::ClosedQueue));
         QVERIFY(rules().Memo1.join('\n').contains("1 refused"));
         world->db().exec("DELETE FROM printctrl WHERE PrintCtrlID IN (9001, 9002)");
@@ -499,6 +504,28 @@ private slots:
         const int lines = w.ListBox1->count();
         w.btnPrintPDF->click();
         QVERIFY(w.ListBox1->count() > lines);
+    }
+
+    // The drinking-water form's template: one Letter page with the form's
+    // texts and the lab number; its answer boxes print blank.
+    void drinkingWaterTemplate()
+    {
+        world->showLab(Lab);
+        TqrDrinkingWPDF &form = world->app().drinkingWaterForm;
+        QCOMPARE(qrDrinkingWPDF, &form);
+        QVERIFY(form.Answers.contains("PWSname") && form.Answers.contains("CBMethod9223")
+                && form.Answers.contains("CBCollectedAM"));
+        const QString path = folder.filePath("drinking.pdf");
+        report::PdfBook book(path, form.title);
+        QVERIFY(book.add(form));
+        QVERIFY(book.finish());
+        QCOMPARE(testsupport::pdfPagesAndSize(path), QStringLiteral("1 612 x 792"));
+        const QString text = testsupport::pdfText(path);
+        for (const char *shown : {"State Drinking Water Program", "Microbiology Laboratory Reporting Form", "Leak",
+                                  "Heavy non-coliform growth", "Over 30 hours", "Colilert-18", "State Use Only"})
+            QVERIFY2(text.contains(QLatin1String(shown)), shown);
+        QVERIFY(text.contains(Lab));
+        QVERIFY(!text.contains("Spring Creek Water"));  // answers stay blank
     }
 
     // ---- the PDF definitions -------------------------------------------------------
@@ -604,6 +631,13 @@ private slots:
         QCOMPARE(w.lbPdfFields->item(0)->text(), n("SampleInitialPositive") + " - Text");
         QCOMPARE(w.lbBuildList->count(), 3);
         QCOMPARE(w.lbTruckList->item(1)->text(), QStringLiteral("Trucks~No => City - Text"));
+
+        // A double click on "PDF Form" writes the field list into pdfFields.txt.
+        QFile::remove(folder.filePath("pdfFields.txt"));
+        doubleClick(w.lblPdfForm, w.lblPdfForm->rect().center());
+        QFile list(folder.filePath("pdfFields.txt"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(list.readLine()).trimmed(), n("SampleInitialPositive") + " - Text");
 
         // A check box: its allowed values in the label, and "1/Off/" on a double click.
         const auto box = w.lbPdfFields->findItems(n("CBMethod9223") + " - CheckBox", Qt::MatchExactly);
@@ -712,6 +746,20 @@ private slots:
         w.PopupMenu1->actions().at(3)->trigger();
         QCOMPARE(w.lbBuildList->item(1)->text(), QStringLiteral("<UPPER> Labs~Balance => Y - Text"));
         w.hide();
+    }
+
+    // The main window's PDFSetup shows the definition window modally.
+    void pdfSetupAction()
+    {
+        QString shown;
+        user->onModal([&](QDialog &d) {
+            shown = d.objectName() + u'|' + d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        QAction *setup = world->app().mainWindow.action("PDFSetup1");
+        setup->setEnabled(true);  // as after the start-up reached the database
+        setup->trigger();
+        QCOMPARE(shown, QStringLiteral("frmBuildPdfDef|Build Pdf Definition"));
     }
 
 private:

@@ -105,6 +105,7 @@ void bareUpdate(benchmark::State &state, data::Db &db, int expected)
         run(q, QStringLiteral("DROP TABLE IF EXISTS ") + work);
         run(q, QStringLiteral("CREATE TEMPORARY TABLE reqtest_work AS SELECT customer_code, sourceid, test_code, "
                               "date_collected, Date_received FROM rtempReqTest WHERE 1 = 0"));
+        run(q, QStringLiteral("CREATE INDEX reqtest_work_row ON reqtest_work (customer_code, test_code)"));
         QSqlQuery insert(db.qdb());
         insert.prepare(newest);
         for (const QString &t : tests) {

@@ -84,6 +84,7 @@ int TReqTestRules::ChemUpdate(data::Db &db, const QStringList &tests, ui::Progre
     db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + kWork);
     db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 AS SELECT customer_code, sourceid, test_code, "
                            "date_collected, Date_received FROM rtempReqTest WHERE 1 = 0").arg(kWork));
+    db.exec(QStringLiteral("CREATE INDEX %1_row ON %1 (customer_code, test_code)").arg(kWork));
     // Per customer and source (as the lab stores it) the lab with the
     // greatest number that has the test, of customers with an ID and rows.
     const QString newest =

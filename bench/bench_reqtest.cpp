@@ -7,7 +7,7 @@
 //                  in one transaction.
 // Every customer has the water-system tests under "WS" and every source with
 // a short id the well tests; before each iteration (not timed) Sampled is
-// emptied, so both sides move the same rows.
+// emptied, so both sides move the same rows; five iterations each.
 // Size option: --labs=N (default 100000) generated labs, a tenth as many
 // customers. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
 // a postgresql:// address, in a fresh schema of that database. Prints the
@@ -45,6 +45,11 @@ void addRequiredTests(data::Db &db)
         db.exec(QStringLiteral("INSERT INTO reqtest (Customer_Code, Source, Test) SELECT Customer_code, SouceID, :t "
                                "FROM CustSrc WHERE SouceID IS NOT NULL AND SouceID <> ''"),
                 {{QStringLiteral("t"), t}}).finish();
+    // Half the chemistry labs are of the water system, the others of the customer's first source by its state code.
+    db.exec(QStringLiteral("UPDATE Labs SET SourceID = (SELECT MIN(s.WSFSTATECODE) FROM CustSrc s WHERE s.Customer_code = "
+                           "Labs.Customer_code AND s.SouceID IS NOT NULL AND s.SouceID <> '') WHERE TestType = 'C'")).finish();
+    db.exec(QStringLiteral("UPDATE Labs SET SourceID = NULL WHERE TestType = 'C' AND substr(LabNo, length(LabNo), 1) IN "
+                           "('0', '2', '4', '6', '8')")).finish();
     tx.commit();
 }
 
@@ -77,9 +82,9 @@ void bareUpdate(benchmark::State &state, data::Db &db, int expected)
     const QString newest = QStringLiteral(
         "INSERT INTO reqtest_work (customer_code, sourceid, test_code, date_collected, Date_received) "
         "SELECT l.Customer_code, n.src, ?, l.Date_collected, l.Date_received FROM Labs l JOIN ("
-        " SELECT l2.Customer_code AS cc, COALESCE(NULLIF(l2.SourceID, ''), 'WS') AS src, MAX(l2.LabNo) AS labno FROM Labs l2"
-        " JOIN Customer c ON c.Customer_code = l2.Customer_code WHERE c.ID IS NOT NULL"
-        " AND EXISTS (SELECT 1 FROM LabsChem lc WHERE lc.LabNo = l2.LabNo AND lc.Test_code = ?)"
+        " SELECT l2.Customer_code AS cc, COALESCE(NULLIF(l2.SourceID, ''), 'WS') AS src, MAX(l2.LabNo) AS labno FROM LabsChem lc"
+        " JOIN Labs l2 ON l2.LabNo = lc.LabNo JOIN Customer c ON c.Customer_code = l2.Customer_code"
+        " WHERE lc.Test_code = ? AND c.ID IS NOT NULL"
         " AND EXISTS (SELECT 1 FROM reqtest r WHERE r.Customer_Code = l2.Customer_code)"
         " GROUP BY l2.Customer_code, COALESCE(NULLIF(l2.SourceID, ''), 'WS')) n ON l.LabNo = n.labno");
     const QString match = QStringLiteral(
@@ -143,6 +148,6 @@ int main(int argc, char **argv)
                     benchgen::seconds(timer));
         benchgen::runBesideBare(
             "chem update/bare", "chem_update", [&](benchmark::State &s) { ruleUpdate(s, db, moved); }, "bare_update",
-            [&](benchmark::State &s) { bareUpdate(s, db, moved); });
+            [&](benchmark::State &s) { bareUpdate(s, db, moved); }, 5);
     });
 }

@@ -70,7 +70,9 @@ TfrmReqTestRpt::TfrmReqTestRpt(TdmCust &cust, TdmXAppl &appl, TqrxReqTest2 &dueL
     due->addRow(QStringLiteral("Starting:"), edtStartingDate);
     due->addRow(QStringLiteral("Until:"), edtEndingDate);
     v->addLayout(due);
-    v->addWidget(DateTimePicker1);
+    // The further picker does nothing: kept, not shown.
+    DateTimePicker1->setParent(this);
+    DateTimePicker1->hide();
     ProgressBar1 = new QProgressBar;
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);

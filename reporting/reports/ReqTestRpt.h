@@ -43,7 +43,7 @@ public:
     QDateEdit *edtActiveDate;
     QDateEdit *edtStartingDate;
     QDateEdit *edtEndingDate;
-    QDateEdit *DateTimePicker1;  // has no effect
+    QDateEdit *DateTimePicker1;  // has no effect; hidden
     QProgressBar *ProgressBar1;
     QPushButton *btnUpdate;
     QPushButton *Button1;

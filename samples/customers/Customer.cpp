@@ -521,6 +521,13 @@ void TfrmCustomer::wire()
     for (data::DbGrid *g : {dbgReqTest1, dbgReqTest2})
         connect(g, &QWidget::customContextMenuRequested, this,
                 [this, g](const QPoint &at) { PopupReqTest->popup(g->viewport()->mapToGlobal(at)); });
+    // Each page shows the required tests of its source.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (!cust_ && !dmCust) return;
+        guarded([this] {
+            FilterReqTest(PageControl1->currentWidget() == Customer_Setup ? TReqTestRules::WaterSystem : CurrentSourceId());
+        });
+    });
     // The cycle of a required test is chosen from the setting Cycle.
     for (data::DbGrid *g : {dbgReqTest1, dbgReqTest2})
         g->setItemDelegate(new CycleDelegate(g, [this] {

@@ -84,15 +84,15 @@ int TReqTestRules::ChemUpdate(data::Db &db, const QStringList &tests, ui::Progre
     db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + kWork);
     db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 AS SELECT customer_code, sourceid, test_code, "
                            "date_collected, Date_received FROM rtempReqTest WHERE 1 = 0").arg(kWork));
+    db.exec(QStringLiteral("CREATE INDEX %1_row ON %1 (customer_code, test_code)").arg(kWork));
     // Per customer and source (as the lab stores it) the lab with the
     // greatest number that has the test, of customers with an ID and rows.
     const QString newest =
         QStringLiteral("INSERT INTO %1 (customer_code, sourceid, test_code, date_collected, Date_received) "
                        "SELECT l.Customer_code, n.src, :t, l.Date_collected, l.Date_received FROM Labs l JOIN ("
-                       " SELECT l2.Customer_code AS cc, %2 AS src, MAX(l2.LabNo) AS labno FROM Labs l2"
-                       " JOIN Customer c ON c.Customer_code = l2.Customer_code"
-                       " WHERE c.ID IS NOT NULL"
-                       " AND EXISTS (SELECT 1 FROM LabsChem lc WHERE lc.LabNo = l2.LabNo AND lc.Test_code = :t)"
+                       " SELECT l2.Customer_code AS cc, %2 AS src, MAX(l2.LabNo) AS labno FROM LabsChem lc"
+                       " JOIN Labs l2 ON l2.LabNo = lc.LabNo JOIN Customer c ON c.Customer_code = l2.Customer_code"
+                       " WHERE lc.Test_code = :t AND c.ID IS NOT NULL"
                        " AND EXISTS (SELECT 1 FROM reqtest r WHERE r.Customer_Code = l2.Customer_code)"
                        " GROUP BY l2.Customer_code, %2) n ON l.LabNo = n.labno")
             .arg(kWork, sourceExpr(QStringLiteral("l2.SourceID")));

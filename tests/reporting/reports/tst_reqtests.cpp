@@ -281,10 +281,15 @@ void TestReqTests::fillTests()
     QCOMPARE(rowsOf(QStringLiteral("C1")), after);
     QVERIFY(testsupport::messages(*user).isEmpty());
     if (code.isEmpty()) return;
+    win.PageControl1->setCurrentWidget(win.Customer_Setup);
+    win.PageControl1->setCurrentWidget(win.Source_ID);
     // The grids show the rows of their source.
     const qsizetype wsRows = std::count_if(after.cbegin(), after.cend(), [](const QString &r) { return r.startsWith("WS:"); });
     QCOMPARE(win.dbgReqTest1->model()->rowCount(), int(wsRows));
-    if (onSources && !after.isEmpty()) QCOMPARE(win.dbgReqTest2->model()->rowCount(), int(after.size()));
+    const qsizetype sourceRows = sources.isEmpty() ? 0 : std::count_if(after.cbegin(), after.cend(), [&](const QString &r) {
+        return r.startsWith(sources[0] + u':');
+    });
+    QCOMPARE(win.dbgReqTest2->model()->rowCount(), int(sourceRows));
 }
 
 void TestReqTests::choosingASourceWithoutTestsFillsIt()

@@ -197,3 +197,7 @@ INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, App
   VALUES ('CheckListBox_Labs', 'CheckListBox_Labs', 'Chem Status', 2, 'Memo', NULL, FALSE);
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
   VALUES ('CheckListBox_Customer', 'CheckListBox_Customer', 'Chem Status', 3, 'Memo', NULL, FALSE);
+
+-- The PDF definition window's function tags, one a line.
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
+  VALUES ('FunctionList', 'FunctionList', 'PDF', 1, 'Memo', NULL, FALSE);

@@ -18,6 +18,7 @@ INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, App
   ON CONFLICT DO NOTHING;
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
   VALUES ('Cycle', 'Cycle', 'Tests', 3, 'Memo', NULL, FALSE)
+  ON CONFLICT DO NOTHING;
 -- Version 4: the chemistry status window's column lists, empty, unless a database has them already.
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
   VALUES ('CheckListBox_Chem', 'CheckListBox_Chem', 'Chem Status', 1, 'Memo', NULL, FALSE)
@@ -27,4 +28,8 @@ INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, App
   ON CONFLICT DO NOTHING;
 INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
   VALUES ('CheckListBox_Customer', 'CheckListBox_Customer', 'Chem Status', 3, 'Memo', NULL, FALSE)
+  ON CONFLICT DO NOTHING;
+-- Version 4: the PDF definition window's function tags, empty, unless a database has them already.
+INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, ApplControlGroupSeq, ApplControlType, ApplControlMemo, ApplZDeleteFlag)
+  VALUES ('FunctionList', 'FunctionList', 'PDF', 1, 'Memo', NULL, FALSE)
   ON CONFLICT DO NOTHING;

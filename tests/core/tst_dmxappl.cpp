@@ -368,15 +368,15 @@ private slots:
     void updateApplVar()
     {
         addSetting(QStringLiteral("PdfDir"), QStringLiteral("String"), QString("/old"));
-        addSetting(QStringLiteral("Routes"), QStringLiteral("MEMO"), QVariant(), QString("R1"));
+        addSetting(QStringLiteral("Tallies"), QStringLiteral("MEMO"), QVariant(), QString("R1"));
         appl->tblAppl_->open();
         appl->UpdateApplVar(QStringLiteral("pdfdir"), QStringLiteral("/new"));
-        appl->UpdateApplVar(QStringLiteral("Routes"), QStringLiteral("text"));
+        appl->UpdateApplVar(QStringLiteral("Tallies"), QStringLiteral("text"));
         appl->UpdateApplVar(QStringLiteral("NoSuchSetting"), QStringLiteral("x"));
         QCOMPARE(settingRow(QStringLiteral("PdfDir")).value("applcontrolasstring").toString(), QString("/new"));
         QCOMPARE(settingRow(QStringLiteral("PdfDir")).value("applzrowupdatecnt").toInt(), 7);  // not stamped
-        QCOMPARE(settingRow(QStringLiteral("Routes")).value("applcontrolasstring").toString(), QString("text"));
-        QCOMPARE(settingRow(QStringLiteral("Routes")).value("applcontrolmemo").toString(), QString("R1"));
+        QCOMPARE(settingRow(QStringLiteral("Tallies")).value("applcontrolasstring").toString(), QString("text"));
+        QCOMPARE(settingRow(QStringLiteral("Tallies")).value("applcontrolmemo").toString(), QString("R1"));
         QVERIFY(settingRow(QStringLiteral("NoSuchSetting")).isEmpty());
         QCOMPARE(appl->ApplVar(QStringLiteral("PdfDir")), QString("/new"));
         QCOMPARE(appl->tblAppl_->fieldByName("ApplControlAsString").asString(), QString("/new"));

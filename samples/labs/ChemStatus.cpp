@@ -180,6 +180,13 @@ TfrmChemStatus::TfrmChemStatus(TdmCombinedReports &reports, TdmXAppl &appl, QWid
 TfrmChemStatus::~TfrmChemStatus()
 {
     if (frmChemStatus.made() == this) frmChemStatus = nullptr;
+    // The children outlive this part of the window: their focus loss and
+    // hiding while the dialog is torn down must not rebuild the rows.
+    for (QDateEdit *edit : {DateTimePicker1, DateTimePicker2}) {
+        edit->calendarWidget()->window()->removeEventFilter(this);
+        disconnect(edit, nullptr, this, nullptr);
+    }
+    disconnect(PageControl1, nullptr, this, nullptr);
 }
 
 bool TfrmChemStatus::eventFilter(QObject *watched, QEvent *event)

@@ -2,9 +2,11 @@
 // Small builders the windows share: every control carries its component name
 // (tests and settings reach it by that name).
 #include <QFontMetrics>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QString>
 
 namespace windowparts {
@@ -31,6 +33,16 @@ inline QLabel *caption(const QString &text, QWidget *buddy)
     auto *l = new QLabel(text);
     l->setBuddy(buddy);
     return l;
+}
+
+// A push button that Return in the window does not press; icon: a theme
+// icon's name, or nullptr.
+inline QPushButton *button(const char *name, const QString &text, const char *icon)
+{
+    auto *b = named(new QPushButton(text), name);
+    b->setAutoDefault(false);
+    if (icon) b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    return b;
 }
 
 inline QAction *menuItem(QMenu *menu, const char *name, const QString &text)

@@ -31,14 +31,6 @@ namespace {
 
 using windowparts::named;
 
-QPushButton *button(const char *name, const QString &text, const char *icon)
-{
-    auto *b = named(new QPushButton(text), name);
-    b->setAutoDefault(false);
-    if (icon) b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
-    return b;
-}
-
 QLabel *boldLabel(const char *name)
 {
     auto *l = named(new QLabel, name);
@@ -112,9 +104,9 @@ TForm_PaySplit::TForm_PaySplit(TPaymentRules &rules, QWidget *parent) : QDialog(
     totals->addWidget(Label_sREMAINDER, 2, 1);
     totals->setColumnStretch(2, 1);
 
-    BitBtn1 = button("BitBtn1", QStringLiteral("&Finished"), "dialog-ok");
+    BitBtn1 = windowparts::button("BitBtn1", QStringLiteral("&Finished"), "dialog-ok");
     BitBtn1->setDefault(true);
-    BitBtn2 = button("BitBtn2", QStringLiteral("&Cancel"), "dialog-cancel");
+    BitBtn2 = windowparts::button("BitBtn2", QStringLiteral("&Cancel"), "dialog-cancel");
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
@@ -206,10 +198,10 @@ TForm_Payments::TForm_Payments(TPaymentRules &rules, TDMAcctAr &accounts, TForm_
     bold.setBold(true);
     Label_TransNo->setFont(bold);
     Label_TransNo->setMinimumWidth(80);
-    Button_Save = button("Button_Save", QStringLiteral("&Save"), "document-save");
+    Button_Save = windowparts::button("Button_Save", QStringLiteral("&Save"), "document-save");
     Button_Save->setEnabled(false);
-    BitBtn_Post = button("BitBtn_Post", QStringLiteral("&Post"), "mail-send");
-    BitBtn_Close = button("BitBtn_Close", QStringLiteral("Close"), "window-close");
+    BitBtn_Post = windowparts::button("BitBtn_Post", QStringLiteral("&Post"), "mail-send");
+    BitBtn_Close = windowparts::button("BitBtn_Close", QStringLiteral("Close"), "window-close");
 
     auto *entry = new QGridLayout(GroupBox_NewPayment);
     const auto field = [entry](int column, const QString &caption, QLineEdit *edit) {

@@ -1,4 +1,5 @@
 #include "reporting/reports/BusReport.h"
+#include "core/WindowParts.h"
 
 #include "core/ktUtil.h"
 #include "core/ktuUtilobj.h"
@@ -107,18 +108,15 @@ TfrmBusReport::TfrmBusReport(TDMAcctAr &accounts, QWidget *parent)
     outer->addWidget(DBGrid1, 1);
 
     auto *bottom = new QHBoxLayout;
-    const auto button = [this, bottom](const QString &name, const QString &caption, const char *icon) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
-        b->setAutoDefault(false);
+    const auto button = [bottom](const char *name, const QString &caption, const char *icon) {
+        auto *b = windowparts::button(name, caption, icon);
         bottom->addWidget(b);
         return b;
     };
-    Button1 = button(QStringLiteral("Button1"), QStringLiteral("Get Data"), "view-refresh");
-    Button2 = button(QStringLiteral("Button2"), QStringLiteral("Export->Excel"), "x-office-spreadsheet");
+    Button1 = button("Button1", QStringLiteral("Get Data"), "view-refresh");
+    Button2 = button("Button2", QStringLiteral("Export->Excel"), "x-office-spreadsheet");
     bottom->addStretch(1);
-    btnClose = button(QStringLiteral("btnClose"), QStringLiteral("Close"), "window-close");
+    btnClose = button("btnClose", QStringLiteral("Close"), "window-close");
     outer->addLayout(bottom);
 
     connect(Button1, &QPushButton::clicked, this, &TfrmBusReport::Button1Click);

@@ -1,4 +1,5 @@
 #include "samples/labs/ChemStatus.h"
+#include "core/WindowParts.h"
 
 #include "core/ktUtil.h"
 #include "core/ktuUtilobj.h"
@@ -143,17 +144,14 @@ TfrmChemStatus::TfrmChemStatus(TdmCombinedReports &reports, TdmXAppl &appl, QWid
     lbcount->setMinimumWidth(80);
     bottom->addWidget(lbcount);
     bottom->addStretch(1);
-    const auto button = [this, bottom](const QString &name, const QString &caption, const char *icon) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
-        b->setAutoDefault(false);
+    const auto button = [bottom](const char *name, const QString &caption, const char *icon) {
+        auto *b = windowparts::button(name, caption, icon);
         bottom->addWidget(b);
         return b;
     };
-    btnPrint = button(QStringLiteral("btnPrint"), QStringLiteral("Preview"), "document-print-preview");
-    btnExport = button(QStringLiteral("btnExport"), QStringLiteral("Export->Excel"), "x-office-spreadsheet");
-    btnClose = button(QStringLiteral("btnClose"), QStringLiteral("&Close"), "window-close");
+    btnPrint = button("btnPrint", QStringLiteral("Preview"), "document-print-preview");
+    btnExport = button("btnExport", QStringLiteral("Export->Excel"), "x-office-spreadsheet");
+    btnClose = button("btnClose", QStringLiteral("&Close"), "window-close");
     outer->addLayout(bottom);
 
     connect(kinds_, &QButtonGroup::idClicked, this, [this] { btnUpdateListClick(); });

@@ -1,4 +1,5 @@
 #include "samples/labs/RouteCollection.h"
+#include "core/WindowParts.h"
 
 #include "core/dmXUtilDG.h"
 #include "core/ktUtil.h"
@@ -28,16 +29,9 @@ ui::Global<TfrmRouteCollection> frmRouteCollection;
 
 namespace {
 
-template <typename W>
-W *collectionNamed(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 QLineEdit *collectionEdit(const char *name, int width = 0)
 {
-    auto *e = collectionNamed(new QLineEdit, name);
+    auto *e = windowparts::named(new QLineEdit, name);
     if (width > 0) e->setMaximumWidth(width);
     return e;
 }
@@ -60,10 +54,10 @@ TfrmRoutelocation::TfrmRoutelocation(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmRoutelocation"));
     setWindowTitle(QStringLiteral("Select Route Location"));
-    lbLocations = collectionNamed(new QListWidget, "lbLocations");
-    lblKeys = collectionNamed(new QLabel(QStringLiteral("1 2 3 4 5 6 7 8 9")), "lblKeys");
-    btnOK = collectionNamed(new QPushButton(QStringLiteral("&OK")), "btnOK");
-    btnCancel = collectionNamed(new QPushButton(QStringLiteral("&Cancel")), "btnCancel");
+    lbLocations = windowparts::named(new QListWidget, "lbLocations");
+    lblKeys = windowparts::named(new QLabel(QStringLiteral("1 2 3 4 5 6 7 8 9")), "lblKeys");
+    btnOK = windowparts::named(new QPushButton(QStringLiteral("&OK")), "btnOK");
+    btnCancel = windowparts::named(new QPushButton(QStringLiteral("&Cancel")), "btnCancel");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(lblKeys);
     buttons->addStretch(1);
@@ -137,32 +131,32 @@ TfrmRouteCollection::TfrmRouteCollection(TForm_Lab1 &labWindow, TDataModule_Lab1
     dsRouteList = new data::DataSource(qRouteList_, QStringLiteral("dsRouteList"), this);
     Routelocation = new TfrmRoutelocation(this);
 
-    PageControl1 = collectionNamed(new QStackedWidget, "PageControl1");
-    tsRoute = collectionNamed(new QWidget, "tsRoute");
-    tsRouteSelect = collectionNamed(new QWidget, "tsRouteSelect");
+    PageControl1 = windowparts::named(new QStackedWidget, "PageControl1");
+    tsRoute = windowparts::named(new QWidget, "tsRoute");
+    tsRouteSelect = windowparts::named(new QWidget, "tsRouteSelect");
     PageControl1->addWidget(tsRoute);
     PageControl1->addWidget(tsRouteSelect);
 
     // The route page: the route's name, its stops, the shared fields, the buttons.
-    lbRoute = collectionNamed(new QLabel(QStringLiteral("Select Route")), "lbRoute");
+    lbRoute = windowparts::named(new QLabel(QStringLiteral("Select Route")), "lbRoute");
     QFont big = lbRoute->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     lbRoute->setFont(big);
-    dbgRouteClist = collectionNamed(new data::DbGrid, "dbgRouteClist");
+    dbgRouteClist = windowparts::named(new data::DbGrid, "dbgRouteClist");
     dbgRouteClist->setDataSource(dsRouteList);
     dbgRouteClist->setReadOnly(true);
     dbgRouteClist->columns().set(collectionColumns());
     dbgRouteClist->verticalHeader()->setDefaultSectionSize(20);
     dbgRouteClist->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    Panel3 = collectionNamed(new QFrame, "Panel3");
+    Panel3 = windowparts::named(new QFrame, "Panel3");
     Panel3->setFrameShape(QFrame::StyledPanel);
-    btnSelectRoute = collectionNamed(new QPushButton(QStringLiteral("&Select Route")), "btnSelectRoute");
-    btnRepeat = collectionNamed(new QPushButton(QStringLiteral("&Repeat")), "btnRepeat");
-    btNext = collectionNamed(new QPushButton(QStringLiteral("&Next")), "btNext");
-    btClose = collectionNamed(new QPushButton(QStringLiteral("&Close")), "btClose");
-    btnExpand = collectionNamed(new QPushButton(QStringLiteral("Fields...")), "btnExpand");
+    btnSelectRoute = windowparts::named(new QPushButton(QStringLiteral("&Select Route")), "btnSelectRoute");
+    btnRepeat = windowparts::named(new QPushButton(QStringLiteral("&Repeat")), "btnRepeat");
+    btNext = windowparts::named(new QPushButton(QStringLiteral("&Next")), "btNext");
+    btClose = windowparts::named(new QPushButton(QStringLiteral("&Close")), "btClose");
+    btnExpand = windowparts::named(new QPushButton(QStringLiteral("Fields...")), "btnExpand");
     for (QPushButton *b : {btnSelectRoute, btnRepeat, btNext, btClose, btnExpand}) b->setAutoDefault(false);
     edCollectedBy = collectionEdit("edCollectedBy", 160);
     edTime = collectionEdit("edTime", 100);
@@ -172,7 +166,7 @@ TfrmRouteCollection::TfrmRouteCollection(TForm_Lab1 &labWindow, TDataModule_Lab1
     edEnteredBy = collectionEdit("edEnteredBy", 80);
     edTestType = collectionEdit("edTestType", 40);
     edSampleType = collectionEdit("edSampleType", 40);
-    ComboBox1Method = collectionNamed(new QComboBox, "ComboBox1Method");
+    ComboBox1Method = windowparts::named(new QComboBox, "ComboBox1Method");
     ComboBox1Method->setEditable(true);
     ComboBox1Method->setMinimumWidth(140);
     ComboBox1Method->setMaximumWidth(200);
@@ -186,7 +180,7 @@ TfrmRouteCollection::TfrmRouteCollection(TForm_Lab1 &labWindow, TDataModule_Lab1
     buttons->addStretch(1);
     buttons->addWidget(btnExpand);
     buttons->addWidget(btClose);
-    auto *fieldsBox = collectionNamed(new QWidget, "FieldsBox");
+    auto *fieldsBox = windowparts::named(new QWidget, "FieldsBox");
     auto *form = new QFormLayout(fieldsBox);
     form->setContentsMargins(0, 0, 0, 0);
     form->setVerticalSpacing(3);
@@ -213,9 +207,9 @@ TfrmRouteCollection::TfrmRouteCollection(TForm_Lab1 &labWindow, TDataModule_Lab1
     routePage->addWidget(Panel3);
 
     // The select page: the route names.
-    lbRoutes = collectionNamed(new QListWidget, "lbRoutes");
-    btnSRoute = collectionNamed(new QPushButton(QStringLiteral("Select")), "btnSRoute");
-    btnSClose = collectionNamed(new QPushButton(QStringLiteral("&Close")), "btnSClose");
+    lbRoutes = windowparts::named(new QListWidget, "lbRoutes");
+    btnSRoute = windowparts::named(new QPushButton(QStringLiteral("Select")), "btnSRoute");
+    btnSClose = windowparts::named(new QPushButton(QStringLiteral("&Close")), "btnSClose");
     auto *selectButtons = new QHBoxLayout;
     selectButtons->addStretch(1);
     selectButtons->addWidget(btnSRoute);

@@ -1,4 +1,5 @@
 #include "samples/labs/Routes.h"
+#include "core/WindowParts.h"
 
 #include "core/GetDate.h"
 #include "core/dmXUtilDG.h"
@@ -28,16 +29,9 @@ ui::Global<TForm_Routes> Form_Routes;
 
 namespace {
 
-template <typename W>
-W *routesNamed(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 QLabel *routesText(const char *name)
 {
-    auto *l = routesNamed(new QLabel, name);
+    auto *l = windowparts::named(new QLabel, name);
     l->setFrameShape(QFrame::StyledPanel);
     l->setMinimumWidth(220);
     return l;
@@ -63,9 +57,9 @@ TForm_Routes::TForm_Routes(TdmRoutes &routes, QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form_Routes"));
     setWindowTitle(QStringLiteral("Routes"));
 
-    ListBox_routes = routesNamed(new QListWidget, "ListBox_routes");
+    ListBox_routes = windowparts::named(new QListWidget, "ListBox_routes");
     ListBox_routes->setMaximumWidth(200);
-    dbgRoute = routesNamed(new data::DbGrid, "dbgRoute");
+    dbgRoute = windowparts::named(new data::DbGrid, "dbgRoute");
     dbgRoute->verticalHeader()->setDefaultSectionSize(20);
     dbgRoute->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     dbgRoute->setDataSource(routes_.DataSource_Route);
@@ -73,7 +67,7 @@ TForm_Routes::TForm_Routes(TdmRoutes &routes, QWidget *parent) : QDialog(parent)
     dbgRoute->setMinimumWidth(240);
     dbgRoute->setDeleteQuestion(QStringLiteral("Remove this stop from the route?"));
 
-    lblRouteName = routesNamed(new QLabel, "lblRouteName");
+    lblRouteName = windowparts::named(new QLabel, "lblRouteName");
     QFont big = lblRouteName->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
@@ -83,12 +77,12 @@ TForm_Routes::TForm_Routes(TdmRoutes &routes, QWidget *parent) : QDialog(parent)
     lblAddName = routesText("lblAddName");
     lblAddStreet = routesText("lblAddStreet");
     lblAddCity = routesText("lblAddCity");
-    BitBtn_CustomerLookup = routesNamed(new QToolButton, "BitBtn_CustomerLookup");
+    BitBtn_CustomerLookup = windowparts::named(new QToolButton, "BitBtn_CustomerLookup");
     BitBtn_CustomerLookup->setText(QStringLiteral("Add &Stop..."));
     BitBtn_CustomerLookup->setToolTip(QStringLiteral("Add a customer to the route"));
-    BitBtn_New = routesNamed(new QPushButton(QStringLiteral("&New Route")), "BitBtn_New");
-    BitBtn2 = routesNamed(new QPushButton(QStringLiteral("&Print")), "BitBtn2");
-    BitBtn_Close = routesNamed(new QPushButton(QStringLiteral("&Close")), "BitBtn_Close");
+    BitBtn_New = windowparts::named(new QPushButton(QStringLiteral("&New Route")), "BitBtn_New");
+    BitBtn2 = windowparts::named(new QPushButton(QStringLiteral("&Print")), "BitBtn2");
+    BitBtn_Close = windowparts::named(new QPushButton(QStringLiteral("&Close")), "BitBtn_Close");
     for (QPushButton *b : {BitBtn_New, BitBtn2, BitBtn_Close}) b->setAutoDefault(false);
 
     auto *top = new QGridLayout;
@@ -102,18 +96,18 @@ TForm_Routes::TForm_Routes(TdmRoutes &routes, QWidget *parent) : QDialog(parent)
     top->addWidget(lblAddCity, 3, 2);
     top->setColumnStretch(1, 1);
     top->setColumnStretch(2, 1);
-    auto *topPanel = routesNamed(new QFrame, "Panel1");
+    auto *topPanel = windowparts::named(new QFrame, "Panel1");
     topPanel->setFrameShape(QFrame::StyledPanel);
     topPanel->setLayout(top);
 
-    PageControl1 = routesNamed(new QTabWidget, "PageControl1");
-    dbmRoute_notes = routesNamed(new QPlainTextEdit, "dbmRoute_notes");
-    auto *notesPage = routesNamed(new QWidget, "TabSheetRouteNotes");
+    PageControl1 = windowparts::named(new QTabWidget, "PageControl1");
+    dbmRoute_notes = windowparts::named(new QPlainTextEdit, "dbmRoute_notes");
+    auto *notesPage = windowparts::named(new QWidget, "TabSheetRouteNotes");
     (new QVBoxLayout(notesPage))->addWidget(dbmRoute_notes);
-    auto *stopPage = routesNamed(new QWidget, "TabSheetCustomerNotes");
+    auto *stopPage = windowparts::named(new QWidget, "TabSheetCustomerNotes");
     auto *stopLayout = new QVBoxLayout(stopPage);
-    dbmSpecial_Location = routesNamed(new QPlainTextEdit, "dbmSpecial_Location");
-    lblHint = routesNamed(new QLabel(QStringLiteral("Use Special Location to designate specific pickup locations.  If blank "
+    dbmSpecial_Location = windowparts::named(new QPlainTextEdit, "dbmSpecial_Location");
+    lblHint = windowparts::named(new QLabel(QStringLiteral("Use Special Location to designate specific pickup locations.  If blank "
                                               "then the Location on the customer record will print.")),
                     "lblHint");
     lblHint->setWordWrap(true);

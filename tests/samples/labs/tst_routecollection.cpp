@@ -7,6 +7,7 @@
 #include "samples/labs/Lab1.h"
 #include "samples/labs/RouteCollection.h"
 #include "tests/support/NewLabFixture.h"
+#include "tests/support/Probes.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -297,28 +298,14 @@ void TestRouteCollection::twoProgramsCollectAtOnce()
     for (int i = 1; i <= stops; ++i) stop("O'Brien Rd", QStringLiteral("C%1").arg(1 + i % 3), i);
     QStringList expected;
     for (int i = 1; i <= stops; ++i) expected << QStringLiteral("C%1").arg(1 + i % 3);
-    std::vector<std::unique_ptr<QProcess>> probes;
-    for (int i = 0; i < 2; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(ROUTECOLLECTION_PROBE),
-                 {w->t->dataSetting(), QStringLiteral("O'Brien Rd"), QStringLiteral("2009-11-07")});
-        QVERIFY(p->waitForStarted(60000));
-        probes.push_back(std::move(p));
-    }
-    for (auto &p : probes) {
-        while (!p->canReadLine()) QVERIFY2(p->waitForReadyRead(120000), p->readAllStandardError().constData());
-        QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
-    }
-    for (auto &p : probes) {
-        p->write("go\n");
-        p->closeWriteChannel();
-    }
+    const QStringList args{w->t->dataSetting(), QStringLiteral("O'Brien Rd"), QStringLiteral("2009-11-07")};
+    QList<QStringList> outputs;
+    const QString failure = probes::runTogether(QStringLiteral(ROUTECOLLECTION_PROBE), {args, args}, outputs, 600000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QSet<QString> numbers;
-    for (auto &p : probes) {
-        QVERIFY(p->waitForFinished(600000));
-        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+    for (const QStringList &lines : outputs) {
         QStringList customers;
-        for (const QString &line : QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        for (const QString &line : lines) {
             const QStringList parts = line.split(' ');
             QVERIFY2(!numbers.contains(parts.first()), qPrintable(line));
             numbers.insert(parts.first());

@@ -15,6 +15,7 @@
 #include "core/Add.h"
 #include "program/App.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/WidgetItems.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -34,19 +35,7 @@
 
 namespace {
 
-QStringList itemsOf(const QComboBox &c)
-{
-    QStringList out;
-    for (int i = 0; i < c.count(); ++i) out << c.itemText(i);
-    return out;
-}
-
-QStringList itemsOf(const QListWidget &l)
-{
-    QStringList out;
-    for (int i = 0; i < l.count(); ++i) out << l.item(i)->text();
-    return out;
-}
+using testsupport::itemsOf;
 
 // The window, frame included, lies within the screen's available area.
 bool fitsScreen(const QWidget &w)

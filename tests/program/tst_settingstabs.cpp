@@ -12,6 +12,7 @@
 #include "reporting/printing/ktUtilEmail.h"
 #include "tests/support/SmtpPeer.h"
 #include "tests/support/TestApp.h"
+#include "tests/support/WidgetItems.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,8 @@ using testsupport::SmtpPeer;
 
 namespace {
 
+using testsupport::itemsOf;
+
 const QString kUser = QStringLiteral("lab-account");
 const QString kPassword = QStringLiteral("Riv3r&Well pw");
 
@@ -43,20 +46,6 @@ void captureMessage(QtMsgType type, const QMessageLogContext &context, const QSt
 {
     capturedLog << text;
     if (previousHandler) previousHandler(type, context, text);
-}
-
-QStringList itemsOf(const QListWidget &l)
-{
-    QStringList out;
-    for (int i = 0; i < l.count(); ++i) out << l.item(i)->text();
-    return out;
-}
-
-QStringList itemsOf(const QComboBox &c)
-{
-    QStringList out;
-    for (int i = 0; i < c.count(); ++i) out << c.itemText(i);
-    return out;
 }
 
 QStringList visibleTabs(const QTabWidget &pages)

@@ -10,6 +10,7 @@
 #include "samples/labs/RouteRules.h"
 #include "samples/labs/Routes.h"
 #include "tests/support/NewLabFixture.h"
+#include "tests/support/ReportGeometry.h"
 #include "tests/support/ReportText.h"
 
 #include <QLabel>
@@ -39,6 +40,7 @@ private slots:
     void routeSheet();
     void rejectedDateDialogPrintsNothing();
     void sheetOfManyStops();
+    void longestValuesStayInTheirBoxes();
     void screenshot();
 
 private:
@@ -322,6 +324,37 @@ void TestRoutes::sheetOfManyStops()
     QCOMPARE(printed.at(1).filter("Beginning Mileage:").size(), 0);
     QVERIFY(!reporttext::lineWith(printed.at(1), {"North", "Route List", "Page - 2"}).isEmpty());
     QCOMPARE(printed.at(0).filter("LabNo:").size() + printed.at(1).filter("LabNo:").size(), 9);
+}
+
+void TestRoutes::longestValuesStayInTheirBoxes()
+{
+    using testsupport::longest;
+    const QString code = longest("WMXQ", 12);
+    w->customer(code, {{"WSName", longest("Willow Mountain Mutual Water Co ", 50)},
+                       {"Location", longest("North wellhouse by the county road ", 39)}});
+    w->db().exec("UPDATE CustAdd SET \"add\" = :a, City_st = :c, St = 'OR', Zip = '97301-1234', Phone = :p "
+                 "WHERE Customer_code = :k",
+                 {{"a", longest("12345 Northwest Mountain View Road ", 35)},
+                  {"c", longest("North Willamette Heights ", 26)},
+                  {"p", longest("(503) 555-0101 x77 ", 20)},
+                  {"k", code}});
+    routes({longName});
+    stop(longName, code, 1);
+    stop(longName, code, 2,
+         longest("Stock tank by the red barn past the gate ", 60) + "\n" + longest("Office sink by the door ", 40));
+    win->show();
+    select(longName);
+    QStringList faults;
+    int pages = 0;
+    win->PrintSheet = [&](const QString &labNo, const QString &title) {
+        qrxroute->Prepare(labNo, title);
+        qrxroute->prepare();
+        pages = qrxroute->document().pageCount();
+        faults = testsupport::geometryFaults(qrxroute->document());
+    };
+    printWith("11/07/2009");
+    QCOMPARE(pages, 1);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 void TestRoutes::screenshot()

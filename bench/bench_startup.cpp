@@ -98,7 +98,7 @@ int main(int argc, char **argv)
         const Start bareStart{QStringLiteral(VELMORA_BARE_WINDOW), {scratch.setting()}};
 
         for (const auto &[name, start] : {std::pair{"startup_process", &programStart}, std::pair{"bare_window_process", &bareStart}})
-            benchmark::RegisterBenchmark(name, [start](benchmark::State &s) { run(s, *start); })
+            benchmark::RegisterBenchmark(name, [start = start](benchmark::State &s) { run(s, *start); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
         benchgen::runAndPrintRatios({{"start-up/bare window process", "startup_process", "bare_window_process"}});

@@ -52,7 +52,7 @@ struct Maker {
     OH onStream, offStream;
     double x = 36, y = 740;
 
-    void place(double w, double h)
+    void place(double w)
     {
         if (x + w > 590) {
             x = 36;
@@ -61,7 +61,7 @@ struct Maker {
     }
     OH widgetDict(OH parent, double w, double h, const std::string &extra)
     {
-        place(w, h);
+        place(w);
         OH d = pdf.makeIndirectObject(parse("<< /Type /Annot /Subtype /Widget /F 4 /Rect " + rect(x, y, w, h) + " " + extra + " >>"));
         d.replaceKey("/P", page);
         if (!parent.isNull()) d.replaceKey("/Parent", parent);

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "platform/data/Db.h"
 #include "platform/data/Hundredths.h"

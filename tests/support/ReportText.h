@@ -7,7 +7,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace reporttext {
 

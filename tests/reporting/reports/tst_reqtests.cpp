@@ -24,6 +24,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>

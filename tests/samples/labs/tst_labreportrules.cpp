@@ -10,7 +10,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::count;
 

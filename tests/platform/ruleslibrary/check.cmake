@@ -37,7 +37,7 @@ endif()
 build(rules_widget result out)
 if(result EQUAL 0)
   list(APPEND failures "a rules library including <QWidget> builds")
-elseif(NOT out MATCHES "QWidget: No such file")
+elseif(NOT out MATCHES "QWidget: No such file|'QWidget' file not found")  # GCC's words, clang's
   list(APPEND failures "a rules library including <QWidget> fails for another reason:\n${out}")
 endif()
 

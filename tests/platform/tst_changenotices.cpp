@@ -532,12 +532,13 @@ private slots:
         QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("A1")));
         QCOMPARE(text(*q, "name"), QStringLiteral("Early"));
 
-        // This test's listener: the LISTEN on its own schema's channel (other
+        // This test's listener: the LISTEN on its own database's channel (other
         // tests' listeners may still be ending), not the program's connection.
         const Params who{{QStringLiteral("listen"), QStringLiteral("LISTEN \"%1\"").arg(changeNoticeChannel(db()))},
                          {QStringLiteral("main"), db().scalar(QStringLiteral("SELECT pg_backend_pid()"))}};
         const QString listener =
-            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen AND pid <> :main AND state = 'idle'");
+            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen AND pid <> :main AND state = 'idle' "
+                           "AND datname = current_database()");
         QTRY_VERIFY_WITH_TIMEOUT(other->scalar(listener, who).isValid(), kWait);
         other->exec(QStringLiteral("SELECT pg_terminate_backend(:pid)"),
                     {{QStringLiteral("pid"), other->scalar(listener, who)}});
@@ -571,7 +572,7 @@ private slots:
         // The program's listener: idle after its LISTEN, not the program's own connection nor one ended before.
         auto listenerBut = [&](qint64 ended) {
             return other->scalar(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen "
-                                                "AND pid NOT IN (:main, :ended) AND state = 'idle'"),
+                                                "AND pid NOT IN (:main, :ended) AND state = 'idle' AND datname = current_database()"),
                                  {{QStringLiteral("listen"), listen}, {QStringLiteral("main"), main},
                                   {QStringLiteral("ended"), ended}});
         };
@@ -619,7 +620,8 @@ private slots:
         const Params who{{QStringLiteral("listen"), QStringLiteral("LISTEN \"%1\"").arg(changeNoticeChannel(own.db()))},
                          {QStringLiteral("main"), own.db().scalar(QStringLiteral("SELECT pg_backend_pid()"))}};
         const QString listener =
-            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen AND pid <> :main AND state = 'idle'");
+            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen AND pid <> :main AND state = 'idle' "
+                           "AND datname = current_database()");
         QTRY_VERIFY_WITH_TIMEOUT(desk->scalar(listener, who).isValid(), kWait);
 
         QVERIFY2(cluster.restart(), qPrintable(cluster.error()));

@@ -1,10 +1,12 @@
 #pragma once
-// Fresh database per test: a temporary SQLite file, or a fresh schema in the
-// PostgreSQL test server that ./test starts (VELMORA_TEST_PG).
+// Fresh database per test: a temporary SQLite file, or on the PostgreSQL test
+// server that ./test starts (VELMORA_TEST_PG) a database of its own (with the
+// schema) or a schema of the shared database (without). The schema is made once
+// per process and copied: the file, or the database as a template.
 #include "platform/data/Db.h"
 #include <QApplication>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace testsupport {
@@ -24,8 +26,8 @@ QString schemaDir();
 class TestDb {
 public:
     // withSchema: create the program's tables and default rows.
-    // ownDatabase: on PostgreSQL a database of its own instead of a schema in the
-    // shared test database (for tests that look at who else is connected).
+    // ownDatabase: without the schema, on PostgreSQL a database of its own instead
+    // of a schema in the shared test database (with it, always its own database).
     // server: on PostgreSQL the server's URI instead of VELMORA_TEST_PG.
     explicit TestDb(bool withSchema = true, const QString &applicationName = QStringLiteral("tester"),
                     bool ownDatabase = false, const QString &server = {});

@@ -141,6 +141,13 @@ struct World {
           lab(program.labModule), window(*program.labWindow)
     {
         window.FormShow();
+        // The first Locate on a database stores the grid's layout and the settings' defaults, and the first of
+        // each statement prepares it: done here, not in the first iteration of whichever case runs first
+        // (with repetitions, that iteration fixes the iteration count of every repetition of its case).
+        for (const QString &lab : {kLabA, kLabB, kLabC, kLabA}) {
+            window.Edit_LabLocate->setText(lab);
+            window.BitBtn_LocateClick();
+        }
     }
 };
 

@@ -29,12 +29,21 @@ Dataset::~Dataset() = default;
 Field *Dataset::findField(const QString &name) const
 {
     auto it = fieldIndex_.constFind(name);
-    if (it == fieldIndex_.cend()) it = fieldIndex_.constFind(name.toCaseFolded());
-    return it == fieldIndex_.cend() ? nullptr : fields_[size_t(it.value())].get();
+    if (it == fieldIndex_.cend()) {
+        it = fieldIndex_.constFind(name.toCaseFolded());
+        if (it == fieldIndex_.cend()) return nullptr;
+        // Another spelling of a field's name (code names "Customer_code", PostgreSQL "customer_code"): kept, so
+        // that the next look for it folds nothing. The index is made again whenever the fields change.
+        const int i = it.value();
+        fieldIndex_.insert(name, i);
+        return fields_[size_t(i)].get();
+    }
+    return fields_[size_t(it.value())].get();
 }
 
 void Dataset::indexFields()
 {
+    ++fieldsVersion_;
     fieldIndex_.clear();
     for (size_t i = 0; i < fields_.size(); ++i) {
         const QString folded = fields_[i]->name_.toCaseFolded();
@@ -112,6 +121,7 @@ void Dataset::removeAutoFields()
 
 void Dataset::defineColumns(const std::vector<FieldDef> &columns)
 {
+    mappedVersion_ = 0;
     colToField_.assign(columns.size(), -1);
     bool reuse = false;
     if (!declared_) {
@@ -142,19 +152,22 @@ void Dataset::defineColumns(const std::vector<FieldDef> &columns)
         autoField_ = std::move(autos);
         renumberFields();
     }
+    std::vector<bool> mapped(fields_.size(), false);
     for (size_t c = 0; c < columns.size(); ++c) {
         Field *f = findField(columns[c].name);
-        if (f && f->isData() && colToField_.end() == std::find(colToField_.begin(), colToField_.end(), f->index())) {
+        if (f && f->isData() && !mapped[size_t(f->index())]) {
             colToField_[c] = f->index();
+            mapped[size_t(f->index())] = true;
             if (!columns[c].spelling.isEmpty()) f->spelling_ = columns[c].spelling;
         }
     }
     for (const auto &f : fields_) {
         if (!f->isData()) continue;
-        if (std::find(colToField_.begin(), colToField_.end(), f->index()) == colToField_.end())
+        if (!mapped[size_t(f->index())])
             throw DbError(ErrorKind::UnknownName,
                           QStringLiteral("%1: Field '%2' not found").arg(objectName().isEmpty() ? QStringLiteral("Dataset") : objectName(), f->name()));
     }
+    mappedVersion_ = fieldsVersion_;
 }
 
 void Dataset::addColumnRow(const QVector<QVariant> &columnValues)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -232,8 +233,25 @@ protected:
     // declared, else maps columns onto the declared fields by name (a declared
     // data field with no column is an error).
     void defineColumns(const std::vector<FieldDef> &columns);
+    // True while the fields are those the last defineColumns mapped the columns
+    // onto: no field made, dropped or declared since.
+    bool columnsMapped() const { return mappedVersion_ == fieldsVersion_; }
     // Adds a row from column values as the driver gives them.
     void addColumnRow(const QVector<QVariant> &columnValues);
+    // The same, each column's value taken from valueOf(column) without a copy of the row between.
+    template <class ValueOf>
+    void addColumnRowFrom(int columns, ValueOf &&valueOf)
+    {
+        Row r;
+        r.id = nextId_++;
+        r.values.resize(fieldCount());
+        QVariant *out = r.values.data();
+        const int n = std::min(columns, int(colToField_.size()));
+        for (int c = 0; c < n; ++c)
+            if (const int fi = colToField_[size_t(c)]; fi >= 0) out[fi] = fields_[size_t(fi)]->fromDb(valueOf(c));
+        r.orig = r.values;
+        rows_.push_back(std::move(r));
+    }
     // Adds a row of normalized values in field order.
     void addRow(const QVector<QVariant> &fieldValues);
     std::vector<Row> &rows() { return rows_; }
@@ -245,10 +263,13 @@ protected:
 
 private:
     std::vector<std::unique_ptr<Field>> fields_;
-    QHash<QString, int> fieldIndex_;  // by name as declared and case-folded; the first field wins
+    // By name as declared and case-folded, and each other spelling looked for; the first field wins.
+    mutable QHash<QString, int> fieldIndex_;
     void indexFields();
     bool declared_ = false;
     std::vector<int> colToField_;
+    quint64 fieldsVersion_ = 1;  // counts the changes of the fields
+    quint64 mappedVersion_ = 0;  // the fields' version that colToField_ was made for
     std::vector<bool> autoField_;
     mutable std::vector<Row> rows_;
     std::vector<int> view_;     // indices of visible rows

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <optional>
 
 namespace data {
 
@@ -143,20 +144,26 @@ bool Field::isNull() const
 QVariant Field::normalize(const QVariant &v) const
 {
     if (!v.isValid() || v.isNull()) return QVariant();
-    const QString asText = v.metaType() == QMetaType::fromType<Money>()        ? v.value<Money>().toString()
-                           : v.metaType() == QMetaType::fromType<Hundredths>() ? v.value<Hundredths>().toString()
-                           : v.metaType().id() == QMetaType::QDate             ? formatDate(v.toDate())
-                           : v.metaType().id() == QMetaType::QDateTime ? formatDateTime(v.toDateTime())
+    // The value as text, made only where a branch reads it (a number read into a number field needs none).
+    std::optional<QString> text;
+    const auto asText = [&]() -> const QString & {
+        if (!text)
+            text = v.metaType() == QMetaType::fromType<Money>()        ? v.value<Money>().toString()
+                   : v.metaType() == QMetaType::fromType<Hundredths>() ? v.value<Hundredths>().toString()
+                   : v.metaType().id() == QMetaType::QDate             ? formatDate(v.toDate())
+                   : v.metaType().id() == QMetaType::QDateTime         ? formatDateTime(v.toDateTime())
                                                                        : v.toString();
+        return *text;
+    };
     auto conversionError = [&]() {
         return DbError(ErrorKind::Conversion,
-                       QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(asText, typeText(type_), messageName()));
+                       QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(asText(), typeText(type_), messageName()));
     };
     switch (type_) {
     case ColType::Text:
     case ColType::Memo: {
         // Characters as both engines count them: code points, not UTF-16 units.
-        QString s = asText;
+        QString s = asText();
         if (size_ > 0 && s.size() > size_) {
             qsizetype end = 0;
             int count = 0;
@@ -186,7 +193,7 @@ QVariant Field::normalize(const QVariant &v) const
             if (d != double(qint64(d))) throw conversionError();
             n = qint64(d);
         } else {
-            const QString s = asText.trimmed();
+            const QString s = asText().trimmed();
             if (s.isEmpty()) return QVariant();
             bool ok = false;
             n = s.toLongLong(&ok);
@@ -202,8 +209,8 @@ QVariant Field::normalize(const QVariant &v) const
         if (v.metaType() == QMetaType::fromType<Money>()) return v;
         if (isNumericVariant(v)) return QVariant::fromValue(Money::fromUnits(v.toLongLong()));
         if (v.metaType().id() == QMetaType::Double) throw conversionError();
-        if (asText.trimmed().isEmpty()) return QVariant();
-        const auto m = Money::parse(asText);
+        if (asText().trimmed().isEmpty()) return QVariant();
+        const auto m = Money::parse(asText());
         if (!m) throw conversionError();
         return QVariant::fromValue(*m);
     }
@@ -218,8 +225,8 @@ QVariant Field::normalize(const QVariant &v) const
         } else if (v.metaType() == QMetaType::fromType<Money>()) {
             h = hundredthsOf(v.value<Money>());
         } else {
-            if (asText.trimmed().isEmpty()) return QVariant();
-            h = Hundredths::parse(asText);
+            if (asText().trimmed().isEmpty()) return QVariant();
+            h = Hundredths::parse(asText());
         }
         if (!h) throw conversionError();
         return QVariant::fromValue(*h);
@@ -227,7 +234,7 @@ QVariant Field::normalize(const QVariant &v) const
     case ColType::Float: {
         if (v.metaType().id() == QMetaType::Double || isNumericVariant(v)) return QVariant(v.toDouble());
         if (v.metaType() == QMetaType::fromType<Hundredths>()) return QVariant(v.value<Hundredths>().toDouble());
-        const QString s = asText.trimmed();
+        const QString s = asText().trimmed();
         if (s.isEmpty()) return QVariant();
         bool ok = false;
         const double d = QLocale::c().toDouble(s, &ok);
@@ -237,15 +244,15 @@ QVariant Field::normalize(const QVariant &v) const
     case ColType::Boolean: {
         if (v.metaType().id() == QMetaType::Bool) return v;
         if (isNumericVariant(v)) return QVariant(v.toLongLong() != 0);
-        if (asText.trimmed().isEmpty()) return QVariant();
-        const auto b = parseBoolean(asText);
+        if (asText().trimmed().isEmpty()) return QVariant();
+        const auto b = parseBoolean(asText());
         if (!b) throw conversionError();
         return QVariant(*b);
     }
     case ColType::Date: {
         if (v.metaType().id() == QMetaType::QDate) return v;
         if (v.metaType().id() == QMetaType::QDateTime) return QVariant(v.toDateTime().date());
-        const QString s = asText.trimmed();
+        const QString s = asText().trimmed();
         if (s.isEmpty()) return QVariant();
         if (auto d = parseDate(s)) return QVariant(*d);
         if (auto dt = parseDateTime(s)) return QVariant(dt->date());
@@ -257,7 +264,7 @@ QVariant Field::normalize(const QVariant &v) const
     case ColType::DateTime: {
         if (v.metaType().id() == QMetaType::QDateTime) return v;
         if (v.metaType().id() == QMetaType::QDate) return QVariant(v.toDate().startOfDay());
-        const QString s = asText.trimmed();
+        const QString s = asText().trimmed();
         if (s.isEmpty()) return QVariant();
         if (auto dt = parseDateTime(s)) return QVariant(*dt);
         if (auto dt = parseIsoDateTime(s)) return QVariant(*dt);
@@ -303,6 +310,7 @@ QVariant Field::fromDb(const QVariant &v) const
         return QVariant::fromValue(Hundredths::fromRaw(v.toLongLong()));
     case ColType::Text:
     case ColType::Memo:
+        if (v.metaType().id() == QMetaType::QString) return v;
         return QVariant(v.toString());
     case ColType::Date:
     case ColType::DateTime:

@@ -506,23 +506,24 @@ void QueryDataset::doOpen()
     // Prepared once for the connection: a window opens the same statements again and again.
     QSqlQuery q = db.execPrepared(sql_, p);
     const QSqlRecord rec = q.record();
-    QStringList names;
-    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
-    if (!shape_.hasDefs || shape_.columnNames != names) {
+    const int columns = rec.count();
+    bool known = shape_.hasDefs && shape_.columnNames.size() == columns;
+    for (int i = 0; known && i < columns; ++i) known = rec.fieldName(i) == shape_.columnNames.at(i);
+    if (!known) {
+        QStringList names;
+        names.reserve(columns);
+        for (int i = 0; i < columns; ++i) names << rec.fieldName(i);
         shape_.defs = columnDefs(db, q, info);
         shape_.columnNames = names;
         shape_.hasDefs = true;
     }
-    defineColumns(shape_.defs);
+    // The same columns onto the same fields as at the last read: mapped already.
+    if (!known || !columnsMapped()) defineColumns(shape_.defs);
     // A generated key is the database's to set.
     if (info)
         if (const QString key = info->autoKeyColumn(); !key.isEmpty())
             if (Field *f = findField(key)) f->readOnly = true;
-    QVector<QVariant> vals(rec.count());
-    while (q.next()) {
-        for (int i = 0; i < rec.count(); ++i) vals[i] = q.value(i);
-        addColumnRow(vals);
-    }
+    while (q.next()) addColumnRowFrom(columns, [&q](int c) { return q.value(c); });
     q.finish();
     if (master_) {
         lastMasterValues_.clear();

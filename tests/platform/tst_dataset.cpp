@@ -323,6 +323,28 @@ private slots:
         QCOMPARE(signalled, QStringList({"state 0", "data"}));
     }
 
+    // A field is found by any spelling of its name, also after the columns
+    // change order (a spelling found once is kept only while the fields stay).
+    void fieldsFoundByAnySpelling()
+    {
+        QueryDataset q(&t->db(), QStringLiteral("Query_Cust"));
+        q.setSql(QStringLiteral("SELECT code, name FROM cust ORDER BY code"));
+        q.open();
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(q.findField(QStringLiteral("CODE")), &q.field(0));
+            QCOMPARE(q.findField(QStringLiteral("Name")), &q.field(1));
+            QVERIFY(!q.findField(QStringLiteral("City")));
+        }
+        q.setSql(QStringLiteral("SELECT name, city, code FROM cust ORDER BY code"));
+        q.open();
+        QCOMPARE(q.fieldCount(), 3);
+        QCOMPARE(q.findField(QStringLiteral("CODE")), &q.field(2));
+        QCOMPARE(q.findField(QStringLiteral("Name")), &q.field(0));
+        QCOMPARE(q.findField(QStringLiteral("City")), &q.field(1));
+        QCOMPARE(q.fieldByName(QStringLiteral("CODE")).asString(), QStringLiteral("A1"));
+        QCOMPARE(q.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Alder"));
+    }
+
     // A detail reads its rows again in place when the master moves: its
     // fields, and what code set on them, stay.
     void detailKeepsItsFieldsWhenMasterMoves()

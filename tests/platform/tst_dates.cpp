@@ -74,6 +74,9 @@ void TestDates::formatDate_data()
     QTest::newRow("leading zeros") << QDate(2027, 1, 5) << "01/05/2027";
     QTest::newRow("leap day") << QDate(2028, 2, 29) << "02/29/2028";
     QTest::newRow("short year padded") << QDate(999, 3, 4) << "03/04/0999";
+    QTest::newRow("first year") << QDate(1, 1, 1) << "01/01/0001";
+    QTest::newRow("last four-digit year") << QDate(9999, 12, 31) << "12/31/9999";
+    QTest::newRow("five-digit year") << QDate(10000, 10, 9) << "10/09/10000";
     QTest::newRow("null") << QDate() << "";
 }
 

@@ -196,8 +196,15 @@ private:
     QStringList segments(const QVariantList &key, bool backward, bool inclusive, Params &p) const;
     int readRows(const QStringList &segs, bool backward, int limit, const Params &p, bool viaOpen);
     QVariantList keyOf(int rowIndex) const;
+    // The same with the order's fields found once (orderFields) for many rows.
+    std::vector<const Field *> orderFields() const;
+    QVariantList keyOf(int rowIndex, const std::vector<const Field *> &order) const;
     void takeKeys(int from, bool before);
     void readFrom(const QVariantList &key);
 };
+
+// A write the database refused, in the words a post gives the operator (no
+// statement text): a lock held elsewhere, a key in use; other errors as they are.
+DbError postRefusal(const DbError &error);
 
 }  // namespace data

@@ -152,6 +152,9 @@ public:
     };
     // An open dataset reads its first rows again.
     void setRowFilter(const RowFilter &filter);
+    // Takes the filter and reads the rows as requery does: an open dataset
+    // keeps its fields (and its grids their columns), with the open events.
+    void requeryWith(const RowFilter &filter);
     const RowFilter &rowFilter() const { return rowFilter_; }
 
     // Tables that grow: the dataset holds pages of this many rows, read in

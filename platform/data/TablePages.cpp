@@ -91,6 +91,13 @@ void TableDataset::setRowFilter(const RowFilter &filter)
     announceRow();
 }
 
+void TableDataset::requeryWith(const RowFilter &filter)
+{
+    if (active()) checkBrowseMode();
+    rowFilter_ = filter;
+    requery();
+}
+
 void TableDataset::setPageRows(int rows)
 {
     if (active()) close();

@@ -5,6 +5,10 @@
 //                        clicked: the code checked, the customer and its site
 //                        address inserted in one transaction, the list read
 //                        again on the new customer;
+//   add_customer:        the add of the customer module alone
+//                        (TdmCust::AddCustomer): the check and the two rows
+//                        in one transaction; the lookup's list, left stale,
+//                        is read again where it is next read or shown;
 //   bare_insert:         the same check and the two INSERTs in one transaction,
 //                        each statement prepared once;
 //   bare_insert_page:    bare_insert, then the page of the list from the new
@@ -12,7 +16,7 @@
 // Size option: --customers=N (default 100000) generated customers (about three
 // addresses each), 1,000 labs. Runs on a temporary SQLite file, or, when
 // VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
-// database. Prints the ratios of the add to the bare sides.
+// database. Prints the ratios of the adds to the bare sides.
 #include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
 #include "core/Add.h"
@@ -62,6 +66,17 @@ void lookupAdd(benchmark::State &state, World &w)
         w.lookup.Button_Add->click();
         if (w.cust.tblAddress->fieldByName(QStringLiteral("Customer_code")).asString() != code) {
             state.SkipWithError("the new customer was not shown");
+            break;
+        }
+    }
+}
+
+void moduleAdd(benchmark::State &state, World &w)
+{
+    for (auto _ : state) {
+        const QString code = newCode('M', ++w.added);
+        if (w.cust.AddCustomer(code, QStringLiteral("New Water Co")) != TdmCust::AddResult::Added) {
+            state.SkipWithError("the customer was not added");
             break;
         }
     }
@@ -136,11 +151,13 @@ int main(int argc, char **argv)
             benchmark::RegisterBenchmark(name, std::move(body))->Unit(benchmark::kMillisecond)->UseRealTime();
         };
         add("lookup_add_customer", [&w](benchmark::State &s) { lookupAdd(s, w); });
+        add("add_customer", [&w](benchmark::State &s) { moduleAdd(s, w); });
         add("bare_insert", [&w](benchmark::State &s) { bareInsert(s, w, false); });
         add("bare_insert_page", [&w](benchmark::State &s) { bareInsert(s, w, true); });
         benchgen::runAndPrintRatios({
-            {"add/bare insert", "lookup_add_customer", "bare_insert"},
-            {"add/bare insert and page", "lookup_add_customer", "bare_insert_page"},
+            {"add/bare insert", "add_customer", "bare_insert"},
+            {"lookup add/bare insert", "lookup_add_customer", "bare_insert"},
+            {"lookup add/bare insert and page", "lookup_add_customer", "bare_insert_page"},
         });
         if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
     });

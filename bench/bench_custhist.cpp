@@ -3,6 +3,9 @@
 // QSqlQuery.
 //   history_first_screen: the window's Refine, the first page of labs read
 //                         and shown in its grid;
+//   history_refine:       the Refine alone, the rows read and handed to the
+//                         grid's model, not painted (what of the first screen
+//                         is the window's reading rather than its painting);
 //   bare_first_page:      the statement of that page, prepared once, its rows
 //                         read whole.
 // Size option: --labs=N (default 100000) generated labs, a tenth as many
@@ -40,11 +43,11 @@ long residentMb()
     return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
 }
 
-void firstScreen(benchmark::State &state, TfrmCustHist &window, TDMAcctAr &acct, int rows)
+void firstScreen(benchmark::State &state, TfrmCustHist &window, TDMAcctAr &acct, int rows, bool paint)
 {
     for (auto _ : state) {
         window.BitBtnRefineClick();
-        QCoreApplication::processEvents();
+        if (paint) QCoreApplication::processEvents();
         if (acct.qryLabHist->recordCount() != rows) {
             state.SkipWithError("the first page was not listed");
             break;
@@ -111,9 +114,16 @@ int main(int argc, char **argv)
         std::printf("first page: %d of %lld labs\n", page, n.labs);
         benchgen::printPlan(db, sql, params);
 
-        benchgen::runBesideBare(
-            "history/bare", "history_first_screen", [&](benchmark::State &s) { firstScreen(s, window, acct, page); },
-            "bare_first_page", [&](benchmark::State &s) { bareQuery(s, db, sql, params, page); });
+        auto add = [](const char *name, std::function<void(benchmark::State &)> body) {
+            benchmark::RegisterBenchmark(name, std::move(body))->Unit(benchmark::kMillisecond)->UseRealTime();
+        };
+        add("history_first_screen", [&](benchmark::State &s) { firstScreen(s, window, acct, page, true); });
+        add("history_refine", [&](benchmark::State &s) { firstScreen(s, window, acct, page, false); });
+        add("bare_first_page", [&](benchmark::State &s) { bareQuery(s, db, sql, params, page); });
+        benchgen::runAndPrintRatios({
+            {"history/bare", "history_first_screen", "bare_first_page"},
+            {"refine/bare", "history_refine", "bare_first_page"},
+        });
         std::printf("resident memory: %ld MB before the window, %ld MB after the runs\n", before, residentMb());
         if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
         DMAcctAr = nullptr;

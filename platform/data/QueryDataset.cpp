@@ -184,6 +184,11 @@ private:
 
 }  // namespace
 
+DbError postRefusal(const DbError &error)
+{
+    return refusal(error);
+}
+
 QueryDataset::QueryDataset(Db *db, QObject *parent) : Dataset(parent), db_(db) {}
 
 QueryDataset::QueryDataset(Db *db, const QString &name, QObject *parent) : Dataset(parent), db_(db)

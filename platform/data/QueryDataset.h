@@ -152,6 +152,9 @@ public:
     };
     // An open dataset reads its first rows again.
     void setRowFilter(const RowFilter &filter);
+    // Takes the filter and reads the rows as requery does: an open dataset
+    // keeps its fields (and its grids their columns), with the open events.
+    void requeryWith(const RowFilter &filter);
     const RowFilter &rowFilter() const { return rowFilter_; }
 
     // Tables that grow: the dataset holds pages of this many rows, read in
@@ -196,8 +199,15 @@ private:
     QStringList segments(const QVariantList &key, bool backward, bool inclusive, Params &p) const;
     int readRows(const QStringList &segs, bool backward, int limit, const Params &p, bool viaOpen);
     QVariantList keyOf(int rowIndex) const;
+    // The same with the order's fields found once (orderFields) for many rows.
+    std::vector<const Field *> orderFields() const;
+    QVariantList keyOf(int rowIndex, const std::vector<const Field *> &order) const;
     void takeKeys(int from, bool before);
     void readFrom(const QVariantList &key);
 };
+
+// A write the database refused, in the words a post gives the operator (no
+// statement text): a lock held elsewhere, a key in use; other errors as they are.
+DbError postRefusal(const DbError &error);
 
 }  // namespace data

@@ -91,6 +91,13 @@ void TableDataset::setRowFilter(const RowFilter &filter)
     announceRow();
 }
 
+void TableDataset::requeryWith(const RowFilter &filter)
+{
+    if (active()) checkBrowseMode();
+    rowFilter_ = filter;
+    requery();
+}
+
 void TableDataset::setPageRows(int rows)
 {
     if (active()) close();
@@ -258,12 +265,22 @@ int TableDataset::readRows(const QStringList &segs, bool backward, int limit, co
 
 QVariantList TableDataset::keyOf(int rowIndex) const
 {
+    return keyOf(rowIndex, orderFields());
+}
+
+std::vector<const Field *> TableDataset::orderFields() const
+{
+    std::vector<const Field *> fields;
+    for (const QString &c : orderColumns()) fields.push_back(findField(c));
+    return fields;
+}
+
+QVariantList TableDataset::keyOf(int rowIndex, const std::vector<const Field *> &order) const
+{
     QVariantList key;
     const Row &row = const_cast<TableDataset *>(this)->rows()[size_t(rowIndex)];
-    for (const QString &c : orderColumns()) {
-        const Field *f = findField(c);
-        key << (f ? database().bindable(row.orig.value(f->index())) : QVariant());
-    }
+    Db &db = database();
+    for (const Field *f : order) key << (f ? db.bindable(row.orig.value(f->index())) : QVariant());
     return key;
 }
 
@@ -344,8 +361,9 @@ void TableDataset::readFrom(const QVariantList &key)
     // A row held already (typing on in the search): the window stays and is
     // not read again.
     if (!filtered()) {
+        const std::vector<const Field *> order = orderFields();
         for (int i = 0; i < int(rows().size()); ++i) {
-            if (!sameKey(keyOf(i), key)) continue;
+            if (!sameKey(keyOf(i, order), key)) continue;
             std::vector<QVector<QVariant>> held;
             held.reserve(rows().size());
             for (const Row &r : rows()) held.push_back(r.orig);

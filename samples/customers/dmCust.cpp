@@ -413,75 +413,94 @@ TdmCust::AddResult TdmCust::AddCustomer(const QString &typedCode, const QString 
     const QString code = typedCode.toUpper();
     if (code.trimmed().isEmpty()) return AddResult::EmptyCode;
     data::Db &db = database();
-    if (CodeInUse(code)) return AddResult::CodeInUse;
-
-    // Only lines that name a column of Customer reach the row; the names never reach SQL.
-    QList<QPair<QString, QString>> defaults;
-    QStringList skipped;
-    for (const QString &line : defaultLines()) {
-        if (line.trimmed().isEmpty()) continue;
-        const QString column = TdmXAppl::GetItemName(line).trimmed();
-        QString real;
-        if (!column.isEmpty() && column.compare(QLatin1String("Customer_code"), Qt::CaseInsensitive) != 0) {
-            try {
-                real = db.checkColumn(QStringLiteral("Customer"), column);
-            } catch (const data::DbError &e) {
-                if (e.kind() != data::ErrorKind::UnknownName) throw;
-            }
-        }
-        if (real.isEmpty()) skipped << (column.isEmpty() ? line : column);
-        else defaults.append({real, TdmXAppl::GetItemValue(line)});
-    }
-    if (skippedDefaults) *skippedDefaults = skipped;
-
     try {
         data::Transaction tx(db, data::Transaction::Mode::Immediate);
-        if (CodeInUse(code)) return AddResult::CodeInUse;  // another desk was quicker
+        // Checked once, where no other desk can add the code before the insert.
+        if (CodeInUse(code)) return AddResult::CodeInUse;
 
-        ktuCheckActive(*tblAddress);
-        tblAddress->append();
-        tblAddress->fieldByName(QStringLiteral("Customer_code")).setValue(code);
-        tblAddress->fieldByName(QStringLiteral("Atype")).setValue(QStringLiteral("1"));
-        if (!name.isEmpty()) tblAddress->fieldByName(QStringLiteral("Name")).setValue(name);
-        tblAddress->post();
+        // The values as a field of the column takes them (width, type, typed
+        // text): the same messages, and nothing written when one is refused.
+        const auto columnField = [&db](const QString &table, const QString &column) {
+            const data::ColumnInfo &c = *db.table(table).column(column);
+            return data::Field(nullptr, 0, c.spelling.isEmpty() ? c.name : c.spelling, c.type, c.width,
+                               data::FieldKind::Data);
+        };
+        const QVariant siteName =
+            name.isEmpty() ? QVariant() : columnField(QStringLiteral("CustAdd"), QStringLiteral("Name")).normalize(name);
 
-        // Opened on the new code alone: an indexed read of no rows, never the whole table.
-        Table_Customer->close();
-        data::TableDataset::RowFilter only;
-        only.equal = {{QStringLiteral("Customer_code"), code}};
-        Table_Customer->setRowFilter(only);
-        Table_Customer->open();
-        Table_Customer->append();
-        Table_Customer->fieldByName(QStringLiteral("Customer_code")).setValue(code);
-        if (!name.isEmpty()) Table_Customer->fieldByName(QStringLiteral("WSName")).setValue(name);
-        for (const auto &[column, value] : defaults) Table_Customer->fieldByName(column).setAsString(value);
-        Table_Customer->post();
+        // Customer's columns and values, later lines over earlier ones. Only
+        // lines that name a column of Customer reach the row; the names never reach SQL.
+        QStringList columns;
+        QVariantList values;
+        const auto set = [&](const QString &column, const QVariant &value) {
+            const qsizetype at = columns.indexOf(column);
+            if (at >= 0) {
+                values[at] = value;
+            } else {
+                columns << column;
+                values << value;
+            }
+        };
+        const QString table = QStringLiteral("Customer");
+        set(db.checkColumn(table, QStringLiteral("Customer_code")), code);
+        if (!name.isEmpty()) {
+            const QString wsName = db.checkColumn(table, QStringLiteral("WSName"));
+            set(wsName, columnField(table, wsName).normalize(name));
+        }
+        QStringList skipped;
+        for (const QString &line : defaultLines()) {
+            if (line.trimmed().isEmpty()) continue;
+            const QString column = TdmXAppl::GetItemName(line).trimmed();
+            QString real;
+            if (!column.isEmpty() && column.compare(QLatin1String("Customer_code"), Qt::CaseInsensitive) != 0) {
+                try {
+                    real = db.checkColumn(table, column);
+                } catch (const data::DbError &e) {
+                    if (e.kind() != data::ErrorKind::UnknownName) throw;
+                }
+            }
+            if (real.isEmpty()) {
+                skipped << (column.isEmpty() ? line : column);
+                continue;
+            }
+            // As typed into the field: blank is null, except in text.
+            const data::Field field = columnField(table, real);
+            const QString text = TdmXAppl::GetItemValue(line);
+            const bool isText = field.type() == data::ColType::Text || field.type() == data::ColType::Memo;
+            set(real, field.normalize(isText || !text.trimmed().isEmpty() ? QVariant(text) : QVariant()));
+        }
+        if (skippedDefaults) *skippedDefaults = skipped;
+
+        // Null columns are left to the table's defaults.
+        QStringList names, placeholders;
+        data::Params params;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (!values[i].isValid() || values[i].isNull()) continue;
+            const QString param = QStringLiteral("v%1").arg(i);
+            names << quoted(columns[i]);
+            placeholders << QLatin1Char(':') + param;
+            params.insert(param, values[i]);
+        }
+        // Each text prepared once for the connection.
+        try {
+            db.execPrepared(QStringLiteral("INSERT INTO CustAdd (Customer_code, Atype, Name) VALUES (:c, '1', :n)"),
+                            {{QStringLiteral("c"), code}, {QStringLiteral("n"), siteName}})
+                .finish();
+            db.execPrepared(QStringLiteral("INSERT INTO Customer (%1) VALUES (%2)")
+                                .arg(names.join(QLatin1String(", ")), placeholders.join(QLatin1String(", "))),
+                            params)
+                .finish();
+        } catch (const data::DbError &e) {
+            throw data::postRefusal(e);
+        }
         tx.commit();
     } catch (const data::DbError &e) {
-        // The transaction is rolled back: forget the rows the datasets still show.
-        forgetUnsavedRows();
         // Another desk added the code between the check and the insert.
         if (e.kind() == data::ErrorKind::UniqueViolation) return AddResult::CodeInUse;
         throw;
-    } catch (...) {
-        forgetUnsavedRows();
-        throw;
     }
-    Table_Customer->close();
-    tblAddress->refresh();
+    // The list is opened when closed; open, it reads the new address at its
+    // next read (the change notices make it stale), not here.
+    ktuCheckActive(*tblAddress);
     return AddResult::Added;
-}
-
-void TdmCust::forgetUnsavedRows()
-{
-    if (Table_Customer->active()) Table_Customer->cancel();
-    Table_Customer->close();
-    if (tblAddress->active()) {
-        tblAddress->cancel();
-        try {
-            tblAddress->refresh();
-        } catch (...) {
-            tblAddress->close();
-        }
-    }
 }

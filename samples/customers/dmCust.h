@@ -108,7 +108,10 @@ public:
     // code that is empty or blank, or in use (also when another desk adds it at
     // the same moment), adds nothing. Database errors and
     // values a column refuses are thrown (data::DbError) and leave nothing
-    // written. tblAddress is re-read afterwards either way.
+    // written. The check and both rows are one transaction, each row one
+    // statement. Added, tblAddress is open and shows the new address from its
+    // next read (it is stale), so a window that locates the new row reads
+    // its page once.
     AddResult AddCustomer(const QString &code, const QString &name, QStringList *skippedDefaults = nullptr);
 
     // Called after Query_Source moves to another row (the customer window,
@@ -121,7 +124,7 @@ public:
     data::QueryDataset *Query_Address;        // CustAdd by :Customer_code, by Atype (live)
     data::TableDataset *tblAddress;           // CustAdd, by code and type, read in pages
     data::DataSource *DataSource_Address;     // tblAddress or Query_Address
-    data::TableDataset *Table_Customer;       // Customer, by code; opened by AddCustomer on the new code alone
+    data::TableDataset *Table_Customer;       // Customer, by code
     data::QueryDataset *Query_Source;         // CustSrc by :customer_code, by WSFSTATECODE (live)
     data::DataSource *DataSource_Source;
     data::QueryDataset *Query_MailingLabels;  // rebuilt by the mailing labels
@@ -150,7 +153,6 @@ signals:
     void customerEditBegun();
 
 private:
-    void forgetUnsavedRows();
     data::Db *db_ = nullptr;
     data::Db &database() const;
     void addCityStZip(data::Dataset &address);

@@ -270,7 +270,6 @@ TForm_Lab1 *TfrmCustHist::labWindow() const { return LabWindow ? LabWindow : For
 void TfrmCustHist::GetLabInformation(const QString &code)
 {
     data::TableDataset &q = *acct_.qryLabHist;
-    q.close();
     QStringList where;
     data::Params params;
     QString customer;
@@ -318,14 +317,23 @@ void TfrmCustHist::GetLabInformation(const QString &code)
     // the lab number (the key, or labs_customer after the customer).
     if (labSort() == SortLabNumber && !chkCutOffDate->isChecked() && jFilterInvoice <= 0
         && selectOption() != SelectNotReported) {
+        const data::TableDataset::RowFilter filter{{}, {}, {}, where, params};
+        // Listed so already: read again in place, so the fields stay and the
+        // grid keeps its columns (only this branch pages Labs).
+        if (q.active() && !q.inWriteState() && q.tableName() == QLatin1String("Labs") && q.pageRows() == kPageRows) {
+            q.requeryWith(filter);
+            return;
+        }
+        q.close();
         q.setTableName(QStringLiteral("Labs"));
         q.setIndexFieldNames(kLabNo);
         q.setJoin(QStringLiteral("Customer"), kCustomer, {QStringLiteral("WSName")});
         q.setPageRows(kPageRows);
-        q.setRowFilter({{}, {}, {}, where, params});
+        q.setRowFilter(filter);
         q.open();
         return;
     }
+    q.close();
     q.setTableName(QString());
     q.setPageRows(0);
     q.setJoin({}, {}, {});

@@ -13,7 +13,9 @@
 // above 0. The cut-off compares dates. "Reported Date" lists unreported labs
 // first, on both engines, each group by lab number. Listed by lab number
 // without a cut-off, an invoice number or "Not Reported", the list can hold
-// every lab: it is read in keyset pages of the lab number, never whole.
+// every lab: it is read in keyset pages of the lab number, never whole, and
+// listed so already it is read again in place (its fields and the grid's
+// columns stay).
 #include "platform/ui/Lazy.h"
 #include <QDate>
 #include <QWidget>

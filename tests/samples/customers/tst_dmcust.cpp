@@ -94,6 +94,7 @@ private slots:
     void addCustomerRefused();
     void addCustomerIsAllOrNothing_data();
     void addCustomerIsAllOrNothing();
+    void addedCustomerReachesTheListAndOtherDesks();
     void desksAddingOneCodeAtOnce();
 };
 
@@ -486,18 +487,29 @@ void TestDmCust::addCustomerRefused()
 void TestDmCust::addCustomerIsAllOrNothing_data()
 {
     QTest::addColumn<QString>("badDefault");
-    QTest::newRow("too long") << "Cust_Cat=12";
-    QTest::newRow("no amount") << "Price=twelve";
-    QTest::newRow("no date") << "Next_organic_due_orlast=13/45/2027";
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusedField");  // named by the message
+    QTest::newRow("too long") << "Cust_Cat=12" << "Alder Creek" << "Cust_Cat";
+    QTest::newRow("no amount") << "Price=twelve" << "Alder Creek" << "Price";
+    QTest::newRow("no date") << "Next_organic_due_orlast=13/45/2027" << "Alder Creek" << "Next_organic_due_orlast";
+    // Fits the address's Name (65), not the customer's WSName (50).
+    QTest::newRow("name too long for the customer") << "" << QString(55, QLatin1Char('A')) << "WSName";
 }
 
 void TestDmCust::addCustomerIsAllOrNothing()
 {
     QFETCH(QString, badDefault);
-    // The site address is written before the customer row fails.
+    QFETCH(QString, name);
+    QFETCH(QString, refusedField);
     setDefaults({"Billing_Type=EOM", badDefault});
     cust->tblAddress->open();
-    QVERIFY_THROWS_EXCEPTION(data::DbError, cust->AddCustomer(QStringLiteral("ABC"), QStringLiteral("Alder Creek")));
+    QString refusal;
+    try {
+        cust->AddCustomer(QStringLiteral("ABC"), name);
+    } catch (const data::DbError &e) {
+        refusal = e.message();
+    }
+    QVERIFY2(refusal.contains(QLatin1Char('\'') + refusedField + QLatin1Char('\'')), qPrintable(refusal));
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Customer"), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd"), 0);
     QVERIFY(!cust->tblAddress->inWriteState());
@@ -508,6 +520,33 @@ void TestDmCust::addCustomerIsAllOrNothing()
     db().exec(QStringLiteral("DELETE FROM Appl WHERE ApplControlName = :n"), {{"n", TdmCust::SettingDefaults}});
     QCOMPARE(cust->AddCustomer(QStringLiteral("ABC"), QStringLiteral("Alder Creek")), AddResult::Added);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustAdd WHERE Customer_code = 'ABC'"), 1);
+}
+
+// The add reads nothing back: the lookup's list is stale and shows the new
+// address at its next read; another desk's datasets on both tables hear of it.
+void TestDmCust::addedCustomerReachesTheListAndOtherDesks()
+{
+    address(QStringLiteral("AAA"), QStringLiteral("1"));
+    cust->tblAddress->open();
+    auto other = app->testDb().openAnother();
+    TdmCust desk(other.get());
+    desk.tblAddress->open();
+    desk.Sync_Customer(QStringLiteral("ABC"));
+    QVERIFY(desk.Query_Customer->isEmpty());
+
+    QCOMPARE(cust->AddCustomer(QStringLiteral("abc"), QStringLiteral("Abbott Springs")), AddResult::Added);
+    QVERIFY(cust->tblAddress->stale());
+    cust->tblAddress->first();
+    QCOMPARE(column(*cust->tblAddress, "Customer_code"), QStringList({"AAA", "ABC"}));
+    QCOMPARE(cust->tblAddress->fieldByName("Name").asString(), QString());
+    QVERIFY(cust->tblAddress->locate({"Customer_code", "Atype"}, {"ABC", "1"}));
+    QCOMPARE(cust->tblAddress->fieldByName("Name").asString(), QStringLiteral("Abbott Springs"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(desk.tblAddress->stale() && desk.Query_Customer->stale(), 60000);
+    desk.tblAddress->first();
+    QCOMPARE(column(*desk.tblAddress, "Customer_code"), QStringList({"AAA", "ABC"}));
+    QVERIFY(desk.Query_Customer->refreshIfStale());
+    QCOMPARE(desk.Query_Customer->fieldByName("WSName").asString(), QStringLiteral("Abbott Springs"));
 }
 
 // Four desks add the same code at once: one adds it, the others hear that it

@@ -83,6 +83,7 @@ private slots:
     void labSavedAtAnotherDesk();
     void shownListFollowsAnotherDesk();
     void everyLabReadInPages();
+    void refineReadsEveryCustomersListInPlace();
     void queryPlans_data();
     void queryPlans();
     void screenshot();
@@ -731,6 +732,39 @@ void TestCustHist::everyLabReadInPages()
     QCOMPARE(current(), QString("20091201-249"));
     QVERIFY(list().recordCount() < 200);
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM Labs").toInt(), 308);
+}
+
+// Refine over every customer's labs reads the list again in place: the
+// fields stay (so the grid keeps its columns), each selection is read once
+// and shown whole, a page at most.
+void TestCustHist::refineReadsEveryCustomersListInPlace()
+{
+    shown();
+    win->lblCustCode->setText("CUST1");
+    QTest::mouseClick(win->chkFilterCust, Qt::LeftButton);
+    QCOMPARE(listed().size(), 9);
+    QVERIFY(acct->qryLabHist->pageRows() > 0);
+    const data::Field *labNo = &list().fieldByName("LabNo");
+    const QList<QPair<int, QStringList>> refines{
+        {TfrmCustHist::SelectInvoiced, {"20091105-001", "20091105-002", "20091107-001", "20091107-002"}},
+        {TfrmCustHist::SelectNotInvoiced, {"20091105-003", "20091106-001", "20091106-002", "20091106-003", "20091107-003"}},
+        {TfrmCustHist::SelectAll, {"20091105-001", "20091105-002", "20091105-003", "20091106-001", "20091106-002",
+                                   "20091106-003", "20091107-001", "20091107-002", "20091107-003"}},
+    };
+    for (const auto &[option, labs] : refines) {
+        opens = 0;
+        win->setSelectOption(option);
+        QTest::mouseClick(win->BitBtnRefine, Qt::LeftButton);
+        QCOMPARE(listed(), labs);
+        QCOMPARE(opens, 1);
+        QCOMPARE(&list().fieldByName("LabNo"), labNo);
+        QCOMPARE(current(), labs.first());
+        QCOMPARE(win->dbgLabList->model()->rowCount(), labs.size());
+        QCOMPARE(win->dbgLabList->model()->headerData(2, Qt::Horizontal).toString(), QString("Lab No"));
+    }
+    // Another customer's name follows its lab in place too.
+    QVERIFY(list().locate("LabNo", QString("20091105-002")));
+    QCOMPARE(current("WSName"), QString("Hilltop Mobile Park"));
 }
 
 void TestCustHist::queryPlans_data()

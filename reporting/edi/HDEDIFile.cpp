@@ -1,6 +1,7 @@
 #include "reporting/edi/HDEDIFile.h"
 
 #include "platform/data/Dataset.h"
+#include "platform/data/Db.h"
 #include "platform/data/Dates.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/os/Os.h"
@@ -15,9 +16,12 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -217,75 +221,76 @@ struct THDEDIFile::Ahead {
 
 namespace {
 
-// Keys a statement: on PostgreSQL each statement is a round trip; on SQLite a
-// longer list costs more to bind than it saves.
-constexpr int KeysPerReadPostgres = 1000;
-constexpr int KeysPerReadSqlite = 200;
-
-// Runs "<select> WHERE <key> IN (...) <tail>" on q for the keys, a fixed number
-// at a time (the last read repeats its last key, so the text stays the same and
-// is prepared once), handing each row read to row.
-void readByKeys(data::QueryDataset &q, const QString &select, const QString &key, const QString &tail,
-                const QStringList &keys, const std::function<void(const data::Dataset &)> &row)
+// The keys as one JSON array parameter, so that a pass's rows come in one
+// statement whatever their number.
+QString jsonKeys(const QStringList &keys)
 {
-    if (keys.isEmpty()) return;
-    const int per = keys.size() == 1 ? 1
-                    : q.db() && q.db()->isPostgres() ? KeysPerReadPostgres
-                                                     : KeysPerReadSqlite;
-    QStringList marks;
-    for (int i = 0; i < per; ++i) marks << QStringLiteral(":k%1").arg(i);
-    q.setSql(QStringLiteral("%1 WHERE %2 IN (%3)%4").arg(select, key, marks.join(QStringLiteral(", ")), tail));
-    for (qsizetype at = 0; at < keys.size(); at += per) {
-        q.close();
-        q.clearParams();
-        for (int i = 0; i < per; ++i)
-            q.setParam(QStringLiteral("k%1").arg(i), keys.at(std::min(at + i, keys.size() - 1)));
-        q.open();
-        for (q.first(); !q.eof(); q.next()) row(q);
-    }
-    q.close();
-    q.clearParams();
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+}
+
+// The keys of :keys as a table k with one column, value.
+QString keysFrom(const data::Db &db)
+{
+    return db.isPostgres() ? QStringLiteral("json_array_elements_text(CAST(:keys AS json)) AS k(value)")
+                           : QStringLiteral("json_each(:keys) AS k");
 }
 
 }  // namespace
 
-void THDEDIFile::readSources(Ahead &ahead, const QStringList &customerCodes)
+QString THDEDIFile::CustomerRowsSql(const data::Db &db)
 {
-    readByKeys(*acct_.Query_Temp2,
-               QStringLiteral("SELECT Customer_code, SouceID, WSFSTATECODE, SAMPLEPOINT, SourceName FROM CustSrc"),
-               QStringLiteral("Customer_code"), QStringLiteral(" ORDER BY CustSrcRowID"), customerCodes,
-               [&](const data::Dataset &q) {
-                   ahead.sources[text(q, "Customer_code")].append(
-                       {text(q, "SouceID"), text(q, "WSFSTATECODE"), text(q, "SAMPLEPOINT"), text(q, "SourceName")});
-               });
+    return QStringLiteral("SELECT k.value, c.Customer_code, c.ID, s.Customer_code, s.SouceID, s.WSFSTATECODE, "
+                          "s.SAMPLEPOINT, s.SourceName FROM ")
+           + keysFrom(db)
+           + QStringLiteral(" LEFT OUTER JOIN Customer c ON c.Customer_code = k.value "
+                            "LEFT OUTER JOIN CustSrc s ON s.Customer_code = k.value ORDER BY s.CustSrcRowID");
 }
 
-void THDEDIFile::readCustomers(Ahead &ahead, const QStringList &customerCodes)
+QString THDEDIFile::LabRowsSql(const data::Db &db)
 {
-    readByKeys(*acct_.Query_Temp2, QStringLiteral("SELECT Customer_code, ID FROM Customer"),
-               QStringLiteral("Customer_code"), {}, customerCodes,
-               [&](const data::Dataset &q) { ahead.customerIds.insert(text(q, "Customer_code"), text(q, "ID")); });
+    return QStringLiteral("SELECT k.value, l.LabNo, l.Customer_code, l.SamplePoint, h.LabNo, h.Type_of_sample, "
+                          "h.TC_Abs_Prs, h.Fecal_Abs_Prs, h.Prev_Lab, h.Residual_CL2, h.Method FROM ")
+           + keysFrom(db)
+           + QStringLiteral(" LEFT OUTER JOIN Labs l ON l.LabNo = k.value "
+                            "LEFT OUTER JOIN LabsH2o h ON h.LabNo = k.value");
 }
 
-void THDEDIFile::readLabs(Ahead &ahead, const QStringList &labNos)
+data::Db &THDEDIFile::db() const
 {
-    readByKeys(*acct_.Query_Temp2, QStringLiteral("SELECT LabNo, Customer_code, SamplePoint FROM Labs"),
-               QStringLiteral("LabNo"), {}, labNos, [&](const data::Dataset &q) {
-                   const data::Field &code = q.fieldByName(QStringLiteral("Customer_code"));
-                   ahead.labs.insert(text(q, "LabNo"), {!code.isNull(), code.asString(), text(q, "SamplePoint")});
-               });
+    data::Db *d = acct_.connection();
+    if (!d) throw data::DbError(data::ErrorKind::Connection, QStringLiteral("EDI file: no database connection"));
+    return *d;
 }
 
-void THDEDIFile::readH2o(Ahead &ahead, const QStringList &labNos)
+void THDEDIFile::readCustomers(Ahead &ahead, QStringList customerCodes)
 {
-    readByKeys(*acct_.Query_Temp2,
-               QStringLiteral("SELECT LabNo, Type_of_sample, TC_Abs_Prs, Fecal_Abs_Prs, Prev_Lab, Residual_CL2, Method "
-                              "FROM LabsH2o"),
-               QStringLiteral("LabNo"), {}, labNos, [&](const data::Dataset &q) {
-                   ahead.h2o.insert(text(q, "LabNo"), {text(q, "Type_of_sample"), text(q, "TC_Abs_Prs"),
-                                                       text(q, "Fecal_Abs_Prs"), text(q, "Prev_Lab"),
-                                                       text(q, "Residual_CL2"), text(q, "Method")});
-               });
+    customerCodes.removeDuplicates();
+    if (customerCodes.isEmpty()) return;
+    data::Db &d = db();
+    QSqlQuery q = d.exec(CustomerRowsSql(d), {{QStringLiteral("keys"), jsonKeys(customerCodes)}});
+    while (q.next()) {
+        const QString code = q.value(0).toString();
+        if (!q.value(1).isNull()) ahead.customerIds.insert(code, q.value(2).toString());
+        if (!q.value(3).isNull())
+            ahead.sources[code].append(
+                {q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString()});
+    }
+}
+
+void THDEDIFile::readLabs(Ahead &ahead, QStringList labNos)
+{
+    labNos.removeDuplicates();
+    if (labNos.isEmpty()) return;
+    data::Db &d = db();
+    QSqlQuery q = d.exec(LabRowsSql(d), {{QStringLiteral("keys"), jsonKeys(labNos)}});
+    while (q.next()) {
+        const QString labNo = q.value(0).toString();
+        if (!q.value(1).isNull())
+            ahead.labs.insert(labNo, {!q.value(2).isNull(), q.value(2).toString(), q.value(3).toString()});
+        if (!q.value(4).isNull())
+            ahead.h2o.insert(labNo, {q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
+                                     q.value(8).toString(), q.value(9).toString(), q.value(10).toString()});
+    }
 }
 
 QString THDEDIFile::sourceWSF(const Ahead &ahead, const QString &customerCode, const QString &sourceId)
@@ -320,7 +325,7 @@ QString THDEDIFile::sourceID(const Ahead &ahead, const QString &customerCode, co
 QString THDEDIFile::GetSourceWSF(const QString &customerCode, const QString &sourceId)
 {
     Ahead ahead;
-    readSources(ahead, {customerCode});
+    readCustomers(ahead, {customerCode});
     return sourceWSF(ahead, customerCode, sourceId);
 }
 
@@ -328,14 +333,14 @@ QString THDEDIFile::GetSourceSamplePoint(const QString &customerCode, const QStr
 {
     Ahead ahead;
     readLabs(ahead, {labNo});
-    readSources(ahead, {customerCode});
+    readCustomers(ahead, {customerCode});
     return samplePoint(ahead, customerCode, labNo, sourceId);
 }
 
 QString THDEDIFile::GetSourceID(const QString &customerCode, const QString &sourceId, const QString &waterSystemSources)
 {
     Ahead ahead;
-    if (!sourceId.isEmpty()) readSources(ahead, {customerCode});
+    if (!sourceId.isEmpty()) readCustomers(ahead, {customerCode});
     return sourceID(ahead, customerCode, sourceId, waterSystemSources);
 }
 
@@ -363,42 +368,47 @@ THDEDIFile::Result THDEDIFile::RunEDIRpt()
     const int count = labs.active() ? labs.recordCount() : 0;
     acct_.DataSource_BuildInv->setEnabled(false);
     progress(0, count);
-    // The customers, sources, lab rows and LabsH2o rows of every lab, read ahead;
-    // a lab the selection gained meanwhile is read when it comes.
+    // The customers with their sources, and the lab rows with their LabsH2o
+    // rows, of every lab: two statements; a lab the selection gained
+    // meanwhile is read when it comes.
+    if (labs.active()) labs.first();
+    // The selection's text columns by position (-1: none, an empty text).
+    const auto column = [&labs](const char *name) {
+        const data::Field *f = labs.active() ? labs.findField(QString::fromLatin1(name)) : nullptr;
+        return f ? f->index() : -1;
+    };
+    const int codeColumn = column("Customer_code"), labColumn = column("LabNo"), sourceColumn = column("SourceID"),
+              locationColumn = column("Location");
+    const auto textAt = [&labs](int column) { return labs.valueAt(labs.recNo() - 1, column).toString(); };
     Ahead ahead;
     if (labs.active()) {
         QStringList codes, labNos;
-        for (labs.first(); !labs.eof(); labs.next()) {
-            codes << text(labs, "Customer_code");
-            labNos << text(labs, "LabNo");
+        for (int row = 0; row < labs.recordCount(); ++row) {
+            codes << labs.valueAt(row, codeColumn).toString();
+            labNos << labs.valueAt(row, labColumn).toString();
         }
         codes.removeDuplicates();
         readCustomers(ahead, codes);
-        readSources(ahead, codes);
         readLabs(ahead, labNos);
-        readH2o(ahead, labNos);
         ahead.customersRead = QSet<QString>(codes.cbegin(), codes.cend());
         ahead.labsRead = QSet<QString>(labNos.cbegin(), labNos.cend());
-        labs.first();
     }
     int done = 0;
     QString lastCode;
     bool any = false;
     while (labs.active() && !labs.eof()) {
         progress(++done, count);
-        const QString code = text(labs, "Customer_code");
-        const QString labNo = text(labs, "LabNo");
+        const QString code = textAt(codeColumn);
+        const QString labNo = textAt(labColumn);
         any = true;
         lastCode = code;
         if (!ahead.customersRead.contains(code)) {
             ahead.customersRead.insert(code);
-            readSources(ahead, {code});
             readCustomers(ahead, {code});
         }
         if (!ahead.labsRead.contains(labNo)) {
             ahead.labsRead.insert(labNo);
             readLabs(ahead, {labNo});
-            readH2o(ahead, {labNo});
         }
 
         const QString wsId = WaterSystemId(ahead.customerIds.value(code));
@@ -410,13 +420,13 @@ THDEDIFile::Result THDEDIFile::RunEDIRpt()
         const bool hasH2o = h != ahead.h2o.constEnd();
         const Ahead::H2o row = hasH2o ? *h : Ahead::H2o{};
         const QString type = SampleType(row.type);
-        const QString sourceId = text(labs, "SourceID");
+        const QString sourceId = textAt(sourceColumn);
         const QList<Value> fields{
             {wsId, "ID"},
             {DateField(date(labs, "Date_collected")), "Date_collected"},
             {LabNumber(labNo), "LabNo"},
             {type, "Type_of_sample"},
-            {MicroLocation(text(labs, "Location")), "Location"},
+            {MicroLocation(textAt(locationColumn)), "Location"},
             {certLabId, "CertLabNbr"},
             {PresentAbsent(row.tc), "TC_Abs_Prs"},
             {PresentAbsent(row.fecal), "Fecal_Abs_Prs"},
@@ -463,7 +473,7 @@ THDEDIFile::Result THDEDIFile::RunEDIChmRpt()
         for (rows.first(); !rows.eof(); rows.next())
             if (!text(rows, "SourceID").isEmpty()) codes << text(rows, "Customer_code");
         codes.removeDuplicates();
-        readSources(ahead, codes);
+        readCustomers(ahead, codes);
         ahead.customersRead = QSet<QString>(codes.cbegin(), codes.cend());
         rows.first();
     }
@@ -485,7 +495,7 @@ THDEDIFile::Result THDEDIFile::RunEDIChmRpt()
         }
         const QString sourceId = text(rows, "SourceID");
         if (!sourceId.isEmpty() && !ahead.customersRead.contains(code)) {
-            readSources(ahead, {code});
+            readCustomers(ahead, {code});
             ahead.customersRead.insert(code);
         }
         const QString results = text(rows, "Results");

@@ -23,6 +23,9 @@
 #include <functional>
 
 class TDMAcctAr;
+namespace data {
+class Db;
+}
 
 // The passes of the EDI window: the microbiology labs' file, the chemistry
 // results' text, or none.
@@ -120,16 +123,23 @@ public:
 
     static const QString SaveCaption;  // "Save EDI File"
 
+    // ---- the statements a pass reads its rows with -----------------------------------------
+    // Each takes the keys as one JSON array of texts in :keys. A row per key
+    // (k.value): the customer with each of its sources in CustSrcRowID order;
+    // the lab row with its LabsH2o row.
+    static QString CustomerRowsSql(const data::Db &db);
+    static QString LabRowsSql(const data::Db &db);
+
 private:
     TDMAcctAr &acct_;
     // The rows a pass looks up, read ahead for all its labs in a few statements.
     struct Ahead;
     bool stopAt(Result &r, const QString &message);
     void progress(int value, int max) const;
-    void readSources(Ahead &ahead, const QStringList &customerCodes);
-    void readLabs(Ahead &ahead, const QStringList &labNos);
-    void readCustomers(Ahead &ahead, const QStringList &customerCodes);
-    void readH2o(Ahead &ahead, const QStringList &labNos);
+    data::Db &db() const;
+    // The customers' ids and sources; the lab rows and their LabsH2o rows.
+    void readCustomers(Ahead &ahead, QStringList customerCodes);
+    void readLabs(Ahead &ahead, QStringList labNos);
     static QString sourceWSF(const Ahead &ahead, const QString &customerCode, const QString &sourceId);
     static QString samplePoint(const Ahead &ahead, const QString &customerCode, const QString &labNo,
                                const QString &sourceId);

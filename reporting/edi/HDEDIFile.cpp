@@ -228,31 +228,30 @@ QString jsonKeys(const QStringList &keys)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
 }
 
-// The keys of :keys as a table k with one column, value.
-QString keysFrom(const data::Db &db)
+// The keys of the JSON array parameter as a table k with one column, value.
+QString keysFrom(const data::Db &db, const QString &param)
 {
-    return db.isPostgres() ? QStringLiteral("json_array_elements_text(CAST(:keys AS json)) AS k(value)")
-                           : QStringLiteral("json_each(:keys) AS k");
+    return db.isPostgres() ? QStringLiteral("json_array_elements_text(CAST(:%1 AS json)) AS k(value)").arg(param)
+                           : QStringLiteral("json_each(:%1) AS k").arg(param);
 }
 
 }  // namespace
 
-QString THDEDIFile::CustomerRowsSql(const data::Db &db)
+QString THDEDIFile::PassRowsSql(const data::Db &db)
 {
-    return QStringLiteral("SELECT k.value, c.Customer_code, c.ID, s.Customer_code, s.SouceID, s.WSFSTATECODE, "
-                          "s.SAMPLEPOINT, s.SourceName FROM ")
-           + keysFrom(db)
-           + QStringLiteral(" LEFT OUTER JOIN Customer c ON c.Customer_code = k.value "
-                            "LEFT OUTER JOIN CustSrc s ON s.Customer_code = k.value ORDER BY s.CustSrcRowID");
-}
-
-QString THDEDIFile::LabRowsSql(const data::Db &db)
-{
-    return QStringLiteral("SELECT k.value, l.LabNo, l.Customer_code, l.SamplePoint, h.LabNo, h.Type_of_sample, "
-                          "h.TC_Abs_Prs, h.Fecal_Abs_Prs, h.Prev_Lab, h.Residual_CL2, h.Method FROM ")
-           + keysFrom(db)
+    // Part 1, a row per lab number: the lab row and its LabsH2o row; part 2,
+    // a row per customer code and source: the customer and each of its
+    // sources, in CustSrcRowID order.
+    return QStringLiteral("SELECT 1, k.value, l.LabNo, l.Customer_code, l.SamplePoint, h.LabNo, h.Type_of_sample, "
+                          "h.TC_Abs_Prs, h.Fecal_Abs_Prs, h.Prev_Lab, h.Residual_CL2, h.Method, NULL FROM ")
+           + keysFrom(db, QStringLiteral("labs"))
            + QStringLiteral(" LEFT OUTER JOIN Labs l ON l.LabNo = k.value "
-                            "LEFT OUTER JOIN LabsH2o h ON h.LabNo = k.value");
+                            "LEFT OUTER JOIN LabsH2o h ON h.LabNo = k.value "
+                            "UNION ALL SELECT 2, k.value, c.Customer_code, c.ID, NULL, s.Customer_code, s.SouceID, "
+                            "s.WSFSTATECODE, s.SAMPLEPOINT, s.SourceName, NULL, NULL, s.CustSrcRowID FROM ")
+           + keysFrom(db, QStringLiteral("codes"))
+           + QStringLiteral(" LEFT OUTER JOIN Customer c ON c.Customer_code = k.value "
+                            "LEFT OUTER JOIN CustSrc s ON s.Customer_code = k.value ORDER BY 1, 13");
 }
 
 data::Db &THDEDIFile::db() const
@@ -262,34 +261,28 @@ data::Db &THDEDIFile::db() const
     return *d;
 }
 
-void THDEDIFile::readCustomers(Ahead &ahead, QStringList customerCodes)
-{
-    customerCodes.removeDuplicates();
-    if (customerCodes.isEmpty()) return;
-    data::Db &d = db();
-    QSqlQuery q = d.exec(CustomerRowsSql(d), {{QStringLiteral("keys"), jsonKeys(customerCodes)}});
-    while (q.next()) {
-        const QString code = q.value(0).toString();
-        if (!q.value(1).isNull()) ahead.customerIds.insert(code, q.value(2).toString());
-        if (!q.value(3).isNull())
-            ahead.sources[code].append(
-                {q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString()});
-    }
-}
-
-void THDEDIFile::readLabs(Ahead &ahead, QStringList labNos)
+void THDEDIFile::read(Ahead &ahead, QStringList labNos, QStringList customerCodes)
 {
     labNos.removeDuplicates();
-    if (labNos.isEmpty()) return;
+    customerCodes.removeDuplicates();
+    if (labNos.isEmpty() && customerCodes.isEmpty()) return;
     data::Db &d = db();
-    QSqlQuery q = d.exec(LabRowsSql(d), {{QStringLiteral("keys"), jsonKeys(labNos)}});
+    QSqlQuery q = d.exec(PassRowsSql(d), {{QStringLiteral("labs"), jsonKeys(labNos)},
+                                          {QStringLiteral("codes"), jsonKeys(customerCodes)}});
     while (q.next()) {
-        const QString labNo = q.value(0).toString();
-        if (!q.value(1).isNull())
-            ahead.labs.insert(labNo, {!q.value(2).isNull(), q.value(2).toString(), q.value(3).toString()});
-        if (!q.value(4).isNull())
-            ahead.h2o.insert(labNo, {q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
-                                     q.value(8).toString(), q.value(9).toString(), q.value(10).toString()});
+        const QString key = q.value(1).toString();
+        if (q.value(0).toInt() == 1) {
+            if (!q.value(2).isNull())
+                ahead.labs.insert(key, {!q.value(3).isNull(), q.value(3).toString(), q.value(4).toString()});
+            if (!q.value(5).isNull())
+                ahead.h2o.insert(key, {q.value(6).toString(), q.value(7).toString(), q.value(8).toString(),
+                                       q.value(9).toString(), q.value(10).toString(), q.value(11).toString()});
+        } else {
+            if (!q.value(2).isNull()) ahead.customerIds.insert(key, q.value(3).toString());
+            if (!q.value(5).isNull())
+                ahead.sources[key].append(
+                    {q.value(6).toString(), q.value(7).toString(), q.value(8).toString(), q.value(9).toString()});
+        }
     }
 }
 
@@ -325,22 +318,21 @@ QString THDEDIFile::sourceID(const Ahead &ahead, const QString &customerCode, co
 QString THDEDIFile::GetSourceWSF(const QString &customerCode, const QString &sourceId)
 {
     Ahead ahead;
-    readCustomers(ahead, {customerCode});
+    read(ahead, {}, {customerCode});
     return sourceWSF(ahead, customerCode, sourceId);
 }
 
 QString THDEDIFile::GetSourceSamplePoint(const QString &customerCode, const QString &labNo, const QString &sourceId)
 {
     Ahead ahead;
-    readLabs(ahead, {labNo});
-    readCustomers(ahead, {customerCode});
+    read(ahead, {labNo}, {customerCode});
     return samplePoint(ahead, customerCode, labNo, sourceId);
 }
 
 QString THDEDIFile::GetSourceID(const QString &customerCode, const QString &sourceId, const QString &waterSystemSources)
 {
     Ahead ahead;
-    if (!sourceId.isEmpty()) readCustomers(ahead, {customerCode});
+    if (!sourceId.isEmpty()) read(ahead, {}, {customerCode});
     return sourceID(ahead, customerCode, sourceId, waterSystemSources);
 }
 
@@ -368,9 +360,8 @@ THDEDIFile::Result THDEDIFile::RunEDIRpt()
     const int count = labs.active() ? labs.recordCount() : 0;
     acct_.DataSource_BuildInv->setEnabled(false);
     progress(0, count);
-    // The customers with their sources, and the lab rows with their LabsH2o
-    // rows, of every lab: two statements; a lab the selection gained
-    // meanwhile is read when it comes.
+    // The lab rows with their LabsH2o rows, and the customers with their
+    // sources, of every lab: one statement.
     if (labs.active()) labs.first();
     // The selection's text columns by position (-1: none, an empty text).
     const auto column = [&labs](const char *name) {
@@ -388,8 +379,7 @@ THDEDIFile::Result THDEDIFile::RunEDIRpt()
             labNos << labs.valueAt(row, labColumn).toString();
         }
         codes.removeDuplicates();
-        readCustomers(ahead, codes);
-        readLabs(ahead, labNos);
+        read(ahead, labNos, codes);
         ahead.customersRead = QSet<QString>(codes.cbegin(), codes.cend());
         ahead.labsRead = QSet<QString>(labNos.cbegin(), labNos.cend());
     }
@@ -402,13 +392,12 @@ THDEDIFile::Result THDEDIFile::RunEDIRpt()
         const QString labNo = textAt(labColumn);
         any = true;
         lastCode = code;
-        if (!ahead.customersRead.contains(code)) {
-            ahead.customersRead.insert(code);
-            readCustomers(ahead, {code});
-        }
-        if (!ahead.labsRead.contains(labNo)) {
+        // A lab the selection gained meanwhile: its rows, and its customer's when new.
+        if (!ahead.labsRead.contains(labNo) || !ahead.customersRead.contains(code)) {
+            read(ahead, ahead.labsRead.contains(labNo) ? QStringList{} : QStringList{labNo},
+                 ahead.customersRead.contains(code) ? QStringList{} : QStringList{code});
             ahead.labsRead.insert(labNo);
-            readLabs(ahead, {labNo});
+            ahead.customersRead.insert(code);
         }
 
         const QString wsId = WaterSystemId(ahead.customerIds.value(code));
@@ -473,7 +462,7 @@ THDEDIFile::Result THDEDIFile::RunEDIChmRpt()
         for (rows.first(); !rows.eof(); rows.next())
             if (!text(rows, "SourceID").isEmpty()) codes << text(rows, "Customer_code");
         codes.removeDuplicates();
-        readCustomers(ahead, codes);
+        read(ahead, {}, codes);
         ahead.customersRead = QSet<QString>(codes.cbegin(), codes.cend());
         rows.first();
     }
@@ -495,7 +484,7 @@ THDEDIFile::Result THDEDIFile::RunEDIChmRpt()
         }
         const QString sourceId = text(rows, "SourceID");
         if (!sourceId.isEmpty() && !ahead.customersRead.contains(code)) {
-            readCustomers(ahead, {code});
+            read(ahead, {}, {code});
             ahead.customersRead.insert(code);
         }
         const QString results = text(rows, "Results");

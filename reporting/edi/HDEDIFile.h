@@ -123,12 +123,11 @@ public:
 
     static const QString SaveCaption;  // "Save EDI File"
 
-    // ---- the statements a pass reads its rows with -----------------------------------------
-    // Each takes the keys as one JSON array of texts in :keys. A row per key
-    // (k.value): the customer with each of its sources in CustSrcRowID order;
-    // the lab row with its LabsH2o row.
-    static QString CustomerRowsSql(const data::Db &db);
-    static QString LabRowsSql(const data::Db &db);
+    // ---- the statement a pass reads its rows with ------------------------------------------
+    // The lab numbers in :labs and the customer codes in :codes, each a JSON
+    // array of texts: per lab number its lab row and LabsH2o row; per
+    // customer code the customer with each of its sources (CustSrcRowID order).
+    static QString PassRowsSql(const data::Db &db);
 
 private:
     TDMAcctAr &acct_;
@@ -137,9 +136,8 @@ private:
     bool stopAt(Result &r, const QString &message);
     void progress(int value, int max) const;
     data::Db &db() const;
-    // The customers' ids and sources; the lab rows and their LabsH2o rows.
-    void readCustomers(Ahead &ahead, QStringList customerCodes);
-    void readLabs(Ahead &ahead, QStringList labNos);
+    // The lab rows with their LabsH2o rows, the customers' ids and sources.
+    void read(Ahead &ahead, QStringList labNos, QStringList customerCodes);
     static QString sourceWSF(const Ahead &ahead, const QString &customerCode, const QString &sourceId);
     static QString samplePoint(const Ahead &ahead, const QString &customerCode, const QString &labNo,
                                const QString &sourceId);

@@ -479,26 +479,20 @@ private slots:
         QVERIFY(w->acct->DataSource_BuildInv->enabled());
     }
 
-    // The pass reads its customers and labs by their keys, each table through its index.
-    void readsUseTheirIndexes_data()
-    {
-        QTest::addColumn<bool>("labs");
-        QTest::newRow("customers and sources") << false;
-        QTest::newRow("labs and LabsH2o") << true;
-    }
+    // The pass reads its labs and customers by their keys, each table through its index.
     void readsUseTheirIndexes()
     {
-        QFETCH(bool, labs);
         data::Db &db = w->db();
-        const QString plan = testsupport::queryPlan(
-            db, labs ? THDEDIFile::LabRowsSql(db) : THDEDIFile::CustomerRowsSql(db),
-            {{QStringLiteral("keys"), labs ? QStringLiteral("[\"24065-0001\"]") : QStringLiteral("[\"ACME\"]")}});
+        const QString plan = testsupport::queryPlan(db, THDEDIFile::PassRowsSql(db),
+                                                    {{QStringLiteral("labs"), QStringLiteral("[\"24065-0001\"]")},
+                                                     {QStringLiteral("codes"), QStringLiteral("[\"ACME\"]")}});
         if (db.isPostgres()) {
             QVERIFY2(!plan.contains(QLatin1String("Seq Scan")), qPrintable(plan));
         } else {
             static const QRegularExpression tableScan(QStringLiteral("\\bSCAN (l|h|c|s)\\b"));
             QVERIFY2(!plan.contains(tableScan), qPrintable(plan));
-            QVERIFY2(plan.contains(labs ? QLatin1String("SEARCH l ") : QLatin1String("SEARCH s ")), qPrintable(plan));
+            for (const char *table : {"SEARCH l ", "SEARCH h ", "SEARCH c ", "SEARCH s "})
+                QVERIFY2(plan.contains(QLatin1String(table)), qPrintable(plan));
         }
     }
 

@@ -7,18 +7,26 @@
 //                 cursor put back;
 //   bare_work:    per invoice the bare statements reading what it shows (the
 //                 invoice, its labs, their chemistry rows, the address) and
-//                 plain QPainter writing them on one page of a PDF file.
+//                 plain QPainter writing them on one page of a PDF file;
+//   bare_page:    the same statements, and plain QPainter writing the page
+//                 as the invoice shows it (the logo, the heading and captions
+//                 in bold, the lines in the report's font) into a PDF file
+//                 saved whole or not at all, as the program saves every file
+//                 (os::SafeFile: the data synced, then renamed into place).
 // Size options: --invoices=N "I1" invoices of three labs each (default 1000)
 // of one customer, beside --history=H invoices of other customers with a lab
 // each (default 100000). Runs on a temporary SQLite file, or, when
 // VELMORA_BENCH_PG holds a postgresql:// address, in a fresh schema of that
-// database. Prints the ratio reprint_all/bare and the time per invoice
-// of each (per_invoice), which must stay flat as N grows.
+// database. Prints the ratios reprint_all/bare_work and reprint_all/bare_page
+// and the time per invoice of each (per_invoice), which must stay flat as N
+// grows.
 #include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
+#include "platform/os/SafeFile.h"
 #include "platform/report/Output.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "program/App.h"
+#include "reporting/templates/ReportTemplate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,8 +138,9 @@ void reprintAll(benchmark::State &state, World &w, int invoices)
 
 // Per invoice the bare statements read what the invoice shows (the invoice,
 // its labs, their chemistry rows, the customer's address) and plain QPainter
-// writes it on one page of a PDF file of its own.
-void bareWork(benchmark::State &state, data::Db &db, const QString &folder, int invoices)
+// writes it on one page of a PDF file of its own: as text lines in one font
+// (samePage false), or as the invoice shows it, saved whole (samePage true).
+void bareWork(benchmark::State &state, data::Db &db, const QString &folder, int invoices, bool samePage)
 {
     QSqlQuery invoice(db.qdb()), labs(db.qdb()), chem(db.qdb()), address(db.qdb());
     prepare(invoice, db, QStringLiteral("SELECT * FROM Invoices WHERE Invoice_No = :n"));
@@ -141,7 +150,13 @@ void bareWork(benchmark::State &state, data::Db &db, const QString &folder, int 
     prepare(chem, db,
             QStringLiteral("SELECT Test_code, Test_desc, Price FROM LabsChem WHERE LabNo = :l ORDER BY Test_Order"));
     prepare(address, db, QStringLiteral("SELECT * FROM CustAdd WHERE Customer_code = :c ORDER BY Atype"));
-    const QString pdf = folder + QStringLiteral("/bare.pdf");
+    const QString pdf = folder + (samePage ? QStringLiteral("/page.pdf") : QStringLiteral("/bare.pdf"));
+    const QImage logo = TReportTemplate::Logo();
+    const QFont regular(QStringLiteral("Arial"), 10);
+    QFont bold = regular;
+    bold.setBold(true);
+    QFont heading = bold;
+    heading.setPointSize(18);
     const auto texts = [&db](QSqlQuery &q) {
         run(q, db);
         QStringList rows;
@@ -179,16 +194,49 @@ void bareWork(benchmark::State &state, data::Db &db, const QString &folder, int 
             }
             address.bindValue(QStringLiteral(":c"), customer);
             lines << texts(address);
-            QPdfWriter writer(pdf);
-            writer.setPageSize(QPageSize(QPageSize::Letter));
-            QPainter painter(&writer);
-            painter.setFont(QFont(QStringLiteral("Helvetica"), 9));
-            int y = 300;
-            for (const QString &line : lines) {
-                painter.drawText(300, y, line);
-                y += 200;
+            if (!samePage) {
+                QPdfWriter writer(pdf);
+                writer.setPageSize(QPageSize(QPageSize::Letter));
+                QPainter painter(&writer);
+                painter.setFont(QFont(QStringLiteral("Helvetica"), 9));
+                int y = 300;
+                for (const QString &line : lines) {
+                    painter.drawText(300, y, line);
+                    y += 200;
+                }
+                painter.end();
+                continue;
             }
-            painter.end();
+            os::SafeFile file(pdf);
+            if (!file.open(QIODevice::WriteOnly)) {
+                state.SkipWithError("the PDF cannot be written");
+                return;
+            }
+            {
+                QPdfWriter writer(&file);
+                writer.setPageSize(QPageSize(QPageSize::Letter));
+                QPainter painter(&writer);
+                painter.drawImage(QRect(300, 300, 800, 800), logo);
+                painter.setFont(heading);
+                painter.drawText(5000, 400, QStringLiteral("INVOICE"));
+                painter.setFont(bold);
+                painter.drawText(1200, 400, QStringLiteral("Water Testing Laboratory"));
+                painter.drawText(300, 1400, QStringLiteral("TO: ") + customer);
+                painter.drawText(300, 2400, QStringLiteral("Lab #   Location   Test Performed   Price"));
+                painter.setFont(regular);
+                int y = 2700;
+                for (const QString &line : lines) {
+                    painter.drawText(300, y, line);
+                    y += 250;
+                }
+                painter.setFont(bold);
+                painter.drawText(4500, y + 250, QStringLiteral("Total Due"));
+                painter.end();
+            }
+            if (!file.commit()) {
+                state.SkipWithError("the PDF was not saved");
+                return;
+            }
         }
     }
     state.counters["per_invoice"] =
@@ -213,9 +261,14 @@ int main(int argc, char **argv)
 
         ui::ScriptedSeam seam;
         World w(db);
-        benchgen::runBesideBare(
-            "reprint_all/bare", "reprint_all", [&](benchmark::State &s) { reprintAll(s, w, invoices); }, "bare_work",
-            [&](benchmark::State &s) { bareWork(s, db, w.dir.path(), invoices); });
+        const auto add = [](const char *name, std::function<void(benchmark::State &)> body) {
+            benchmark::RegisterBenchmark(name, std::move(body))->Unit(benchmark::kMillisecond)->UseRealTime();
+        };
+        add("reprint_all", [&](benchmark::State &s) { reprintAll(s, w, invoices); });
+        add("bare_work", [&](benchmark::State &s) { bareWork(s, db, w.dir.path(), invoices, false); });
+        add("bare_page", [&](benchmark::State &s) { bareWork(s, db, w.dir.path(), invoices, true); });
+        benchgen::runAndPrintRatios({{"reprint_all/bare_work", "reprint_all", "bare_work"},
+                                     {"reprint_all/bare_page", "reprint_all", "bare_page"}});
         if (!seam.shown().isEmpty()) std::printf("message shown: %s\n", qPrintable(seam.lastText()));
     });
 }

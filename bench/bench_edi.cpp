@@ -1,9 +1,9 @@
 // bench_edi: the microbiology pass of the health department's EDI file.
 //   edi_micro_pass: THDEDIFile::RunEDIRpt over the selection of N labs, as the
-//                   EDI window runs it (the labs' customers, sources, lab rows
-//                   and LabsH2o rows read ahead by key, up to a thousand at a
-//                   statement on PostgreSQL, two hundred on SQLite; the last
-//                   customer and its addresses at the end);
+//                   EDI window runs it (the labs' lab rows and LabsH2o rows
+//                   and their customers with their sources read in one
+//                   statement over the selection's keys; the last customer and
+//                   its addresses at the end);
 //   bare_select:    one joined SELECT of the same labs with their customer,
 //                   LabsH2o row and source (scalar subqueries), building the
 //                   same records with the same field rules: the limit.

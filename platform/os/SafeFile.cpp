@@ -111,17 +111,35 @@ qint64 SafeFile::readData(char *, qint64)
 qint64 SafeFile::writeData(const char *data, qint64 size)
 {
     if (fd_ < 0 || failed_) return -1;
+    // Small writes (a PDF writer's) are gathered and written in large pieces.
+    if (buffer_.size() + size < kBufferSize) {
+        buffer_.append(data, size);
+        return size;
+    }
+    if (!flushBuffer() || !writeAll(data, size)) return -1;
+    return size;
+}
+
+bool SafeFile::writeAll(const char *data, qint64 size)
+{
     qint64 done = 0;
     while (done < size) {
         const ssize_t n = ::write(fd_, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             fail(QStringLiteral("Cannot write"), n < 0 ? errno : ENOSPC);
-            return -1;
+            return false;
         }
         done += n;
     }
-    return done;
+    return true;
+}
+
+bool SafeFile::flushBuffer()
+{
+    const bool ok = writeAll(buffer_.constData(), buffer_.size());
+    buffer_.clear();
+    return ok;
 }
 
 bool SafeFile::commit()
@@ -131,6 +149,7 @@ bool SafeFile::commit()
             setErrorString(QStringLiteral("The file %1 is not open").arg(QDir::toNativeSeparators(path_)));
         return false;
     }
+    if (!failed_) flushBuffer();
     if (!failed_) {
         const QFileInfo target(target_);
         int mode = mode_;
@@ -176,6 +195,7 @@ bool SafeFile::commit()
 
 void SafeFile::discard()
 {
+    buffer_.clear();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

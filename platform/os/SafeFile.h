@@ -1,9 +1,11 @@
 #pragma once
 // Every file the program writes goes through SafeFile: whole or not at all.
 //
-// The data goes into a new file beside the target. Every write, the flush to
-// the disk and the close are checked; only when all succeeded does the new file
-// take the target's name (rename, or a link that never replaces). On any
+// The data goes into a new file beside the target, small writes gathered into
+// pieces of 64 KiB. Every write to the file (reported by the write() that
+// made it or by commit()), the flush to the disk and the close are checked;
+// only when all succeeded does the new file take the target's name (rename,
+// or a link that never replaces). On any
 // failure the new file is removed, the target stays exactly as it was, and the
 // reason is reported. A target that is a symbolic link is written where the
 // link points.
@@ -56,10 +58,15 @@ protected:
 private:
     void fail(const QString &what, int err);
     void discard();
+    bool writeAll(const char *data, qint64 size);
+    bool flushBuffer();
+
+    static constexpr qint64 kBufferSize = 64 * 1024;
 
     QString path_;    // as given
     QString target_;  // where it is written (a link resolved)
     QByteArray scratch_;
+    QByteArray buffer_;  // written, not yet in the file
     int mode_;
     Replace replace_;
     int fd_ = -1;

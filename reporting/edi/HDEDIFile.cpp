@@ -1,6 +1,7 @@
 #include "reporting/edi/HDEDIFile.h"
 
 #include "platform/data/Dataset.h"
+#include "platform/data/Db.h"
 #include "platform/data/Dates.h"
 #include "platform/data/QueryDataset.h"
 #include "platform/os/Os.h"
@@ -15,9 +16,12 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -217,75 +221,69 @@ struct THDEDIFile::Ahead {
 
 namespace {
 
-// Keys a statement: on PostgreSQL each statement is a round trip; on SQLite a
-// longer list costs more to bind than it saves.
-constexpr int KeysPerReadPostgres = 1000;
-constexpr int KeysPerReadSqlite = 200;
-
-// Runs "<select> WHERE <key> IN (...) <tail>" on q for the keys, a fixed number
-// at a time (the last read repeats its last key, so the text stays the same and
-// is prepared once), handing each row read to row.
-void readByKeys(data::QueryDataset &q, const QString &select, const QString &key, const QString &tail,
-                const QStringList &keys, const std::function<void(const data::Dataset &)> &row)
+// The keys as one JSON array parameter, so that a pass's rows come in one
+// statement whatever their number.
+QString jsonKeys(const QStringList &keys)
 {
-    if (keys.isEmpty()) return;
-    const int per = keys.size() == 1 ? 1
-                    : q.db() && q.db()->isPostgres() ? KeysPerReadPostgres
-                                                     : KeysPerReadSqlite;
-    QStringList marks;
-    for (int i = 0; i < per; ++i) marks << QStringLiteral(":k%1").arg(i);
-    q.setSql(QStringLiteral("%1 WHERE %2 IN (%3)%4").arg(select, key, marks.join(QStringLiteral(", ")), tail));
-    for (qsizetype at = 0; at < keys.size(); at += per) {
-        q.close();
-        q.clearParams();
-        for (int i = 0; i < per; ++i)
-            q.setParam(QStringLiteral("k%1").arg(i), keys.at(std::min(at + i, keys.size() - 1)));
-        q.open();
-        for (q.first(); !q.eof(); q.next()) row(q);
-    }
-    q.close();
-    q.clearParams();
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+}
+
+// The keys of the JSON array parameter as a table k with one column, value.
+QString keysFrom(const data::Db &db, const QString &param)
+{
+    return db.isPostgres() ? QStringLiteral("json_array_elements_text(CAST(:%1 AS json)) AS k(value)").arg(param)
+                           : QStringLiteral("json_each(:%1) AS k").arg(param);
 }
 
 }  // namespace
 
-void THDEDIFile::readSources(Ahead &ahead, const QStringList &customerCodes)
+QString THDEDIFile::PassRowsSql(const data::Db &db)
 {
-    readByKeys(*acct_.Query_Temp2,
-               QStringLiteral("SELECT Customer_code, SouceID, WSFSTATECODE, SAMPLEPOINT, SourceName FROM CustSrc"),
-               QStringLiteral("Customer_code"), QStringLiteral(" ORDER BY CustSrcRowID"), customerCodes,
-               [&](const data::Dataset &q) {
-                   ahead.sources[text(q, "Customer_code")].append(
-                       {text(q, "SouceID"), text(q, "WSFSTATECODE"), text(q, "SAMPLEPOINT"), text(q, "SourceName")});
-               });
+    // Part 1, a row per lab number: the lab row and its LabsH2o row; part 2,
+    // a row per customer code and source: the customer and each of its
+    // sources, in CustSrcRowID order.
+    return QStringLiteral("SELECT 1, k.value, l.LabNo, l.Customer_code, l.SamplePoint, h.LabNo, h.Type_of_sample, "
+                          "h.TC_Abs_Prs, h.Fecal_Abs_Prs, h.Prev_Lab, h.Residual_CL2, h.Method, NULL FROM ")
+           + keysFrom(db, QStringLiteral("labs"))
+           + QStringLiteral(" LEFT OUTER JOIN Labs l ON l.LabNo = k.value "
+                            "LEFT OUTER JOIN LabsH2o h ON h.LabNo = k.value "
+                            "UNION ALL SELECT 2, k.value, c.Customer_code, c.ID, NULL, s.Customer_code, s.SouceID, "
+                            "s.WSFSTATECODE, s.SAMPLEPOINT, s.SourceName, NULL, NULL, s.CustSrcRowID FROM ")
+           + keysFrom(db, QStringLiteral("codes"))
+           + QStringLiteral(" LEFT OUTER JOIN Customer c ON c.Customer_code = k.value "
+                            "LEFT OUTER JOIN CustSrc s ON s.Customer_code = k.value ORDER BY 1, 13");
 }
 
-void THDEDIFile::readCustomers(Ahead &ahead, const QStringList &customerCodes)
+data::Db &THDEDIFile::db() const
 {
-    readByKeys(*acct_.Query_Temp2, QStringLiteral("SELECT Customer_code, ID FROM Customer"),
-               QStringLiteral("Customer_code"), {}, customerCodes,
-               [&](const data::Dataset &q) { ahead.customerIds.insert(text(q, "Customer_code"), text(q, "ID")); });
+    data::Db *d = acct_.connection();
+    if (!d) throw data::DbError(data::ErrorKind::Connection, QStringLiteral("EDI file: no database connection"));
+    return *d;
 }
 
-void THDEDIFile::readLabs(Ahead &ahead, const QStringList &labNos)
+void THDEDIFile::read(Ahead &ahead, QStringList labNos, QStringList customerCodes)
 {
-    readByKeys(*acct_.Query_Temp2, QStringLiteral("SELECT LabNo, Customer_code, SamplePoint FROM Labs"),
-               QStringLiteral("LabNo"), {}, labNos, [&](const data::Dataset &q) {
-                   const data::Field &code = q.fieldByName(QStringLiteral("Customer_code"));
-                   ahead.labs.insert(text(q, "LabNo"), {!code.isNull(), code.asString(), text(q, "SamplePoint")});
-               });
-}
-
-void THDEDIFile::readH2o(Ahead &ahead, const QStringList &labNos)
-{
-    readByKeys(*acct_.Query_Temp2,
-               QStringLiteral("SELECT LabNo, Type_of_sample, TC_Abs_Prs, Fecal_Abs_Prs, Prev_Lab, Residual_CL2, Method "
-                              "FROM LabsH2o"),
-               QStringLiteral("LabNo"), {}, labNos, [&](const data::Dataset &q) {
-                   ahead.h2o.insert(text(q, "LabNo"), {text(q, "Type_of_sample"), text(q, "TC_Abs_Prs"),
-                                                       text(q, "Fecal_Abs_Prs"), text(q, "Prev_Lab"),
-                                                       text(q, "Residual_CL2"), text(q, "Method")});
-               });
+    labNos.removeDuplicates();
+    customerCodes.removeDuplicates();
+    if (labNos.isEmpty() && customerCodes.isEmpty()) return;
+    data::Db &d = db();
+    QSqlQuery q = d.exec(PassRowsSql(d), {{QStringLiteral("labs"), jsonKeys(labNos)},
+                                          {QStringLiteral("codes"), jsonKeys(customerCodes)}});
+    while (q.next()) {
+        const QString key = q.value(1).toString();
+        if (q.value(0).toInt() == 1) {
+            if (!q.value(2).isNull())
+                ahead.labs.insert(key, {!q.value(3).isNull(), q.value(3).toString(), q.value(4).toString()});
+            if (!q.value(5).isNull())
+                ahead.h2o.insert(key, {q.value(6).toString(), q.value(7).toString(), q.value(8).toString(),
+                                       q.value(9).toString(), q.value(10).toString(), q.value(11).toString()});
+        } else {
+            if (!q.value(2).isNull()) ahead.customerIds.insert(key, q.value(3).toString());
+            if (!q.value(5).isNull())
+                ahead.sources[key].append(
+                    {q.value(6).toString(), q.value(7).toString(), q.value(8).toString(), q.value(9).toString()});
+        }
+    }
 }
 
 QString THDEDIFile::sourceWSF(const Ahead &ahead, const QString &customerCode, const QString &sourceId)
@@ -320,22 +318,21 @@ QString THDEDIFile::sourceID(const Ahead &ahead, const QString &customerCode, co
 QString THDEDIFile::GetSourceWSF(const QString &customerCode, const QString &sourceId)
 {
     Ahead ahead;
-    readSources(ahead, {customerCode});
+    read(ahead, {}, {customerCode});
     return sourceWSF(ahead, customerCode, sourceId);
 }
 
 QString THDEDIFile::GetSourceSamplePoint(const QString &customerCode, const QString &labNo, const QString &sourceId)
 {
     Ahead ahead;
-    readLabs(ahead, {labNo});
-    readSources(ahead, {customerCode});
+    read(ahead, {labNo}, {customerCode});
     return samplePoint(ahead, customerCode, labNo, sourceId);
 }
 
 QString THDEDIFile::GetSourceID(const QString &customerCode, const QString &sourceId, const QString &waterSystemSources)
 {
     Ahead ahead;
-    if (!sourceId.isEmpty()) readSources(ahead, {customerCode});
+    if (!sourceId.isEmpty()) read(ahead, {}, {customerCode});
     return sourceID(ahead, customerCode, sourceId, waterSystemSources);
 }
 
@@ -363,42 +360,44 @@ THDEDIFile::Result THDEDIFile::RunEDIRpt()
     const int count = labs.active() ? labs.recordCount() : 0;
     acct_.DataSource_BuildInv->setEnabled(false);
     progress(0, count);
-    // The customers, sources, lab rows and LabsH2o rows of every lab, read ahead;
-    // a lab the selection gained meanwhile is read when it comes.
+    // The lab rows with their LabsH2o rows, and the customers with their
+    // sources, of every lab: one statement.
+    if (labs.active()) labs.first();
+    // The selection's text columns by position (-1: none, an empty text).
+    const auto column = [&labs](const char *name) {
+        const data::Field *f = labs.active() ? labs.findField(QString::fromLatin1(name)) : nullptr;
+        return f ? f->index() : -1;
+    };
+    const int codeColumn = column("Customer_code"), labColumn = column("LabNo"), sourceColumn = column("SourceID"),
+              locationColumn = column("Location");
+    const auto textAt = [&labs](int column) { return labs.valueAt(labs.recNo() - 1, column).toString(); };
     Ahead ahead;
     if (labs.active()) {
         QStringList codes, labNos;
-        for (labs.first(); !labs.eof(); labs.next()) {
-            codes << text(labs, "Customer_code");
-            labNos << text(labs, "LabNo");
+        for (int row = 0; row < labs.recordCount(); ++row) {
+            codes << labs.valueAt(row, codeColumn).toString();
+            labNos << labs.valueAt(row, labColumn).toString();
         }
         codes.removeDuplicates();
-        readCustomers(ahead, codes);
-        readSources(ahead, codes);
-        readLabs(ahead, labNos);
-        readH2o(ahead, labNos);
+        read(ahead, labNos, codes);
         ahead.customersRead = QSet<QString>(codes.cbegin(), codes.cend());
         ahead.labsRead = QSet<QString>(labNos.cbegin(), labNos.cend());
-        labs.first();
     }
     int done = 0;
     QString lastCode;
     bool any = false;
     while (labs.active() && !labs.eof()) {
         progress(++done, count);
-        const QString code = text(labs, "Customer_code");
-        const QString labNo = text(labs, "LabNo");
+        const QString code = textAt(codeColumn);
+        const QString labNo = textAt(labColumn);
         any = true;
         lastCode = code;
-        if (!ahead.customersRead.contains(code)) {
-            ahead.customersRead.insert(code);
-            readSources(ahead, {code});
-            readCustomers(ahead, {code});
-        }
-        if (!ahead.labsRead.contains(labNo)) {
+        // A lab the selection gained meanwhile: its rows, and its customer's when new.
+        if (!ahead.labsRead.contains(labNo) || !ahead.customersRead.contains(code)) {
+            read(ahead, ahead.labsRead.contains(labNo) ? QStringList{} : QStringList{labNo},
+                 ahead.customersRead.contains(code) ? QStringList{} : QStringList{code});
             ahead.labsRead.insert(labNo);
-            readLabs(ahead, {labNo});
-            readH2o(ahead, {labNo});
+            ahead.customersRead.insert(code);
         }
 
         const QString wsId = WaterSystemId(ahead.customerIds.value(code));
@@ -410,13 +409,13 @@ THDEDIFile::Result THDEDIFile::RunEDIRpt()
         const bool hasH2o = h != ahead.h2o.constEnd();
         const Ahead::H2o row = hasH2o ? *h : Ahead::H2o{};
         const QString type = SampleType(row.type);
-        const QString sourceId = text(labs, "SourceID");
+        const QString sourceId = textAt(sourceColumn);
         const QList<Value> fields{
             {wsId, "ID"},
             {DateField(date(labs, "Date_collected")), "Date_collected"},
             {LabNumber(labNo), "LabNo"},
             {type, "Type_of_sample"},
-            {MicroLocation(text(labs, "Location")), "Location"},
+            {MicroLocation(textAt(locationColumn)), "Location"},
             {certLabId, "CertLabNbr"},
             {PresentAbsent(row.tc), "TC_Abs_Prs"},
             {PresentAbsent(row.fecal), "Fecal_Abs_Prs"},
@@ -463,7 +462,7 @@ THDEDIFile::Result THDEDIFile::RunEDIChmRpt()
         for (rows.first(); !rows.eof(); rows.next())
             if (!text(rows, "SourceID").isEmpty()) codes << text(rows, "Customer_code");
         codes.removeDuplicates();
-        readSources(ahead, codes);
+        read(ahead, {}, codes);
         ahead.customersRead = QSet<QString>(codes.cbegin(), codes.cend());
         rows.first();
     }
@@ -485,7 +484,7 @@ THDEDIFile::Result THDEDIFile::RunEDIChmRpt()
         }
         const QString sourceId = text(rows, "SourceID");
         if (!sourceId.isEmpty() && !ahead.customersRead.contains(code)) {
-            readSources(ahead, {code});
+            read(ahead, {}, {code});
             ahead.customersRead.insert(code);
         }
         const QString results = text(rows, "Results");

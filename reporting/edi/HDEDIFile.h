@@ -23,6 +23,9 @@
 #include <functional>
 
 class TDMAcctAr;
+namespace data {
+class Db;
+}
 
 // The passes of the EDI window: the microbiology labs' file, the chemistry
 // results' text, or none.
@@ -120,16 +123,21 @@ public:
 
     static const QString SaveCaption;  // "Save EDI File"
 
+    // ---- the statement a pass reads its rows with ------------------------------------------
+    // The lab numbers in :labs and the customer codes in :codes, each a JSON
+    // array of texts: per lab number its lab row and LabsH2o row; per
+    // customer code the customer with each of its sources (CustSrcRowID order).
+    static QString PassRowsSql(const data::Db &db);
+
 private:
     TDMAcctAr &acct_;
     // The rows a pass looks up, read ahead for all its labs in a few statements.
     struct Ahead;
     bool stopAt(Result &r, const QString &message);
     void progress(int value, int max) const;
-    void readSources(Ahead &ahead, const QStringList &customerCodes);
-    void readLabs(Ahead &ahead, const QStringList &labNos);
-    void readCustomers(Ahead &ahead, const QStringList &customerCodes);
-    void readH2o(Ahead &ahead, const QStringList &labNos);
+    data::Db &db() const;
+    // The lab rows with their LabsH2o rows, the customers' ids and sources.
+    void read(Ahead &ahead, QStringList labNos, QStringList customerCodes);
     static QString sourceWSF(const Ahead &ahead, const QString &customerCode, const QString &sourceId);
     static QString samplePoint(const Ahead &ahead, const QString &customerCode, const QString &labNo,
                                const QString &sourceId);

@@ -315,6 +315,19 @@ private slots:
         QCOMPARE(GetListItem(lb, QStringLiteral("micro1")), QString("Micro"));
     }
 
+    // A setting read again (reports read theirs at every layout) has what
+    // another desk saved meanwhile, whatever the case of its name.
+    void settingReadAgainSeesAnotherDesk()
+    {
+        addSetting(QStringLiteral("FooterTest"), QStringLiteral("MEMO"), QVariant(), QString("Line 1"));
+        QCOMPARE(appl->ApplVarGetList(QStringLiteral("FooterTest")), QStringList{"Line 1"});
+        auto other = t->openAnother();
+        other->exec(QStringLiteral("UPDATE Appl SET ApplControlMemo = 'Line 2' WHERE ApplControlName = 'FooterTest'"));
+        QCOMPARE(appl->ApplVarGetList(QStringLiteral("footertest")), QStringList{"Line 2"});
+        other->exec(QStringLiteral("DELETE FROM Appl WHERE ApplControlName = 'FooterTest'"));
+        QVERIFY(!appl->ApplVarFind(QStringLiteral("FooterTest")).has_value());
+    }
+
     void applVarGetComboCreatesNothing()
     {
         QComboBox cb;

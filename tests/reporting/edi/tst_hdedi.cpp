@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -428,6 +429,71 @@ private slots:
         QCOMPARE(r.lines.value(1), QString(GoldenMicro2).replace(QStringLiteral("\"WL001\""), QStringLiteral("\"\"")));
         QCOMPARE(w->user->texts(),
                  QStringList{"BETA has no Source Info - Please correct this data and run again"});
+    }
+
+    // A selection of several customers' labs, each lab taking another road
+    // through the lookups: a short and a long source id, the lab's own sample
+    // point, two sources of one id, a customer without sources (said, the
+    // pass goes on), no LabsH2o row; the labs of one customer apart in the
+    // selection. The file's bytes, as the pass wrote them before it read its
+    // rows in set-based statements.
+    void microMixedSelection()
+    {
+        goldenCustomers();
+        w->customer(QStringLiteral("NOSRC"), {}, {{"ID", "XX77777"}});
+        const auto src = [this](const char *id, const char *wsf, const char *point) {
+            w->insert(QStringLiteral("CustSrc"), {{"Customer_code", "ACME"}, {"SouceID", id}, {"WSFSTATECODE", wsf},
+                                                  {"SAMPLEPOINT", point}});
+        };
+        src("B", "WL002", "SP-02");
+        src("C", "WL003", "SP-03");
+        src("C", "WL004", "SP-04");
+        microLab(QStringLiteral("24065-0001"), QStringLiteral("ACME"), {{"Location", "Well A"}, {"SourceID", "B"}},
+                 {{"Type_of_sample", "Routine"}, {"TC_Abs_Prs", "Absent"}, {"Fecal_Abs_Prs", "Absent"},
+                  {"Residual_CL2", "0.2"}, {"Method", "EnzSub"}});
+        microLab(QStringLiteral("24065-0002"), QStringLiteral("BETA"), {{"Location", "Hydrant"}, {"SamplePoint", "DS-9"}}, {});
+        microLab(QStringLiteral("24065-0003"), QStringLiteral("ACME"), {{"Location", "Owner's tap"}, {"SourceID", "WL003"}},
+                 {{"Type_of_sample", "Repeat"}, {"TC_Abs_Prs", "Present"}, {"Fecal_Abs_Prs", "Present"},
+                  {"Prev_Lab", "24060-0001"}, {"Residual_CL2", "N/A"}, {"Method", "Unknown"}});
+        microLab(QStringLiteral("24065-0004"), QStringLiteral("NOSRC"), {{"Location", "Barn"}, {"SourceID", "A"}},
+                 {{"Type_of_sample", "Special"}});
+        microLab(QStringLiteral("24065-0005"), QStringLiteral("ACME"), {{"Location", "Kitchen, rear"}, {"SourceID", "C"}},
+                 {{"Type_of_sample", "Confirmation"}, {"Prev_Lab", "24065-0003"}});
+        microLab(QStringLiteral("24065-0006"), QStringLiteral("BETA"), {{"Location", "Main St"}, {"SourceID", "A"}},
+                 {{"Type_of_sample", "Triggered"}, {"TC_Abs_Prs", "PRESENT"}, {"Fecal_Abs_Prs", "absent"},
+                  {"Prev_Lab", "24060-0009"}, {"Residual_CL2", "N/A"}, {"Method", "enzsub"}});
+        selectMicro();
+        const THDEDIFile::Result r = edi->RunEDIRpt();
+        QCOMPARE(r.error, QString());
+        const QStringList expected{
+            R"("00123","03/05/2024","240650001","R","Well A","LAB123","N","N","E","","1","0.2","SM9223B","WL002","SP-02")",
+            R"("123  ","03/05/2024","240650002","","Hydrant","LAB123","","","E","","1","","","WL001","DS-9")",
+            R"("00123","03/05/2024","240650003","P","Owners tap","LAB123","Y","Y","E","24060_0001","1","","","WL003","SP-03")",
+            R"("77777","03/05/2024","240650004","S","Barn","LAB123","","","E","","1","","","","")",
+            R"("00123","03/05/2024","240650005","C","Kitchen, rear","LAB123","","","E","24065_0003","1","","","WL003","")",
+            R"("123  ","03/05/2024","240650006","T","Main St","LAB123","Y","N","E","24060_0009","1","","SM9223B","WL001","")",
+        };
+        QCOMPARE(r.lines, expected);
+        QCOMPARE(THDEDIFile::FileBytes(r.lines.join(u'\n')), expected.join(QStringLiteral("\r\n")).toLatin1());
+        QCOMPARE(w->user->texts(), QStringList{"NOSRC has no Source Info - Please correct this data and run again"});
+        QVERIFY(w->acct->DataSource_BuildInv->enabled());
+    }
+
+    // The pass reads its labs and customers by their keys, each table through its index.
+    void readsUseTheirIndexes()
+    {
+        data::Db &db = w->db();
+        const QString plan = testsupport::queryPlan(db, THDEDIFile::PassRowsSql(db),
+                                                    {{QStringLiteral("labs"), QStringLiteral("[\"24065-0001\"]")},
+                                                     {QStringLiteral("codes"), QStringLiteral("[\"ACME\"]")}});
+        if (db.isPostgres()) {
+            QVERIFY2(!plan.contains(QLatin1String("Seq Scan")), qPrintable(plan));
+        } else {
+            static const QRegularExpression tableScan(QStringLiteral("\\bSCAN (l|h|c|s)\\b"));
+            QVERIFY2(!plan.contains(tableScan), qPrintable(plan));
+            for (const char *table : {"SEARCH l ", "SEARCH h ", "SEARCH c ", "SEARCH s "})
+                QVERIFY2(plan.contains(QLatin1String(table)), qPrintable(plan));
+        }
     }
 
     // ---- stops ------------------------------------------------------------------------------

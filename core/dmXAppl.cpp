@@ -260,13 +260,11 @@ TdmXAppl::Setting TdmXAppl::readSetting(const QString &name, bool memo)
         q.finish();
         return s;
     }
-    // Prepared once for the connection: settings are read throughout the program.
-    QSqlQuery q = db.execPrepared(QStringLiteral("SELECT ApplControlType, ApplControlAsString, ApplControlMemo FROM Appl "
-                                                 "WHERE %1 = %2")
-                                          .arg(db.lowerExpr(QStringLiteral("ApplControlName")),
-                                               db.lowerExpr(QStringLiteral(":name")))
-                                      + db.limitClause(1),
-                                  {{QStringLiteral("name"), name}});
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ApplControlType, ApplControlAsString, ApplControlMemo FROM Appl "
+                                         "WHERE %1 = %2")
+                                  .arg(db.lowerExpr(QStringLiteral("ApplControlName")), db.lowerExpr(QStringLiteral(":name")))
+                              + db.limitClause(1),
+                          {{QStringLiteral("name"), name}});
     if (q.next()) {
         s.exists = true;
         const bool isMemo = memo || q.value(0).toString().toUpper() == QLatin1String("MEMO");

@@ -35,10 +35,17 @@ QString listenStatement(const QString &channel, bool on = true)
 
 }  // namespace
 
-PGconn *connectListener(const QString &conninfo, const QString &channel)
+PGconn *connectListener(const QString &conninfo, QString channel)
 {
     PGconn *conn = PQ_FN(PQconnectdb)(conninfo.toUtf8().constData());
-    if (PQ_FN(PQstatus)(conn) == CONNECTION_OK) {
+    if (PQ_FN(PQstatus)(conn) == CONNECTION_OK && channel.isEmpty()) {
+        // The schema the address leaves to the server, asked of this connection.
+        PGresult *r = PQ_FN(PQexec)(conn, "SELECT current_schema()");
+        if (PQ_FN(PQresultStatus)(r) == PGRES_TUPLES_OK && PQ_FN(PQntuples)(r) == 1 && !PQ_FN(PQgetisnull)(r, 0, 0))
+            channel = changeNoticeChannel(QString::fromUtf8(PQ_FN(PQgetvalue)(r, 0, 0)));
+        PQ_FN(PQclear)(r);
+    }
+    if (PQ_FN(PQstatus)(conn) == CONNECTION_OK && !channel.isEmpty()) {
         PGresult *r = PQ_FN(PQexec)(conn, listenStatement(channel).toUtf8().constData());
         const bool ok = PQ_FN(PQresultStatus)(r) == PGRES_COMMAND_OK;
         PQ_FN(PQclear)(r);

@@ -152,8 +152,14 @@ QString changeNoticeChannel(const QString &schema);
 // The channel of the connection's schema (its search path's first schema
 // when the setting names none); throws DbError.
 QString changeNoticeChannel(Db &db);
-// PostgreSQL: a connection made from conninfo that listens on channel, made
-// waiting (a thread of its own: DbOpening); nullptr when it cannot be made.
-pg_conn *connectListener(const QString &conninfo, const QString &channel);
+// The libpq connection string of the connection Db::open makes from a
+// PostgreSQL setting (Db::pgConnectionInfo), and its schema (empty: the
+// server's default), before it is opened; empty on SQLite. Throws DbError as
+// open() does for a setting that cannot be used.
+QString pgConnectionInfoFor(const QString &dataSetting, const QString &applicationName, QString *schema = nullptr);
+// PostgreSQL: a connection made from conninfo that listens on channel (empty:
+// that of the schema the server gives it), made waiting (a thread of its own:
+// DbOpening); nullptr when it cannot be made.
+pg_conn *connectListener(const QString &conninfo, QString channel);
 
 }  // namespace data

@@ -1,4 +1,5 @@
 #include "platform/data/Db.h"
+#include "platform/data/ResultNames.h"
 #include "platform/data/ChangeNotices.h"
 #include "platform/data/Hundredths.h"
 #include "platform/data/Money.h"
@@ -354,6 +355,66 @@ ColType colTypeFromDecl(const QString &declIn, int *width)
     return ColType::Text;
 }
 
+namespace {
+
+// A PostgreSQL address taken apart: what Qt's driver is given, and the libpq
+// connection string of the same connection (for a second one: ChangeNotices).
+struct PgAddress {
+    QString host, user, dbName, schema, conninfo;
+    int port = -1;
+    QStringList options;
+};
+
+PgAddress pgAddress(const DataSetting &where, const QString &applicationName)
+{
+    PgAddress a;
+    const QUrl url(where.uri);
+    QStringList conninfo;
+    a.host = url.host();
+    if (!a.host.isEmpty()) conninfo << QStringLiteral("host=") + conninfoValue(a.host);
+    if (url.port() > 0) {
+        a.port = url.port();
+        conninfo << QStringLiteral("port=%1").arg(a.port);
+    }
+    a.user = url.userName();
+    if (!a.user.isEmpty()) conninfo << QStringLiteral("user=") + conninfoValue(a.user);
+    a.dbName = url.path();
+    if (a.dbName.startsWith(QLatin1Char('/'))) a.dbName.remove(0, 1);
+    if (!a.dbName.isEmpty()) conninfo << QStringLiteral("dbname=") + conninfoValue(a.dbName);
+    QStringList &opts = a.options;
+    const QUrlQuery query(url);
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key == QLatin1String("schema")) {
+            if (!identRe().match(value).hasMatch())
+                throw DbError(ErrorKind::Connection, QStringLiteral("Invalid schema name in the database address."));
+            a.schema = value;
+        } else {
+            opts << key + QLatin1Char('=') + conninfoValue(value);
+        }
+    }
+    if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
+        opts << QStringLiteral("connect_timeout=10");
+    // A server or network gone silent is noticed within about a minute.
+    opts << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=30")
+         << QStringLiteral("keepalives_interval=10") << QStringLiteral("keepalives_count=3");
+    QString app = applicationName.isEmpty() ? QStringLiteral("velmora") : applicationName;
+    app.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")));
+    opts << QStringLiteral("application_name=") + conninfoValue(app.left(63));
+    a.conninfo = (conninfo + opts).join(QLatin1Char(' '));
+    return a;
+}
+
+}  // namespace
+
+QString pgConnectionInfoFor(const QString &dataSetting, const QString &applicationName, QString *schema)
+{
+    const DataSetting where = parseDataSetting(dataSetting);
+    if (where.engine != Engine::PostgreSQL) return {};
+    const PgAddress a = pgAddress(where, applicationName);
+    if (schema) *schema = a.schema;
+    return a.conninfo;
+}
+
 std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicationName, OpenMode mode,
                              const std::function<void(Db &)> &admit)
 {
@@ -365,48 +426,15 @@ std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicat
     const QString connName = QStringLiteral("velmora-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     if (where.engine == Engine::PostgreSQL) {
         d->engine_ = Engine::PostgreSQL;
-        const QUrl url(where.uri);
+        const PgAddress a = pgAddress(where, applicationName);
         d->db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connName);
-        QStringList conninfo;  // the same for a second connection (ChangeNotices)
-        if (!url.host().isEmpty()) {
-            d->db_.setHostName(url.host());
-            conninfo << QStringLiteral("host=") + conninfoValue(url.host());
-        }
-        if (url.port() > 0) {
-            d->db_.setPort(url.port());
-            conninfo << QStringLiteral("port=%1").arg(url.port());
-        }
-        if (!url.userName().isEmpty()) {
-            d->db_.setUserName(url.userName());
-            conninfo << QStringLiteral("user=") + conninfoValue(url.userName());
-        }
-        QString dbName = url.path();
-        if (dbName.startsWith(QLatin1Char('/'))) dbName.remove(0, 1);
-        if (!dbName.isEmpty()) {
-            d->db_.setDatabaseName(dbName);
-            conninfo << QStringLiteral("dbname=") + conninfoValue(dbName);
-        }
-        QStringList opts;
-        const QUrlQuery query(url);
-        for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
-            if (key == QLatin1String("schema")) {
-                if (!identRe().match(value).hasMatch())
-                    throw DbError(ErrorKind::Connection, QStringLiteral("Invalid schema name in the database address."));
-                d->schema_ = value;
-            } else {
-                opts << key + QLatin1Char('=') + conninfoValue(value);
-            }
-        }
-        if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
-            opts << QStringLiteral("connect_timeout=10");
-        // A server or network gone silent is noticed within about a minute.
-        opts << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=30")
-             << QStringLiteral("keepalives_interval=10") << QStringLiteral("keepalives_count=3");
-        QString app = applicationName.isEmpty() ? QStringLiteral("velmora") : applicationName;
-        app.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")));
-        opts << QStringLiteral("application_name=") + conninfoValue(app.left(63));
-        d->db_.setConnectOptions(opts.join(QLatin1Char(';')));
-        d->conninfo_ = (conninfo + opts).join(QLatin1Char(' '));
+        if (!a.host.isEmpty()) d->db_.setHostName(a.host);
+        if (a.port > 0) d->db_.setPort(a.port);
+        if (!a.user.isEmpty()) d->db_.setUserName(a.user);
+        if (!a.dbName.isEmpty()) d->db_.setDatabaseName(a.dbName);
+        d->schema_ = a.schema;
+        d->db_.setConnectOptions(a.options.join(QLatin1Char(';')));
+        d->conninfo_ = a.conninfo;
     } else {
         d->engine_ = Engine::SQLite;
         const QString path = where.path;
@@ -941,9 +969,27 @@ QString Db::wholeNumberExpr(const QString &textExpr) const
         .arg(textExpr);
 }
 
+QStringList resultNames(const QSqlQuery &result)
+{
+    const QSqlResult *r = result.result();
+    const QVariant h = r ? r->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "pg_result*") == 0) {
+        if (const PGresult *res = *static_cast<PGresult *const *>(h.data())) {
+            QStringList names;
+            const int n = PQ_FN(PQnfields)(res);
+            for (int i = 0; i < n; ++i) names << QString::fromUtf8(PQ_FN(PQfname)(res, i));
+            return names;
+        }
+    }
+    const QSqlRecord rec = result.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    return names;
+}
+
 std::vector<const ColumnInfo *> Db::resultColumns(const QSqlQuery &result)
 {
-    const int n = result.record().count();
+    const int n = int(resultNames(result).size());
     std::vector<const ColumnInfo *> out(size_t(n), nullptr);
     const QSqlResult *r = result.result();
     const QVariant h = r ? r->handle() : QVariant();

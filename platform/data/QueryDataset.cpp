@@ -1,4 +1,5 @@
 #include "platform/data/QueryDataset.h"
+#include "platform/data/ResultNames.h"
 #include "platform/data/ChangeNotices.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SchemaScript.h"
@@ -510,14 +511,10 @@ void QueryDataset::doOpen()
     watch();
     // Prepared once for the connection: a window opens the same statements again and again.
     QSqlQuery q = db.execPrepared(sql_, p);
-    const QSqlRecord rec = q.record();
-    const int columns = rec.count();
-    bool known = shape_.hasDefs && shape_.columnNames.size() == columns;
-    for (int i = 0; known && i < columns; ++i) known = rec.fieldName(i) == shape_.columnNames.at(i);
+    const QStringList names = resultNames(q);
+    const int columns = int(names.size());
+    const bool known = shape_.hasDefs && shape_.columnNames == names;
     if (!known) {
-        QStringList names;
-        names.reserve(columns);
-        for (int i = 0; i < columns; ++i) names << rec.fieldName(i);
         shape_.defs = columnDefs(db, q, info);
         shape_.columnNames = names;
         shape_.hasDefs = true;
@@ -539,15 +536,16 @@ void QueryDataset::doOpen()
 // The fields' definitions for the columns of a result just executed.
 std::vector<FieldDef> QueryDataset::columnDefs(Db &db, QSqlQuery &q, const TableInfo *info)
 {
-    const QSqlRecord rec = q.record();
+    const QStringList names = resultNames(q);
     // Every column takes the type of the column it was read from, whatever the
     // statement's shape; an aggregate over one column takes that column's.
     const std::vector<const ColumnInfo *> origins = db.resultColumns(q);
     std::unique_ptr<SelectShape> shape;
+    std::optional<QSqlRecord> rec;  // the driver's types, for expressions only
     std::vector<FieldDef> defs;
-    for (int i = 0; i < rec.count(); ++i) {
+    for (int i = 0; i < names.size(); ++i) {
         FieldDef d;
-        d.name = rec.fieldName(i);
+        d.name = names.at(i);
         const ColumnInfo *c = origins[size_t(i)];
         if (!c && info) c = info->column(d.name);
         if (!c) {
@@ -574,7 +572,8 @@ std::vector<FieldDef> QueryDataset::columnDefs(Db &db, QSqlQuery &q, const Table
             d.size = c->width;
             if (c->spelling.compare(d.name, Qt::CaseInsensitive) == 0) d.spelling = c->spelling;
         } else {
-            d.type = typeFromMeta(rec.field(i).metaType());
+            if (!rec) rec = q.record();
+            d.type = typeFromMeta(rec->field(i).metaType());
             d.size = 0;
         }
         defs.push_back(d);

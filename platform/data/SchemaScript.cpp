@@ -114,11 +114,31 @@ int currentSchemaVersion(const QString &schemaDir)
     return version;
 }
 
+namespace {
+
+// The database's tables as they are now, by name only: the whole catalogue is
+// read once the database is admitted and brought up to date.
+QStringList tableNamesNow(Db &db)
+{
+    QSqlQuery q = db.isPostgres()
+        ? db.exec(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                 "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p')"))
+        : db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                 "ESCAPE '\\'"));
+    QStringList names;
+    while (q.next()) names << q.value(0).toString();
+    q.finish();
+    return names;
+}
+
+}  // namespace
+
 int storedSchemaVersion(Db &db, const QStringList &ownTables)
 {
+    const QStringList tables = tableNamesNow(db);
     for (const QString &table : ownTables)
-        if (!db.tableExists(table)) return 0;
-    if (!db.tableExists(kVersionTable)) return 1;
+        if (!tables.contains(table, Qt::CaseInsensitive)) return 0;
+    if (!tables.contains(kVersionTable, Qt::CaseInsensitive)) return 1;
     try {
         const QVariant v = db.scalar(QStringLiteral("SELECT MAX(Version) FROM SchemaVersion"));
         return v.isNull() ? 0 : qMax(0, v.toInt());
@@ -127,9 +147,11 @@ int storedSchemaVersion(Db &db, const QStringList &ownTables)
     }
 }
 
-void checkSchemaVersion(Db &db, const QString &schemaDir, const QStringList &ownTables)
+namespace {
+
+// Refuses a database that is not the program's (stored 0) or of a newer schema.
+void refuseVersion(Db &db, int stored, const QString &schemaDir)
 {
-    const int stored = storedSchemaVersion(db, ownTables);
     if (stored == 0)
         throw DbError(ErrorKind::Connection,
                       QStringLiteral("Fatal error: Unable to access database. %1 is not this program's database "
@@ -146,11 +168,18 @@ void checkSchemaVersion(Db &db, const QString &schemaDir, const QStringList &own
                           .arg(current));
 }
 
+}  // namespace
+
+void checkSchemaVersion(Db &db, const QString &schemaDir, const QStringList &ownTables)
+{
+    refuseVersion(db, storedSchemaVersion(db, ownTables), schemaDir);
+}
+
 QString upgradeSchema(Db &db, const QString &schemaDir, const QStringList &ownTables)
 {
-    checkSchemaVersion(db, schemaDir, ownTables);
-    const int current = currentSchemaVersion(schemaDir);
     const int stored = storedSchemaVersion(db, ownTables);
+    refuseVersion(db, stored, schemaDir);
+    const int current = currentSchemaVersion(schemaDir);
     if (schemaDir.isEmpty() || stored >= current) return {};
     QList<QStringList> steps;  // read before anything is written
     for (int n = stored + 1; n <= current; ++n) steps << upgradeScripts(schemaDir, n, db.engine());

@@ -1,6 +1,7 @@
 // TableDataset's reading: the whole table, or keyset pages in the order's
 // index, with the row filter and locate done by the database.
 #include "platform/data/QueryDataset.h"
+#include "platform/data/ResultNames.h"
 #include "platform/data/SchemaScript.h"
 
 #include <QSqlQuery>
@@ -18,6 +19,14 @@ QString rowValue(const QStringList &columns)
 }
 
 // The bytewise smallest and largest spellings of text in any letter case.
+// A result column's position by its name in any case, as QSqlRecord::indexOf finds it; -1 when missing.
+int columnIndex(const QStringList &names, const QString &column)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(column, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
 QString lowestCase(const QString &text)
 {
     QString s;
@@ -241,7 +250,7 @@ int TableDataset::readRows(const QStringList &segs, bool backward, int limit, co
             continue;
         }
         QSqlQuery q = database().exec(sql, p);
-        const int columns = q.record().count();
+        const int columns = int(resultNames(q).size());
         while (q.next()) {
             QVector<QVariant> vals(columns);
             for (int i = 0; i < columns; ++i) vals[i] = q.value(i);
@@ -410,10 +419,10 @@ int TableDataset::doSeek(const QStringList &fields, const QVariantList &values, 
             const QString sql = selectSql(col + QLatin1String(" >= :slo AND ") + col + QLatin1String(" <= :shi"), false, 1, p);
             QSqlQuery q = db.exec(sql, p);
             if (!q.next()) return 0;
-            const QSqlRecord rec = q.record();
-            const QString value = q.value(rec.indexOf(order.first())).toString();
+            const QStringList names = resultNames(q);
+            const QString value = q.value(columnIndex(names, order.first())).toString();
             QVariantList key;
-            for (const QString &c : order) key << q.value(rec.indexOf(c));
+            for (const QString &c : order) key << q.value(columnIndex(names, c));
             q.finish();
             if (foldCase(value).startsWith(folded)) {
                 readFrom(key);
@@ -477,9 +486,9 @@ int TableDataset::doSeek(const QStringList &fields, const QVariantList &values, 
     QString sql = selectSql(match.join(QLatin1String(" AND ")), false, 1, p);
     QSqlQuery q = db.exec(sql, p);
     if (!q.next()) return 0;
-    const QSqlRecord rec = q.record();
+    const QStringList names = resultNames(q);
     QVariantList key;
-    for (const QString &c : order) key << q.value(rec.indexOf(c));
+    for (const QString &c : order) key << q.value(columnIndex(names, c));
     q.finish();
     readFrom(key);
     return 1;

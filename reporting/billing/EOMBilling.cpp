@@ -79,10 +79,17 @@ void TEOMBilling::progress(int position) const
     if (OnProgress) OnProgress(position);
 }
 
-void TEOMBilling::LockBillingRun(data::Db &db)
+void TEOMBilling::LockBillingRun(data::Db &db, const QString &turnKey)
 {
-    if (db.isPostgres())
+    if (!db.isPostgres()) return;
+    if (turnKey.isEmpty()) {
         db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(:lock)"), {{QStringLiteral("lock"), kBillingRunLock}}).finish();
+        return;
+    }
+    // Also the turn that data::SessionLock(db, turnKey) takes for a session, in one statement.
+    db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(:key, 0)), pg_advisory_xact_lock(:lock)"),
+            {{QStringLiteral("key"), turnKey}, {QStringLiteral("lock"), kBillingRunLock}})
+        .finish();
 }
 
 void TEOMBilling::AssignInvoiceNumber(int invoiceNo, const QString &reportedBy, int batch, double controlNo,
@@ -190,8 +197,18 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
     int first = 0, count = 0, made = 0;
     try {
         // One run at a time, from counting the invoices to the end of the run:
-        // a desk that waited finds the labs the other one billed gone.
-        data::SessionLock turn(db, RunLockKey);
+        // a desk that waited finds the labs the other one billed gone. On
+        // PostgreSQL the run's transaction holds the turn from the start (the
+        // numbers come from the counters' own connection and stay spent); on
+        // SQLite, one writer, the numbers are taken before the transaction.
+        std::optional<data::SessionLock> turn;
+        std::optional<data::Transaction> tx;
+        if (db.isPostgres()) {
+            tx.emplace(db, data::Transaction::Mode::Immediate);
+            LockBillingRun(db, RunLockKey);
+        } else {
+            turn.emplace(db, RunLockKey);
+        }
         count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT Customer_code, COALESCE(Po, '') AS P ")
                               + readyLabs + QStringLiteral(") g"),
                           ready)
@@ -205,12 +222,15 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
         // Taken before anything is written, in one statement: they stay spent.
         first = TakeInvoiceNumbers ? TakeInvoiceNumbers(count) : 0;
         if (first <= 0) {
+            if (tx) tx->commit();  // nothing written but what the failed take logged
             memo(NoNumberText);
             ui::seam().message(NoNumberText, ui::Seam::Icon::Error);
             return false;
         }
-        data::Transaction tx(db, data::Transaction::Mode::Immediate);
-        LockBillingRun(db);
+        if (!tx) {
+            tx.emplace(db, data::Transaction::Mode::Immediate);
+            LockBillingRun(db);
+        }
         data::Params stamp = ready;
         stamp.insert(QStringLiteral("first"), first);
         db.exec(QStringLiteral("UPDATE Labs SET Invoice_no = r.Number FROM (SELECT LabNo AS Lab, :first - 1 + DENSE_RANK() "
@@ -219,29 +239,29 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
                 stamp)
             .finish();
         memo(QStringLiteral("Creating Invoice Records"));
-        // The sums of the run's invoices: one grouped query over its numbers.
-        const data::Params range{{QStringLiteral("FirstInv"), first}, {QStringLiteral("LastInv"), first + count - 1}};
-        QSqlQuery sums = db.exec(QStringLiteral("SELECT Customer_code, Invoice_no FROM Labs WHERE Invoice_no BETWEEN "
-                                                ":FirstInv AND :LastInv GROUP BY Customer_code, Invoice_no "
-                                                "ORDER BY Customer_code, Invoice_no"),
-                                 range);
-        QStringList lines;
-        while (sums.next()) lines << sums.value(0).toString() + QStringLiteral("  ") + sums.value(1).toString();
-        sums.finish();
-        if (lines.isEmpty()) {
+        // The run's invoices, one per customer and number, summed from its labs
+        // in one statement that also names them for the memo.
+        data::Params insert{{QStringLiteral("FirstInv"), first}, {QStringLiteral("LastInv"), first + count - 1},
+                            {QStringLiteral("run"), invoiceDate}};
+        QSqlQuery rows = db.exec(
+            QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Date_Run, Total, Paid, Balance, Type) "
+                           "SELECT Customer_code, Invoice_no, %1, SUM(Balance), 0, SUM(Balance), 'I1' FROM Labs "
+                           "WHERE Invoice_no BETWEEN :FirstInv AND :LastInv GROUP BY Customer_code, Invoice_no "
+                           "RETURNING Customer_code, Invoice_No")
+                .arg(DateParam(db, QStringLiteral("run"))),
+            insert);
+        std::vector<std::pair<QString, int>> invoices;
+        while (rows.next()) invoices.emplace_back(rows.value(0).toString(), rows.value(1).toInt());
+        rows.finish();
+        if (invoices.empty()) {
             ui::seam().message(NoTotalsText);
             return true;  // nothing was numbered: nothing to undo
         }
-        data::Params insert = range;
-        insert.insert(QStringLiteral("run"), invoiceDate);
-        db.exec(QStringLiteral("INSERT INTO Invoices (Customer_code, Invoice_No, Date_Run, Total, Paid, Balance, Type) "
-                               "SELECT Customer_code, Invoice_no, %1, SUM(Balance), 0, SUM(Balance), 'I1' FROM Labs "
-                               "WHERE Invoice_no BETWEEN :FirstInv AND :LastInv GROUP BY Customer_code, Invoice_no")
-                    .arg(DateParam(db, QStringLiteral("run"))),
-                insert)
-            .finish();
+        std::sort(invoices.begin(), invoices.end());
+        QStringList lines;
+        for (const auto &[customer, number] : invoices) lines << customer + QStringLiteral("  ") + QString::number(number);
         for (const QString &line : lines) memo(line);
-        tx.commit();
+        tx->commit();
         // A lab invoiced at print meanwhile may have left a customer's last
         // one out: the invoices made took the block from its start.
         made = int(lines.size());

@@ -98,7 +98,9 @@ public:
     // (end of month, on demand, microbiology) writes: PostgreSQL takes an
     // advisory transaction lock; on SQLite the caller's immediate transaction
     // is the one writer. A wait past the lock timeout throws DbError Locked.
-    static void LockBillingRun(data::Db &db);
+    // With turnKey, PostgreSQL also takes for the transaction the turn that
+    // data::SessionLock takes on that key, in the same statement.
+    static void LockBillingRun(data::Db &db, const QString &turnKey = {});
     // The key of the session lock that a run holds from counting its invoices to its end.
     static const QString RunLockKey;
 

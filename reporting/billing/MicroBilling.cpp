@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 
+#include <optional>
+
 const QString TMicroBilling::NoDatesText = QStringLiteral("Report Not Executed - Please enter dates.");
 const QString TMicroBilling::NoComLabsText = QStringLiteral("Sorry -- There are no COM Labs ready for billing (ART003)");
 const QString TMicroBilling::NoEomLabsText = QStringLiteral("Sorry -- There are no EOM Labs ready for billing (ART004)");
@@ -193,8 +195,17 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
     int stamped = 0, numbered = 0, first = 0, count = 0;
     bool ourTurn = false;
     try {
-        // One run at a time, from counting the labs to the end of the pass.
-        data::SessionLock turn(db, TEOMBilling::RunLockKey);
+        // One run at a time, from counting the labs to the end of the pass:
+        // on PostgreSQL the pass's transaction holds the turn from the start
+        // (the numbers come from the counters' own connection and stay spent).
+        std::optional<data::SessionLock> turn;
+        std::optional<data::Transaction> tx;
+        if (db.isPostgres()) {
+            tx.emplace(db, data::Transaction::Mode::Immediate);
+            TEOMBilling::LockBillingRun(db, TEOMBilling::RunLockKey);
+        } else {
+            turn.emplace(db, TEOMBilling::RunLockKey);
+        }
         ourTurn = true;
         QSqlQuery q = db.exec(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN Date_Paid IS NULL THEN 1 ELSE 0 END) FROM Labs "
                                              "WHERE ")
@@ -215,11 +226,16 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
         if (count > 0) {
             // Taken before anything is written, in one statement: they stay spent.
             first = TakeInvoiceNumbers ? TakeInvoiceNumbers(count) : 0;
-            if (first <= 0) return stop(NoNumberText(QStringLiteral("InvoiceNo")));
+            if (first <= 0) {
+                if (tx) tx->commit();  // nothing written but what the failed take logged
+                return stop(NoNumberText(QStringLiteral("InvoiceNo")));
+            }
         }
 
-        data::Transaction tx(db, data::Transaction::Mode::Immediate);
-        TEOMBilling::LockBillingRun(db);
+        if (!tx) {
+            tx.emplace(db, data::Transaction::Mode::Immediate);
+            TEOMBilling::LockBillingRun(db);
+        }
         data::Params stamp = open;
         stamp.insert(QStringLiteral("reported"), c.ReportDate);
         stamp.insert(QStringLiteral("batch"), batch);
@@ -254,7 +270,7 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
                      {QStringLiteral("FirstInv"), first},
                      {QStringLiteral("LastInv"), first + count - 1}})
                 .finish();
-        tx.commit();
+        tx->commit();
     } catch (const data::DbError &e) {
         // The rows on screen show what the database holds again.
         try {

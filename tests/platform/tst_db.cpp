@@ -277,6 +277,20 @@ private slots:
                 QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(sessions).toInt(), 2, 60000);  // with its listener
             }
             QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(sessions).toInt(), 0, 60000);
+
+            // Refused when admitted: the listener, made beside it from the start, is closed with it.
+            const QString refusedSessions = QStringLiteral(
+                "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = 'refused'");
+            DbOpening refused(t->dataSetting(), QStringLiteral("refused"), {}, [](Db &) {
+                throw DbError(ErrorKind::Connection, QStringLiteral("not this program's"));
+            });
+            try {
+                refused.take();
+                QFAIL("opened");
+            } catch (const DbError &e) {
+                QCOMPARE(e.message(), QStringLiteral("not this program's"));
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(refusedSessions).toInt(), 0, 60000);
         }
     }
 

@@ -7,6 +7,7 @@
 // programs running at once, and the invoices printed through print control on
 // the PDF queue of ./test's CUPS server.
 #include "platform/data/DbGrid.h"
+#include "platform/data/SessionLock.h"
 #include "platform/print/Print.h"
 #include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/reports/ReportProcess.h"
@@ -461,6 +462,32 @@ private slots:
         QCOMPARE(indexInvoice, 5001);
         QCOMPARE(indexClient, 3);
         QCOMPARE(World::column(*w->acct->Query_BuildInv, QStringLiteral("LabNo")), QStringList({"L1", "L2", "L4", "L5"}));
+    }
+
+    // Another desk's run holds the turn: this run waits for it, then stops,
+    // takes no number and writes nothing; once the other lets go it bills.
+    void anotherRunHoldingTheTurnStopsThisOne()
+    {
+        purchaseOrders();
+        QVERIFY(run->Selections().BuildSql(Rpt2EOMBills, criteria()));
+        auto other = w->t->openAnother();
+        db().setLockTimeout(300);  // PostgreSQL: the wait for the turn inside the run's transaction
+        {
+            data::SessionLock theirs(*other, TEOMBilling::RunLockKey);
+            QVERIFY(!billing().EOMBills(Rpt2EOMBills, apr1));
+        }
+        QCOMPARE(messages(), QStringList{TEOMBilling::BusyText});
+        QCOMPARE(counter(), 5000);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Labs WHERE Invoice_no IS NOT NULL")), 0);
+        QCOMPARE(invoiceRows(), 0);
+        QVERIFY(billing().Invoices().isEmpty());
+
+        w->user->clear();
+        QVERIFY(billing().EOMBills(Rpt2EOMBills, apr1));
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(billing().Invoices(), QList<int>({5000, 5001, 5002}));
+        QCOMPARE(counter(), 5003);
+        QCOMPARE(invoiceRows(), 3);
     }
 
     // Every lab of the selection invoiced by another desk's run meanwhile: the

@@ -1,0 +1,13 @@
+#pragma once
+// The names of a result's columns, in order. Qt's record() of a PostgreSQL
+// result asks the server for the name of each table a column comes from (a
+// round trip per table the first time); the names need none.
+#include <QStringList>
+
+class QSqlQuery;
+
+namespace data {
+
+QStringList resultNames(const QSqlQuery &result);
+
+}  // namespace data

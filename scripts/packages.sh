@@ -15,7 +15,7 @@ VELMORA_RUN_PACKAGES=(
 VELMORA_TEST_PACKAGES=(
   "${VELMORA_RUN_PACKAGES[@]}"
   libbenchmark-dev postgresql python3-aiosmtpd
-  poppler-utils xvfb xauth sqlite3 unzip lld clang libclang-rt-14-dev
+  poppler-utils xvfb xauth sqlite3 unzip lld
 )
 
 # Prints the packages of the arguments that are not installed, one a line.

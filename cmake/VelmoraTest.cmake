@@ -35,6 +35,29 @@ set(VELMORA_LONG_TESTS tst_custinv tst_labtemplates tst_hdedi tst_microreport ts
     tst_labtests tst_microbilling tst_dmxappl tst_reports
     tst_customerlookup tst_lab1 tst_customer tst_labnumbering)
 
+# Most of a test program's compile time went to reading Qt's headers. The test
+# programs of one folder share them precompiled (tests/support/TestPch.h): one
+# set per folder, since Qt's test header reads QT_TESTCASE_BUILDDIR, which names
+# the folder. A program whose Qt modules differ (Network) cannot use the set and
+# reads the headers itself.
+option(VELMORA_TEST_PCH "Test programs share Qt's headers precompiled, per folder" ON)
+
+function(velmora_test_pch target)
+  string(MAKE_C_IDENTIFIER "${CMAKE_CURRENT_SOURCE_DIR}" folder)
+  string(MD5 folder "${folder}")
+  string(SUBSTRING "${folder}" 0 8 folder)
+  set(pch velmora_testpch_${folder})
+  if(NOT TARGET ${pch})
+    add_library(${pch} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestPch.cpp)
+    target_link_libraries(${pch} PRIVATE Qt6::Test velmora_testsupport)
+    target_precompile_headers(${pch} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/TestPch.h)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+  # moc's collection file is often empty: loading the headers would cost it more than it saves.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # velmora_test(NAME <name> SOURCES <files...> LIBS <libs...> [DB])
 # Declares a QtTest executable and registers it with ctest. With DB the test is
 # registered once per database engine: <name>-sqlite and <name>-postgresql; the
@@ -51,9 +74,9 @@ function(velmora_test)
     # Loaded with the test from the start, its block is part of the static
     # thread-local area, which the checker reads.
     target_link_options(${T_NAME} PRIVATE "LINKER:--push-state,--no-as-needed" -l:libjpeg.so.62 "LINKER:--pop-state")
-    # Linked at a fixed address, the program needs none of the 1.5 million
-    # relative relocations of a position-independent one at each start.
-    target_link_options(${T_NAME} PRIVATE -no-pie)
+  endif()
+  if(VELMORA_TEST_PCH AND NOT "Qt6::Network" IN_LIST T_LIBS)
+    velmora_test_pch(${T_NAME})
   endif()
   set(env "QT_QPA_PLATFORM=offscreen" "VELMORA_SCHEMA_DIR=${VELMORA_SCHEMA_DIR}"
       "QTEST_FUNCTION_TIMEOUT=${VELMORA_TEST_FUNCTION_TIMEOUT_MS}" ${VELMORA_SANITIZER_ENV})

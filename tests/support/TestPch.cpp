@@ -1,0 +1,1 @@
+// The object the shared precompiled headers are made with.

@@ -43,8 +43,7 @@ set(VELMORA_LONG_TESTS tst_custinv tst_labtemplates tst_hdedi tst_microreport ts
 option(VELMORA_TEST_PCH "Test programs share Qt's headers precompiled, per folder" ON)
 
 function(velmora_test_pch target)
-  string(MAKE_C_IDENTIFIER "${CMAKE_CURRENT_SOURCE_DIR}" folder)
-  string(MD5 folder "${folder}")
+  string(MD5 folder "${CMAKE_CURRENT_SOURCE_DIR}")
   string(SUBSTRING "${folder}" 0 8 folder)
   set(pch velmora_testpch_${folder})
   if(NOT TARGET ${pch})

@@ -1,7 +1,9 @@
 #pragma once
 // Fillable PDF forms (AcroForm) through libqpdf: open, list the fields, set
 // text with an appearance made per widget, tick check boxes and pick radio
-// buttons, drop the XFA copy of the form, save.
+// buttons, drop the XFA copy of the form, save. libqpdf is loaded with the
+// first form opened (PdfFormBackend.h); a module that cannot be loaded makes
+// open() fail with the loader's message.
 //
 //   QString error;
 //   auto form = pdfform::Form::open("LabForm.pdf", &error);

@@ -1,6 +1,7 @@
 #include "platform/os/SecretBox.h"
 #include "platform/os/Os.h"
 #include "platform/os/SafeFile.h"
+#include "platform/os/SharedLib.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +25,31 @@ const QLatin1String kPrefix("enc1:");
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 
+// libcrypto, loaded with the first key made or secret sealed or opened.
+os::SharedLib &cryptoLib()
+{
+    static os::SharedLib lib("libcrypto.so.3");
+    return lib;
+}
+
+template <typename F>
+F cryptoFn(const char *name)
+{
+    try {
+        return cryptoLib().fn<F>(name);
+    } catch (const std::runtime_error &e) {
+        throw SecretError(QString::fromLocal8Bit(e.what()));
+    }
+}
+#define CRYPTO_FN(f) (cryptoFn<decltype(&::f)>(#f))
+
 QString sysError(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
 struct CtxFree {
-    void operator()(EVP_CIPHER_CTX *c) const { EVP_CIPHER_CTX_free(c); }
+    void operator()(EVP_CIPHER_CTX *c) const { CRYPTO_FN(EVP_CIPHER_CTX_free)(c); }
 };
 using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
@@ -94,7 +113,7 @@ void createKeyFile(const QString &path)
             throw SecretError(QStringLiteral("Cannot create the folder of the key file %1: %2").arg(path, sysError(errno)));
 
     QByteArray key(SecretBox::KeySize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), int(key.size())) != 1)
+    if (CRYPTO_FN(RAND_bytes)(reinterpret_cast<unsigned char *>(key.data()), int(key.size())) != 1)
         throw SecretError(QStringLiteral("No random numbers for a new key"));
     // Owner-only even when the group may read it: sharing it is the administrator's act.
     SafeFile file(path, 0600, SafeFile::Replace::No);
@@ -155,22 +174,24 @@ QString SecretBox::seal(const QString &plain) const
     QByteArray out(kNonceSize + in.size() + kTagSize, '\0');
     auto *nonce = reinterpret_cast<unsigned char *>(out.data());
     auto *cipher = nonce + kNonceSize;
-    if (RAND_bytes(nonce, kNonceSize) != 1) throw SecretError(QStringLiteral("No random numbers for a nonce"));
+    if (CRYPTO_FN(RAND_bytes)(nonce, kNonceSize) != 1)
+        throw SecretError(QStringLiteral("No random numbers for a nonce"));
 
-    Ctx ctx(EVP_CIPHER_CTX_new());
+    Ctx ctx(CRYPTO_FN(EVP_CIPHER_CTX_new)());
     int len = 0;
     int total = 0;
     const auto *key = reinterpret_cast<const unsigned char *>(key_.constData());
-    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key, nonce) == 1;
+    bool ok = ctx && CRYPTO_FN(EVP_EncryptInit_ex)(ctx.get(), CRYPTO_FN(EVP_aes_256_gcm)(), nullptr, key, nonce) == 1;
     if (ok && !in.isEmpty()) {
-        ok = EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char *>(in.constData()),
-                               int(in.size())) == 1;
+        ok = CRYPTO_FN(EVP_EncryptUpdate)(ctx.get(), cipher, &len,
+                                          reinterpret_cast<const unsigned char *>(in.constData()), int(in.size()))
+            == 1;
         total = len;
     }
-    ok = ok && EVP_EncryptFinal_ex(ctx.get(), cipher + total, &len) == 1;
+    ok = ok && CRYPTO_FN(EVP_EncryptFinal_ex)(ctx.get(), cipher + total, &len) == 1;
     total += len;
     ok = ok && total == in.size()
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, cipher + total) == 1;
+        && CRYPTO_FN(EVP_CIPHER_CTX_ctrl)(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, cipher + total) == 1;
     if (!ok) throw SecretError(QStringLiteral("Encryption failed"));
     return kPrefix + QString::fromLatin1(out.toBase64());
 }
@@ -189,18 +210,21 @@ QString SecretBox::open(const QString &stored) const
     QByteArray tag = data.right(kTagSize);
     QByteArray plain(cipherLen, '\0');
 
-    Ctx ctx(EVP_CIPHER_CTX_new());
+    Ctx ctx(CRYPTO_FN(EVP_CIPHER_CTX_new)());
     int len = 0;
     int total = 0;
     const auto *key = reinterpret_cast<const unsigned char *>(key_.constData());
-    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key, nonce) == 1;
+    bool ok = ctx && CRYPTO_FN(EVP_DecryptInit_ex)(ctx.get(), CRYPTO_FN(EVP_aes_256_gcm)(), nullptr, key, nonce) == 1;
     if (ok && cipherLen > 0) {
-        ok = EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &len, cipher,
-                               cipherLen) == 1;
+        ok = CRYPTO_FN(EVP_DecryptUpdate)(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &len, cipher,
+                                          cipherLen)
+            == 1;
         total = len;
     }
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1;
-    ok = ok && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + total, &len) == 1;
+    ok = ok && CRYPTO_FN(EVP_CIPHER_CTX_ctrl)(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1;
+    ok = ok
+        && CRYPTO_FN(EVP_DecryptFinal_ex)(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + total, &len)
+               == 1;
     if (!ok) throw SecretError(damaged);
     return QString::fromUtf8(plain);
 }

@@ -105,6 +105,7 @@ void bareScreen(benchmark::State &state, data::Db &db, const QString &sql, const
     view.setFont(grid.font());
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.horizontalHeader()->setSectionsClickable(false);
     view.resize(grid.size());
     std::vector<bool> dates;  // the grid columns showing a date
     for (int c = 0; c < columns; ++c) {

@@ -7,11 +7,15 @@
 //                         grid's model, not painted (what of the first screen
 //                         is the window's reading rather than its painting);
 //   bare_first_page:      the statement of that page, prepared once, its rows
-//                         read whole.
+//                         read whole;
+//   bare_first_screen:    that statement's rows put into a plain model, as the
+//                         grid's texts, shown in a plain table view of the
+//                         grid's size, font and column widths, painted as the
+//                         window is (what the first screen is measured against).
 // Size option: --labs=N (default 100000) generated labs, a tenth as many
 // customers. Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds
 // a postgresql:// address, in a fresh schema of that database. Prints the
-// query plan, the ratio window/bare and the resident memory before and after.
+// query plan, the ratios window/bare and the resident memory before and after.
 #include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
 #include "platform/data/DbGrid.h"
@@ -24,8 +28,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTableView>
 
 #include <cstdio>
 #include <unistd.h>
@@ -85,6 +92,73 @@ void bareQuery(benchmark::State &state, data::Db &db, const QString &sql, const 
     benchmark::DoNotOptimize(checksum);
 }
 
+// The page's rows in a plain model and view, painted as firstScreen paints the
+// window: the statement read, each shown cell's text set in the model (the
+// date as MM/dd/yyyy), the view's cells painted while the events are processed.
+void bareScreen(benchmark::State &state, data::Db &db, const QString &sql, const data::Params &params,
+                const data::DbGrid &grid, int rows)
+{
+    const int columns = grid.model()->columnCount();
+    QStandardItemModel model(rows, columns);
+    QTableView view;
+    view.setModel(&model);
+    view.setFont(grid.font());
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.horizontalHeader()->setSectionsClickable(false);
+    view.resize(grid.size());
+    std::vector<bool> dates;  // the grid columns showing a date
+    for (int c = 0; c < columns; ++c) {
+        const data::Field *f = grid.datasetModel()->fieldAt(c);
+        dates.push_back(f && f->type() == data::ColType::Date);
+        model.setHeaderData(c, Qt::Horizontal, grid.model()->headerData(c, Qt::Horizontal));
+        view.setColumnWidth(c, grid.columnWidth(c));
+        const QVariant align = grid.model()->index(0, c).data(Qt::TextAlignmentRole);
+        for (int r = 0; r < rows && align.isValid(); ++r) model.setData(model.index(r, c), align, Qt::TextAlignmentRole);
+    }
+    view.show();
+    view.setCurrentIndex(model.index(0, 0));
+    QCoreApplication::processEvents();
+
+    QSqlQuery q(db.qdb());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        state.SkipWithError("the statement was refused");
+        return;
+    }
+    std::vector<int> at;  // the statement's column of each grid column
+    for (auto _ : state) {
+        for (auto it = params.cbegin(); it != params.cend(); ++it) q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!q.exec()) {
+            state.SkipWithError("the statement failed");
+            return;
+        }
+        if (at.empty()) {
+            const QSqlRecord rec = q.record();
+            for (int c = 0; c < columns; ++c) at.push_back(rec.indexOf(grid.datasetModel()->column(c).fieldName));
+        }
+        int row = 0;
+        while (row < rows && q.next()) {
+            for (int c = 0; c < columns; ++c) {
+                const QVariant v = at[size_t(c)] >= 0 ? q.value(at[size_t(c)]) : QVariant();
+                const QString text = v.isNull()     ? QString()
+                                     : dates[size_t(c)] ? v.toDate().toString(QStringLiteral("MM/dd/yyyy"))
+                                                        : v.toString();
+                model.setData(model.index(row, c), text);
+            }
+            ++row;
+        }
+        q.finish();
+        // The same texts as before set nothing: the screen is painted again, as the window's is.
+        view.viewport()->update();
+        QCoreApplication::processEvents();
+        if (row < rows) {
+            state.SkipWithError("the first page was not listed");
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -120,7 +194,9 @@ int main(int argc, char **argv)
         add("history_first_screen", [&](benchmark::State &s) { firstScreen(s, window, acct, page, true); });
         add("history_refine", [&](benchmark::State &s) { firstScreen(s, window, acct, page, false); });
         add("bare_first_page", [&](benchmark::State &s) { bareQuery(s, db, sql, params, page); });
+        add("bare_first_screen", [&](benchmark::State &s) { bareScreen(s, db, sql, params, *window.dbgLabList, page); });
         benchgen::runAndPrintRatios({
+            {"history/bare screen", "history_first_screen", "bare_first_screen"},
             {"history/bare", "history_first_screen", "bare_first_page"},
             {"refine/bare", "history_refine", "bare_first_page"},
         });

@@ -287,7 +287,8 @@ Field *DatasetModel::fieldAt(int column) const
     // dataset may have been opened again with other fields.
     if (fi < 0 || fi >= ds->fieldCount()) return nullptr;
     Field &f = ds->field(fi);
-    return f.name().compare(cols_[column].fieldName, Qt::CaseInsensitive) == 0 ? &f : nullptr;
+    const QString &name = cols_[column].fieldName;
+    return f.name() == name || f.name().compare(name, Qt::CaseInsensitive) == 0 ? &f : nullptr;
 }
 
 bool DatasetModel::canInsert() const
@@ -302,8 +303,9 @@ bool DatasetModel::canInsert() const
 
 bool DatasetModel::isEditable(int column) const
 {
+    if (readOnly_) return false;
     const Field *f = fieldAt(column);
-    return !readOnly_ && f && f->dataset().active() && f->isData() && !f->readOnly
+    return f && f->dataset().active() && f->isData() && !f->readOnly
            && (!source_ || source_->autoEdit() || f->dataset().inWriteState());
 }
 
@@ -321,21 +323,33 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_) return QVariant();
-    const Field *f = fieldAt(index.column());
-    if (!f || !f->dataset().active()) return QVariant();
-    const Dataset &ds = f->dataset();
+    const Field *f = index.isValid() && index.row() < rows_ ? fieldAt(index.column()) : nullptr;
+    return f ? cellData(*f, index, role) : QVariant();
+}
+
+// A view asks for several roles of a cell at once (the delegate's style
+// options): the cell's field is looked up once for all of them.
+void DatasetModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const
+{
+    const Field *f = index.isValid() && index.row() < rows_ ? fieldAt(index.column()) : nullptr;
+    for (QModelRoleData &d : roleDataSpan) d.setData(f ? cellData(*f, index, d.role()) : QVariant());
+}
+
+QVariant DatasetModel::cellData(const Field &f, const QModelIndex &index, int role) const
+{
+    const Dataset &ds = f.dataset();
+    if (!ds.active()) return QVariant();
     try {
         switch (role) {
         case Qt::DisplayRole:
-            return ds.displayTextAt(index.row(), f->index());
+            return ds.displayTextAt(index.row(), f.index());
         case Qt::EditRole:
-            return f->format(ds.valueAt(index.row(), f->index()), false);
+            return f.format(ds.valueAt(index.row(), f.index()), false);
         case ValueRole:
-            return ds.valueAt(index.row(), f->index());
+            return ds.valueAt(index.row(), f.index());
         case Qt::TextAlignmentRole:
-            if (const Qt::Alignment a = column(index.column()).alignment) return QVariant(a | Qt::AlignVCenter);
-            if (isNumeric(f->type())) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            if (const Qt::Alignment a = cols_[index.column()].alignment) return QVariant(a | Qt::AlignVCenter);
+            if (isNumeric(f.type())) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant();
         default:
             return QVariant();

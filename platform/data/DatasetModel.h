@@ -77,6 +77,7 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    void multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -111,6 +112,7 @@ private:
     std::vector<int> resolve(const QList<ColumnSpec> &cols) const;
     int liveRows() const;
     void rebuildColumns();  // columns changed in number, order or fields
+    QVariant cellData(const Field &f, const QModelIndex &index, int role) const;
     bool validColumn(int column) const { return column >= 0 && column < cols_.size(); }
 };
 

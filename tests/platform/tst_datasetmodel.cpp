@@ -188,6 +188,70 @@ private slots:
         QVERIFY(!m.index(0, m.columnOf(QStringLiteral("Name"))).data(Qt::TextAlignmentRole).isValid());
     }
 
+    // A view's delegate asks for a cell's roles at once (multiData): each answer
+    // is the one the role alone gets, on every kind of column (a calculated field,
+    // a column without field, one on no field), with a given alignment, and on a
+    // frozen model whose dataset was closed. A calculated field that cannot be
+    // worked out leaves its cell empty and the other roles answered.
+    void rolesAtOnceAnswerAsOneByOne()
+    {
+        ds->close();
+        ds->addCalculatedField(QStringLiteral("PerUnit"), ColType::Integer);
+        ds->onCalcFields = [](Dataset &d) {
+            const qint64 qty = d["Qty"].asInteger();
+            if (qty == 0) throw std::runtime_error("no units");
+            d["PerUnit"].setValue(120 / qty);
+        };
+        ds->open();
+        for (const Sample &s : kRows) addRow(s);
+        DatasetModel m(src.get());
+        m.addColumn({});
+        m.addColumn({QStringLiteral("NoSuchField")});
+        m.addColumn({QStringLiteral("code"), QString(), 0, true, Qt::AlignHCenter});
+        const int perUnit = m.columnOf(QStringLiteral("PerUnit"));
+        std::vector<QModelRoleData> unitless = {QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::TextAlignmentRole)};
+        m.multiData(m.index(1, perUnit), unitless);
+        QVERIFY(!unitless[0].data().isValid());
+        QCOMPARE(unitless[1].data().toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+
+        const QList<int> roles = {Qt::FontRole,       Qt::TextAlignmentRole, Qt::ForegroundRole, Qt::CheckStateRole,
+                                  Qt::DecorationRole, Qt::DisplayRole,       Qt::BackgroundRole, Qt::EditRole,
+                                  DatasetModel::ValueRole};
+        // The cells with their roles alone, then at once: the first difference, or what was shown.
+        const auto compareAll = [&] {
+            QList<QVariant> alone;
+            for (int r = 0; r < m.rowCount(); ++r)
+                for (int c = 0; c < m.columnCount(); ++c)
+                    for (const int role : roles) alone << m.index(r, c).data(role);
+            QStringList shown;
+            auto expected = alone.cbegin();
+            for (int r = 0; r < m.rowCount(); ++r)
+                for (int c = 0; c < m.columnCount(); ++c) {
+                    std::vector<QModelRoleData> asked(roles.cbegin(), roles.cend());
+                    m.multiData(m.index(r, c), asked);
+                    for (const QModelRoleData &d : asked) {
+                        const QVariant &want = *expected++;
+                        if (d.data() != want || d.data().typeId() != want.typeId())
+                            return QStringLiteral("row %1, column %2, role %3: %4 at once, %5 alone")
+                                .arg(r)
+                                .arg(c)
+                                .arg(d.role())
+                                .arg(d.data().toString(), want.toString());
+                        if (d.role() == Qt::DisplayRole) shown << d.data().toString();
+                    }
+                }
+            return shown.join(QLatin1Char('|'));
+        };
+        QCOMPARE(compareAll(), QStringLiteral("A1|Alder|1,234.50|03/07/2024|True|3|40|||A1|"
+                                              "B2|Birch|-.50|12/31/2023|False|0||||B2|"
+                                              "C3|Cedar|.00||True|12|10|||C3"));
+        QCOMPARE(m.index(0, m.columnCount() - 1).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignHCenter | Qt::AlignVCenter));
+        src->setEnabled(false);
+        ds->close();
+        QCOMPARE(compareAll(), QStringLiteral("|||||||||||||||||||||||||||||"));
+    }
+
     void givenColumns()
     {
         DatasetModel m(src.get());

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -97,7 +98,52 @@ void drawRichText(QPainter &p, const Item &it)
     p.restore();
 }
 
-void drawImage(QPainter &p, const Item &it)
+// A picture with an alpha channel laid on white, as it shows on bare paper.
+// Kept for the last few pictures (by QImage::cacheKey, which a changed
+// picture does not share), so each is composed once.
+QImage onWhite(const QImage &image)
+{
+    struct Entry {
+        qint64 key;
+        QImage composed;
+    };
+    static QMutex mutex;
+    static std::vector<Entry> recent;  // most recent first
+    constexpr size_t kept = 4;
+    const qint64 key = image.cacheKey();
+    const QMutexLocker lock(&mutex);
+    const auto hit = std::find_if(recent.begin(), recent.end(), [key](const Entry &e) { return e.key == key; });
+    if (hit != recent.end()) {
+        std::rotate(recent.begin(), hit, hit + 1);
+        return recent.front().composed;
+    }
+    QImage composed(image.size(), QImage::Format_RGB32);
+    composed.setDotsPerMeterX(image.dotsPerMeterX());
+    composed.setDotsPerMeterY(image.dotsPerMeterY());
+    composed.fill(Qt::white);
+    QPainter p(&composed);
+    p.drawImage(0, 0, image);
+    p.end();
+    composed.setDevicePixelRatio(image.devicePixelRatio());
+    if (recent.size() == kept) recent.pop_back();
+    recent.insert(recent.begin(), Entry{key, composed});
+    return composed;
+}
+
+// Whether an item painted before lies under rect (mm), a line's width included.
+bool covered(const std::vector<Item> &items, const Item *before, const QRectF &rect)
+{
+    for (const Item *it = items.data(); it != before; ++it) {
+        const double margin = it->penWidth + 1;
+        if (it->rect.normalized().adjusted(-margin, -margin, margin, margin).intersects(rect)) return true;
+    }
+    return false;
+}
+
+// A picture with transparent parts over bare paper is drawn laid on white:
+// it looks the same, and a PDF then takes it without a soft mask, whose
+// compression into each file cost more than the picture itself.
+void drawImage(QPainter &p, const Item &it, bool bare)
 {
     const QRectF r = toPx(it.rect);
     QRectF target = r;
@@ -105,7 +151,7 @@ void drawImage(QPainter &p, const Item &it)
         const QSizeF s = QSizeF(it.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
         target = QRectF(r.topLeft(), s);
     }
-    p.drawImage(target, it.image);
+    p.drawImage(target, bare && it.image.hasAlphaChannel() ? onWhite(it.image) : it.image);
 }
 
 }  // namespace
@@ -232,7 +278,8 @@ void Document::renderPage(int index, QPainter &p, double dpi) const
     p.save();
     const double scale = dpi / MeasureDpi;
     p.scale(scale, scale);
-    for (const Item &it : pages[size_t(index)].items) {
+    const std::vector<Item> &items = pages[size_t(index)].items;
+    for (const Item &it : items) {
         switch (it.kind) {
         case Item::Kind::Text:
             drawText(p, it, it.pageText ? pageText(it, index) : it.text);
@@ -241,7 +288,7 @@ void Document::renderPage(int index, QPainter &p, double dpi) const
             drawRichText(p, it);
             break;
         case Item::Kind::Image:
-            drawImage(p, it);
+            drawImage(p, it, !covered(items, &it, it.rect));
             break;
         case Item::Kind::Frame:
         case Item::Kind::Line: {

@@ -90,6 +90,8 @@ private slots:
     void runtimeHeightAndVisibility();
     void memoAndRichTextStretch();
     void imagesChangePerRow();
+    void transparentPictures_data();
+    void transparentPictures();
     void fieldFormats_data();
     void fieldFormats();
     void emptyDataset_data();
@@ -558,6 +560,56 @@ void TestReport::imagesChangePerRow()
     int images = 0;
     for (const auto &it : rpt.document().pages[0].items) images += it.kind == report::Item::Kind::Image;
     QCOMPARE(images, 3);
+}
+
+// A picture with transparent parts: over bare paper the PDF takes it laid on
+// white, without a soft mask; over a frame painted before it, with its mask.
+// Either way the page reads the same, and the same picture changed in place
+// prints changed.
+void TestReport::transparentPictures_data()
+{
+    QTest::addColumn<bool>("framed");
+    QTest::addColumn<int>("softMasks");
+    QTest::newRow("bare paper") << false << 0;
+    QTest::newRow("over a frame") << true << 1;
+}
+
+void TestReport::transparentPictures()
+{
+    QFETCH(bool, framed);
+    QFETCH(int, softMasks);
+    // Left half opaque, right half red at half opacity.
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    const auto paint = [&picture](const QColor &left) {
+        picture.fill(QColor(255, 0, 0, 128));
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width() / 2; ++x) picture.setPixelColor(x, y, left);
+    };
+    report::Report rpt;
+    squarePage(rpt);
+    auto &title = rpt.addBand(BandType::Title, 30);
+    if (framed) title.addFrame(0, 0, 40, 20);
+    title.addImage(0, 0, 40, 20).source = [&picture] { return picture; };
+    // The middle of each half (the picture spans 10-50 mm across, 10-30 mm down).
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+    };
+    const QColor halfRed(255, 127, 127);
+    for (const QColor &left : {QColor(Qt::blue), QColor(Qt::green)}) {
+        paint(left);
+        const QString pdf = path(QStringLiteral("picture-%1-%2.pdf").arg(framed).arg(left.name().mid(1)));
+        const print::Result r = report::exportPdf(rpt, pdf);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(testsupport::pdfSoftMasks(pdf), softMasks);
+        const QImage page = testsupport::pdfPageImage(pdf, 1, 72);
+        QVERIFY(!page.isNull());
+        const auto at = [&page](double xMm, double yMm) { return page.pixelColor(int(xMm / 25.4 * 72), int(yMm / 25.4 * 72)); };
+        QVERIFY2(near(at(20, 20), left), qPrintable(at(20, 20).name()));
+        QVERIFY2(near(at(40, 20), halfRed), qPrintable(at(40, 20).name()));
+        const QImage shown = rpt.document().pageImage(0, 72);
+        QVERIFY(near(shown.pixelColor(int(20 / 25.4 * 72), int(20 / 25.4 * 72)), left));
+        QVERIFY(near(shown.pixelColor(int(40 / 25.4 * 72), int(20 / 25.4 * 72)), halfRed));
+    }
 }
 
 void TestReport::fieldFormats_data()

@@ -73,4 +73,26 @@ QStringList pdfImageSizes(const QString &path)
     return sizes;
 }
 
+int pdfSoftMasks(const QString &path)
+{
+    int masks = 0;
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].simplified().split(QLatin1Char(' '));
+        masks += cols.size() > 2 && cols[2] == QLatin1String("smask");
+    }
+    return masks;
+}
+
+QImage pdfPageImage(const QString &path, int page, int dpi)
+{
+    const QString base = path + QStringLiteral("-page%1").arg(page);
+    const QString n = QString::number(page);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                     QStringLiteral("-singlefile"), QStringLiteral("-png"), path, base});
+    const QImage image(base + QStringLiteral(".png"));
+    QFile::remove(base + QStringLiteral(".png"));
+    return image;
+}
+
 }  // namespace testsupport

@@ -98,36 +98,56 @@ void drawRichText(QPainter &p, const Item &it)
     p.restore();
 }
 
-// A picture with an alpha channel laid on white, as it shows on bare paper.
+// The finest a picture is painted: finer detail does not show on paper, and a
+// PDF compresses every pixel it is given into each file.
+constexpr double PictureDpi = 600;
+
+// The picture as painted into target (px at MeasureDpi): no finer than
+// PictureDpi, and laid on white when onWhite, as it shows on bare paper.
 // Kept for the last few pictures (by QImage::cacheKey, which a changed
-// picture does not share), so each is composed once.
-QImage onWhite(const QImage &image)
+// picture does not share, and size), so each is made once.
+QImage painted(const QImage &image, const QSizeF &target, bool onWhite)
 {
+    // Scaled as a whole, to the larger of the two directions' needs; a
+    // picture within 1% of them is left as it is.
+    const double finest = PictureDpi / MeasureDpi;
+    const double factor = std::max(target.width() * finest / image.width(), target.height() * finest / image.height());
+    QSize size = image.size();
+    if (image.devicePixelRatio() == 1 && factor < 0.99)
+        size = QSize(std::max(1, int(std::ceil(image.width() * factor))), std::max(1, int(std::ceil(image.height() * factor))));
+    onWhite = onWhite && image.hasAlphaChannel();
+    if (size == image.size() && !onWhite) return image;
+
     struct Entry {
         qint64 key;
-        QImage composed;
+        QSize size;
+        bool onWhite;
+        QImage image;
     };
     static QMutex mutex;
     static std::vector<Entry> recent;  // most recent first
     constexpr size_t kept = 4;
     const qint64 key = image.cacheKey();
     const QMutexLocker lock(&mutex);
-    const auto hit = std::find_if(recent.begin(), recent.end(), [key](const Entry &e) { return e.key == key; });
+    const auto hit = std::find_if(recent.begin(), recent.end(),
+                                  [&](const Entry &e) { return e.key == key && e.size == size && e.onWhite == onWhite; });
     if (hit != recent.end()) {
         std::rotate(recent.begin(), hit, hit + 1);
-        return recent.front().composed;
+        return recent.front().image;
     }
-    QImage composed(image.size(), QImage::Format_RGB32);
-    composed.setDotsPerMeterX(image.dotsPerMeterX());
-    composed.setDotsPerMeterY(image.dotsPerMeterY());
-    composed.fill(Qt::white);
-    QPainter p(&composed);
-    p.drawImage(0, 0, image);
-    p.end();
-    composed.setDevicePixelRatio(image.devicePixelRatio());
+    QImage out = size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (onWhite) {
+        QImage composed(out.size(), QImage::Format_RGB32);
+        composed.setDevicePixelRatio(out.devicePixelRatio());
+        composed.fill(Qt::white);
+        QPainter p(&composed);
+        p.drawImage(0, 0, out);
+        p.end();
+        out = composed;
+    }
     if (recent.size() == kept) recent.pop_back();
-    recent.insert(recent.begin(), Entry{key, composed});
-    return composed;
+    recent.insert(recent.begin(), Entry{key, size, onWhite, out});
+    return out;
 }
 
 // Whether an item painted before lies under rect (mm), a line's width included.
@@ -151,7 +171,7 @@ void drawImage(QPainter &p, const Item &it, bool bare)
         const QSizeF s = QSizeF(it.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
         target = QRectF(r.topLeft(), s);
     }
-    p.drawImage(target, bare && it.image.hasAlphaChannel() ? onWhite(it.image) : it.image);
+    p.drawImage(target, painted(it.image, target.size(), bare));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -97,7 +98,72 @@ void drawRichText(QPainter &p, const Item &it)
     p.restore();
 }
 
-void drawImage(QPainter &p, const Item &it)
+// The finest a picture is painted: finer detail does not show on paper, and a
+// PDF compresses every pixel it is given into each file.
+constexpr double PictureDpi = 600;
+
+// The picture as painted into target (px at MeasureDpi): no finer than
+// PictureDpi, and laid on white when onWhite, as it shows on bare paper.
+// Kept for the last few pictures (by QImage::cacheKey, which a changed
+// picture does not share, and size), so each is made once.
+QImage painted(const QImage &image, const QSizeF &target, bool onWhite)
+{
+    // Scaled as a whole, to the larger of the two directions' needs; a
+    // picture within 1% of them is left as it is.
+    const double finest = PictureDpi / MeasureDpi;
+    const double factor = std::max(target.width() * finest / image.width(), target.height() * finest / image.height());
+    QSize size = image.size();
+    if (image.devicePixelRatio() == 1 && factor < 0.99)
+        size = QSize(std::max(1, int(std::ceil(image.width() * factor))), std::max(1, int(std::ceil(image.height() * factor))));
+    onWhite = onWhite && image.hasAlphaChannel();
+    if (size == image.size() && !onWhite) return image;
+
+    struct Entry {
+        qint64 key;
+        QSize size;
+        bool onWhite;
+        QImage image;
+    };
+    static QMutex mutex;
+    static std::vector<Entry> recent;  // most recent first
+    constexpr size_t kept = 4;
+    const qint64 key = image.cacheKey();
+    const QMutexLocker lock(&mutex);
+    const auto hit = std::find_if(recent.begin(), recent.end(),
+                                  [&](const Entry &e) { return e.key == key && e.size == size && e.onWhite == onWhite; });
+    if (hit != recent.end()) {
+        std::rotate(recent.begin(), hit, hit + 1);
+        return recent.front().image;
+    }
+    QImage out = size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (onWhite) {
+        QImage composed(out.size(), QImage::Format_RGB32);
+        composed.setDevicePixelRatio(out.devicePixelRatio());
+        composed.fill(Qt::white);
+        QPainter p(&composed);
+        p.drawImage(0, 0, out);
+        p.end();
+        out = composed;
+    }
+    if (recent.size() == kept) recent.pop_back();
+    recent.insert(recent.begin(), Entry{key, size, onWhite, out});
+    return out;
+}
+
+// Whether an item painted before lies under rect (mm), a line's width included.
+bool covered(const std::vector<Item> &items, const Item *before, const QRectF &rect)
+{
+    for (const Item *it = items.data(); it != before; ++it) {
+        const double margin = it->penWidth + 1;
+        if (it->rect.normalized().adjusted(-margin, -margin, margin, margin).intersects(rect)) return true;
+    }
+    return false;
+}
+
+// A picture with transparent parts over bare paper is drawn laid on white:
+// it looks the same, and a PDF then takes it without a soft mask, whose
+// compression into each file cost more than the picture itself.
+void drawImage(QPainter &p, const Item &it, bool bare)
 {
     const QRectF r = toPx(it.rect);
     QRectF target = r;
@@ -105,7 +171,7 @@ void drawImage(QPainter &p, const Item &it)
         const QSizeF s = QSizeF(it.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
         target = QRectF(r.topLeft(), s);
     }
-    p.drawImage(target, it.image);
+    p.drawImage(target, painted(it.image, target.size(), bare));
 }
 
 }  // namespace
@@ -232,7 +298,8 @@ void Document::renderPage(int index, QPainter &p, double dpi) const
     p.save();
     const double scale = dpi / MeasureDpi;
     p.scale(scale, scale);
-    for (const Item &it : pages[size_t(index)].items) {
+    const std::vector<Item> &items = pages[size_t(index)].items;
+    for (const Item &it : items) {
         switch (it.kind) {
         case Item::Kind::Text:
             drawText(p, it, it.pageText ? pageText(it, index) : it.text);
@@ -241,7 +308,7 @@ void Document::renderPage(int index, QPainter &p, double dpi) const
             drawRichText(p, it);
             break;
         case Item::Kind::Image:
-            drawImage(p, it);
+            drawImage(p, it, !covered(items, &it, it.rect));
             break;
         case Item::Kind::Frame:
         case Item::Kind::Line: {

@@ -53,6 +53,9 @@ public:
 
     // Paints page index (0-based) on a painter whose device has the given
     // resolution, with the page's top-left corner at the painter's origin.
+    // A picture is painted no finer than 600 dpi; one with transparent parts
+    // that nothing painted before lies under is painted laid on white paper
+    // (a PDF then needs no soft mask).
     void renderPage(int index, QPainter &painter, double dpi) const;
     // The page as an image, white background, at dpi.
     QImage pageImage(int index, double dpi) const;

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <tuple>
+
 using data::ColType;
 using data::MemDataset;
 using data::Money;
@@ -90,6 +92,10 @@ private slots:
     void runtimeHeightAndVisibility();
     void memoAndRichTextStretch();
     void imagesChangePerRow();
+    void transparentPictures_data();
+    void transparentPictures();
+    void picturesNoFinerThan600Dpi_data();
+    void picturesNoFinerThan600Dpi();
     void fieldFormats_data();
     void fieldFormats();
     void emptyDataset_data();
@@ -558,6 +564,99 @@ void TestReport::imagesChangePerRow()
     int images = 0;
     for (const auto &it : rpt.document().pages[0].items) images += it.kind == report::Item::Kind::Image;
     QCOMPARE(images, 3);
+}
+
+// A picture with transparent parts: over bare paper the PDF takes it laid on
+// white, without a soft mask; over a frame painted before it, with its mask.
+// Either way the page reads the same, and the same picture changed in place
+// prints changed.
+void TestReport::transparentPictures_data()
+{
+    QTest::addColumn<bool>("framed");
+    QTest::addColumn<int>("softMasks");
+    QTest::newRow("bare paper") << false << 0;
+    QTest::newRow("over a frame") << true << 1;
+}
+
+void TestReport::transparentPictures()
+{
+    QFETCH(bool, framed);
+    QFETCH(int, softMasks);
+    // Left half opaque, right half red at half opacity.
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    const auto paint = [&picture](const QColor &left) {
+        picture.fill(QColor(255, 0, 0, 128));
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width() / 2; ++x) picture.setPixelColor(x, y, left);
+    };
+    report::Report rpt;
+    squarePage(rpt);
+    auto &title = rpt.addBand(BandType::Title, 30);
+    if (framed) title.addFrame(0, 0, 40, 20);
+    title.addImage(0, 0, 40, 20).source = [&picture] { return picture; };
+    // The middle of each half (the picture spans 10-50 mm across, 10-30 mm down).
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+    };
+    const QColor halfRed(255, 127, 127);
+    for (const QColor &left : {QColor(Qt::blue), QColor(Qt::green)}) {
+        paint(left);
+        const QString pdf = path(QStringLiteral("picture-%1-%2.pdf").arg(framed).arg(left.name().mid(1)));
+        const print::Result r = report::exportPdf(rpt, pdf);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(testsupport::pdfSoftMasks(pdf), softMasks);
+        const QImage page = testsupport::pdfPageImage(pdf, 1, 72);
+        QVERIFY(!page.isNull());
+        const auto at = [&page](double xMm, double yMm) { return page.pixelColor(int(xMm / 25.4 * 72), int(yMm / 25.4 * 72)); };
+        QVERIFY2(near(at(20, 20), left), qPrintable(at(20, 20).name()));
+        QVERIFY2(near(at(40, 20), halfRed), qPrintable(at(40, 20).name()));
+        const QImage shown = rpt.document().pageImage(0, 72);
+        QVERIFY(near(shown.pixelColor(int(20 / 25.4 * 72), int(20 / 25.4 * 72)), left));
+        QVERIFY(near(shown.pixelColor(int(40 / 25.4 * 72), int(20 / 25.4 * 72)), halfRed));
+    }
+}
+
+// A picture finer than 600 dpi where it is placed goes into the PDF at 600
+// dpi, looking the same; one at 600 dpi or less as it is.
+void TestReport::picturesNoFinerThan600Dpi_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QString>("inPdf");
+    // 40 x 20 mm: 945 x 473 pixels at 600 dpi.
+    QTest::newRow("1270 dpi") << QSize(2000, 1000) << QStringLiteral("945x473");
+    QTest::newRow("600 dpi") << QSize(945, 473) << QStringLiteral("945x473");
+    QTest::newRow("300 dpi") << QSize(472, 236) << QStringLiteral("472x236");
+}
+
+void TestReport::picturesNoFinerThan600Dpi()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(QString, inPdf);
+    // Left half blue, right half red, a black line across the middle.
+    QImage picture(pixels, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width() / 2; ++x) picture.setPixelColor(x, y, Qt::blue);
+    for (int y = pixels.height() / 2 - pixels.height() / 40; y <= pixels.height() / 2 + pixels.height() / 40; ++y)
+        for (int x = 0; x < pixels.width(); ++x) picture.setPixelColor(x, y, Qt::black);
+    report::Report rpt;
+    squarePage(rpt);
+    rpt.addBand(BandType::Title, 30).addImage(0, 0, 40, 20, picture);
+    const QString pdf = path(QStringLiteral("fine-%1.pdf").arg(pixels.width()));
+    const print::Result r = report::exportPdf(rpt, pdf);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(testsupport::pdfImageSizes(pdf), QStringList{inPdf});
+    // The picture spans 10-50 mm across, 10-30 mm down.
+    const QImage page = testsupport::pdfPageImage(pdf, 1, 150);
+    QVERIFY(!page.isNull());
+    const auto at = [&page](double xMm, double yMm) { return page.pixelColor(int(xMm / 25.4 * 150), int(yMm / 25.4 * 150)); };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 16 && std::abs(a.green() - b.green()) <= 16 && std::abs(a.blue() - b.blue()) <= 16;
+    };
+    for (auto [x, y, color] : {std::tuple{15.0, 14.0, QColor(Qt::blue)}, std::tuple{45.0, 26.0, QColor(Qt::red)},
+                               std::tuple{20.0, 20.0, QColor(Qt::black)}, std::tuple{40.0, 20.0, QColor(Qt::black)},
+                               std::tuple{55.0, 20.0, QColor(Qt::white)}})
+        QVERIFY2(near(at(x, y), color), qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(at(x, y).name())));
 }
 
 void TestReport::fieldFormats_data()

@@ -61,16 +61,46 @@ QString pdfPagesAndSize(const QString &path)
     return QStringLiteral("%1 %2 x %3").arg(info.pages).arg(first.width()).arg(first.height());
 }
 
+namespace {
+
+// The rows of pdfimages -list as columns: page num type width height ...
+QList<QStringList> imageRows(const QString &path)
+{
+    QList<QStringList> rows;
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size(); ++i) {  // after two heading lines
+        const QStringList cols = lines[i].simplified().split(QLatin1Char(' '));
+        if (cols.size() > 4) rows << cols;
+    }
+    return rows;
+}
+
+}  // namespace
+
 QStringList pdfImageSizes(const QString &path)
 {
-    // Two heading lines, then: page num type width height ...
     QStringList sizes;
-    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).split(QLatin1Char('\n'));
-    for (qsizetype i = 2; i < lines.size(); ++i) {
-        const QStringList cols = lines[i].simplified().split(QLatin1Char(' '));
-        if (cols.size() > 4 && cols[2] == QLatin1String("image")) sizes << cols[3] + QLatin1Char('x') + cols[4];
-    }
+    for (const QStringList &cols : imageRows(path))
+        if (cols[2] == QLatin1String("image")) sizes << cols[3] + QLatin1Char('x') + cols[4];
     return sizes;
+}
+
+int pdfSoftMasks(const QString &path)
+{
+    int masks = 0;
+    for (const QStringList &cols : imageRows(path)) masks += cols[2] == QLatin1String("smask");
+    return masks;
+}
+
+QImage pdfPageImage(const QString &path, int page, int dpi)
+{
+    const QString base = path + QStringLiteral("-page%1").arg(page);
+    const QString n = QString::number(page);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                     QStringLiteral("-singlefile"), QStringLiteral("-png"), path, base});
+    const QImage image(base + QStringLiteral(".png"));
+    QFile::remove(base + QStringLiteral(".png"));
+    return image;
 }
 
 }  // namespace testsupport

@@ -1,7 +1,8 @@
 #pragma once
 // PDFs read back as a reader would, through poppler's tools (Debian's
 // poppler-utils): their text (pdftotext), pages and page sizes (pdfinfo),
-// images (pdfimages).
+// images (pdfimages), a page as a reader shows it (pdftoppm).
+#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -26,5 +27,10 @@ QString pdfPagesAndSize(const QString &path);
 
 // Width x height ("37x11") of each image of a PDF (pdfimages -list).
 QStringList pdfImageSizes(const QString &path);
+// How many of a PDF's images carry a soft mask (a transparency of their own).
+int pdfSoftMasks(const QString &path);
+
+// A page (1-based) as pdftoppm renders it at dpi; null when it cannot.
+QImage pdfPageImage(const QString &path, int page, int dpi);
 
 }  // namespace testsupport

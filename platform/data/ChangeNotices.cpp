@@ -316,15 +316,19 @@ void ChangeNotices::poll(bool onlyAfterIdle)
     if (!versionQuery_->exec()) return;  // the statement that reads will report the failure
     const qint64 version = versionQuery_->next() ? versionQuery_->value(0).toLongLong() : -1;
     versionQuery_->finish();
-    if (version == dataVersion_) return;
+    if (version == dataVersion_) {
+        if (!disarmed_.isEmpty() && quiet_.isValid() && quiet_.hasExpired(kQuietMs)) armWhenQuiet();
+        return;
+    }
     const bool first = dataVersion_ < 0;
     dataVersion_ = version;
+    quiet_.start();
     if (!first) readStamps(true);
 }
 
 void ChangeNotices::readStamps(bool announce)
 {
-    QStringList moved, disarmed;
+    QStringList moved, disarmed, due;
     try {
         QSqlQuery q = db_.exec(QStringLiteral("SELECT TableName, Stamp, Armed FROM ChangeStamp"));
         while (q.next()) {
@@ -345,7 +349,15 @@ void ChangeNotices::readStamps(bool announce)
         os::debugOut(QStringLiteral("change notices: ") + e.message());
         return;
     }
-    if (!disarmed.isEmpty()) arm();
+    QHash<QString, QElapsedTimer> seen;
+    for (const QString &table : std::as_const(disarmed)) {
+        QElapsedTimer since = disarmed_.value(table);
+        if (!since.isValid()) since.start();
+        if (since.hasExpired(kArmAtLatestMs)) due << table;
+        seen.insert(table, since);
+    }
+    disarmed_ = std::move(seen);
+    if (!due.isEmpty()) arm(due);
     if (!announce) return;
     // A disarmed table may have changed without raising its stamp.
     for (const QString &table : disarmed)
@@ -353,25 +365,55 @@ void ChangeNotices::readStamps(bool announce)
     for (const QString &table : moved) raise(table);
 }
 
-// Arms the disarmed tables again (raising their stamps, which tells the other
-// readers), so that the next change to each raises its stamp. Never inside the
-// caller's transaction and never waiting for a lock: a table that stays
-// disarmed counts as changed at every commit seen, until it is armed.
-void ChangeNotices::arm()
+// Arms the tables again (raising their stamps, which tells the other readers
+// that saw them disarmed), so that the next change to each raises its stamp;
+// returns those it armed. Never inside the caller's transaction and never
+// waiting for a lock: a table that stays disarmed counts as changed at every
+// commit seen, until it is armed. Only the tables named: one that another
+// connection disarmed since the stamps were read is left to the next read.
+QStringList ChangeNotices::arm(const QStringList &tables)
 {
-    if (db_.transactionDepth() > 0) return;
+    QStringList armed;
+    if (db_.transactionDepth() > 0 || tables.isEmpty()) return armed;
     QSqlQuery q(db_.qdb());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next()) return;
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next()) return armed;
     const int wait = q.value(0).toInt();
     q.finish();
     q.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
-    if (q.exec(QStringLiteral("UPDATE ChangeStamp SET Stamp = Stamp + 1, Armed = 1 WHERE Armed = 0 "
-                              "RETURNING TableName, Stamp"))) {
-        while (q.next()) stamps_.insert(q.value(0).toString().toLower(), q.value(1).toLongLong());
+    QStringList marks;
+    for (qsizetype i = 0; i < tables.size(); ++i) marks << QStringLiteral(":t%1").arg(i);
+    if (q.prepare(QStringLiteral("UPDATE ChangeStamp SET Stamp = Stamp + 1, Armed = 1 WHERE Armed = 0 "
+                                 "AND TableName IN (%1) RETURNING TableName, Stamp")
+                      .arg(marks.join(QLatin1String(", "))))) {
+        for (qsizetype i = 0; i < tables.size(); ++i) q.bindValue(marks.at(i), tables.at(i));
+        if (q.exec())
+            while (q.next()) {
+                const QString table = q.value(0).toString().toLower();
+                stamps_.insert(table, q.value(1).toLongLong());
+                disarmed_.remove(table);
+                armed << table;
+            }
     }
     q.finish();
     q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait));
+    return armed;
+}
+
+// No other connection has committed since the stamps were read, a while ago:
+// the tables then seen disarmed are armed now (while changes come one after
+// another, each arm would only be undone by the next change, and would count
+// as a change everywhere). They counted as changed at that read; a commit of
+// another connection between the check and the arm may have changed them
+// unseen, and then they count as changed again.
+void ChangeNotices::armWhenQuiet()
+{
+    const QStringList armed = arm(disarmed_.keys());
+    if (armed.isEmpty() || !versionQuery_->exec()) return;
+    const qint64 version = versionQuery_->next() ? versionQuery_->value(0).toLongLong() : -1;
+    versionQuery_->finish();
+    if (version == dataVersion_) return;
+    for (const QString &table : armed) raise(table);
 }
 
 QString ChangeNotices::received(const QString &name, const QString &payload) const

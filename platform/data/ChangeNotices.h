@@ -26,9 +26,12 @@
 // other rows of the statement, and of the next statements, write nothing).
 // A connection reads PRAGMA data_version before a read (its own commits leave
 // it alone); when it moved, it reads the stamps: a raised stamp is a change,
-// and a disarmed table may have changed since, so it counts as changed and
-// is armed again, which raises its stamp for every other reader. A change
-// between the disarm and the arm is read by whoever refreshes after it.
+// and a disarmed table may have changed since, so it counts as changed at
+// every read until it is armed again. That waits until no other connection
+// has committed for kQuietMs (while changes come one after another, an arm
+// would be undone by the next and count as a change everywhere), or at the
+// latest kArmAtLatestMs; the arm raises the stamp for every other reader. A
+// change between the disarm and the arm is read by whoever refreshes after it.
 //
 // Changes made on the connection itself are noted by Db::exec (the table of
 // every INSERT, UPDATE and DELETE) and by Db::noteWrite.
@@ -37,6 +40,7 @@
 // taken in together raise each table once). A dataset keeps the generations
 // of its tables from when it read its rows; a moved one makes it stale. The
 // controls that show it hear of a burst of changes once (Dataset::stale).
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -82,6 +86,10 @@ public:
 
     // SQLite: how often the stamps are checked for controls on screen (ms).
     static constexpr int kPollInterval = 500;
+    // SQLite: a table seen disarmed is armed once no other connection has
+    // committed for kQuietMs, or at the first read after kArmAtLatestMs.
+    static constexpr int kQuietMs = kPollInterval;
+    static constexpr int kArmAtLatestMs = 10000;
     // PostgreSQL: the pauses before the listener is made again (ms).
     static constexpr int kFirstRetryMs = 250;
     static constexpr int kMaxRetryMs = 30000;
@@ -115,6 +123,8 @@ private:
     std::unique_ptr<QSqlQuery> versionQuery_;
     qint64 dataVersion_ = -1;
     QHash<QString, qint64> stamps_;  // as last read
+    QHash<QString, QElapsedTimer> disarmed_;  // seen disarmed at the last read: since when
+    QElapsedTimer quiet_;                     // since another connection's commit was last seen
     QTimer timer_;
     // PostgreSQL
     enum class Listener { None, Connecting, Subscribing, Up };
@@ -133,7 +143,8 @@ private:
 
     void raise(const QString &lowerTable);
     void readStamps(bool announce);
-    void arm();
+    QStringList arm(const QStringList &tables);
+    void armWhenQuiet();
     void listen();
     void startListener();
     void drain();

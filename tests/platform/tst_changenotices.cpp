@@ -304,6 +304,36 @@ private slots:
                  QStringLiteral("Coos Bay"));
     }
 
+    // While another desk changes a table again and again, a desk told of it
+    // sees each next change after reading the rows again (on SQLite the table
+    // stays disarmed meanwhile: the next change writes no stamp). Once no
+    // other desk commits, the table is armed again: that is no change here,
+    // and the next change of another desk still shows.
+    void everyChangeOfABusyTableShows()
+    {
+        auto q = custQuery();
+        auto items = itemTable();
+        const QStringList cities = {QStringLiteral("Bandon"), QStringLiteral("Coos Bay"), QStringLiteral("Depoe Bay")};
+        for (const QString &city : cities) {
+            other->exec(QStringLiteral("UPDATE cust SET city = :c WHERE code = 'B2'"), {{QStringLiteral("c"), city}});
+            QVERIFY(noticed(*q));
+            QVERIFY(q->refreshIfStale());
+            QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("B2")));
+            QCOMPARE(text(*q, "city"), city);
+        }
+        if (!db().isPostgres()) {
+            const QString armed = QStringLiteral("SELECT Armed FROM ChangeStamp WHERE TableName = 'cust'");
+            QTRY_COMPARE_WITH_TIMEOUT(other->scalar(armed).toInt(), 1, kWait);
+        }
+        QVERIFY(!q->stale());
+        QVERIFY(!items->stale());
+        other->exec(QStringLiteral("UPDATE cust SET city = 'Florence' WHERE code = 'C3'"));
+        QVERIFY(noticed(*q));
+        QCOMPARE(q->lookup({QStringLiteral("code")}, {QStringLiteral("C3")}, QStringLiteral("city")).toString(),
+                 QStringLiteral("Florence"));
+        QVERIFY(!items->stale());
+    }
+
     // A transaction another program rolls back sends nothing; its commit does.
     void rolledBackTransactionIsNoChange()
     {

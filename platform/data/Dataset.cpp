@@ -3,10 +3,18 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 
 namespace data {
 
 namespace {
+
+// Versions of the fields of every dataset, from one count (0: none).
+quint64 nextFieldsVersion()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 
 DbError notInEditMode()
 {
@@ -20,7 +28,7 @@ QString changedMeanwhileMessage()
     return QStringLiteral("The record was changed by another user and has been read again: make the change again.");
 }
 
-Dataset::Dataset(QObject *parent) : QObject(parent) {}
+Dataset::Dataset(QObject *parent) : QObject(parent), fieldsVersion_(nextFieldsVersion()) {}
 
 Dataset::~Dataset() = default;
 
@@ -43,7 +51,7 @@ Field *Dataset::findField(const QString &name) const
 
 void Dataset::indexFields()
 {
-    ++fieldsVersion_;
+    fieldsVersion_ = nextFieldsVersion();
     fieldIndex_.clear();
     for (size_t i = 0; i < fields_.size(); ++i) {
         const QString folded = fields_[i]->name_.toCaseFolded();

@@ -61,6 +61,9 @@ public:
     Field &addCalculatedField(const QString &name, ColType type, int size = 0);
     Field &addLookupField(const QString &name, ColType type, const QString &keyFields, Dataset *lookupDataset,
                           const QString &lookupKeyFields, const QString &lookupResultField, int size = 0);
+    // Changes whenever a field is made, dropped or declared, and is never the
+    // same for two datasets: a field found by name stays the one while it holds.
+    quint64 fieldsVersion() const { return fieldsVersion_; }
 
     // State and position.
     bool active() const { return state_ != DsState::Inactive; }
@@ -268,7 +271,7 @@ private:
     void indexFields();
     bool declared_ = false;
     std::vector<int> colToField_;
-    quint64 fieldsVersion_ = 1;  // counts the changes of the fields
+    quint64 fieldsVersion_;      // fieldsVersion()
     quint64 mappedVersion_ = 0;  // the fields' version that colToField_ was made for
     std::vector<bool> autoField_;
     mutable std::vector<Row> rows_;

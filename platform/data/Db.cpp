@@ -987,6 +987,38 @@ QStringList resultNames(const QSqlQuery &result)
     return names;
 }
 
+bool resultNamesAre(const QSqlQuery &result, const QStringList &names)
+{
+    const QSqlResult *r = result.result();
+    const QVariant h = r ? r->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "pg_result*") == 0) {
+        if (const PGresult *res = *static_cast<PGresult *const *>(h.data())) {
+            const int n = PQ_FN(PQnfields)(res);
+            if (n != names.size()) return false;
+            for (int i = 0; i < n; ++i)
+                if (!QAnyStringView::equal(QUtf8StringView(PQ_FN(PQfname)(res, i)), names.at(i))) return false;
+            return true;
+        }
+    }
+    // SQLite's driver names a column as the engine does, without double quotes. Read in UTF-16, as the
+    // driver reads them: the engine keeps each name in the encoding last asked for.
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0 && result.isActive() && result.isSelect()) {
+        if (sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.data())) {
+            const int n = sqlite3_column_count(stmt);
+            if (n != names.size()) return false;
+            for (int i = 0; i < n; ++i) {
+                const auto *name = static_cast<const char16_t *>(sqlite3_column_name16(stmt, i));
+                if (!name) return resultNames(result) == names;
+                // The names hold no double quote: one that differs may only for its quotes.
+                const QStringView view(name);
+                if (view != names.at(i)) return !view.contains(u'"') ? false : resultNames(result) == names;
+            }
+            return true;
+        }
+    }
+    return resultNames(result) == names;
+}
+
 std::vector<const ColumnInfo *> Db::resultColumns(const QSqlQuery &result)
 {
     const int n = int(resultNames(result).size());

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <utility>
 #include <optional>
 
 namespace data {
@@ -43,15 +44,44 @@ bool isNumericVariant(const QVariant &v)
     }
 }
 
+// The number that n ASCII digits at s[from] write; -1 when one is no digit.
+int digitsAt(QStringView s, qsizetype from, int n)
+{
+    int v = 0;
+    for (qsizetype i = from; i < from + n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// The date of the first ten characters (at least ten), as Qt::ISODate reads them; digits read directly.
+QDate isoDateAtStart(const QString &s)
+{
+    const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    if (y > 0 && m >= 0 && d >= 0 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')) return QDate(y, m, d);
+    return QDate::fromString(QStringView(s).left(10), Qt::ISODate);
+}
+
+// "HH:mm:ss" at s[from], as QTime::fromString reads it with that format; digits read directly.
+QTime timeAt(const QString &s, qsizetype from)
+{
+    const int h = digitsAt(s, from, 2), m = digitsAt(s, from + 3, 2), sec = digitsAt(s, from + 6, 2);
+    if (h >= 0 && m >= 0 && sec >= 0 && s.at(from + 2) == QLatin1Char(':') && s.at(from + 5) == QLatin1Char(':'))
+        return QTime(h, m, sec);
+    return QTime::fromString(s.mid(from, 8), QStringLiteral("HH:mm:ss"));
+}
+
 // The stored form, "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss[.zzz]", read without trying formats.
 std::optional<QDateTime> parseStoredDateTime(const QString &s)
 {
     if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-')) return std::nullopt;
-    const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    const QDate d = isoDateAtStart(s);
     if (!d.isValid()) return std::nullopt;
     if (s.size() == 10) return d.startOfDay();
     if (s.size() < 19 || (s.at(10) != QLatin1Char(' ') && s.at(10) != QLatin1Char('T'))) return std::nullopt;
-    const QTime t = QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    const QTime t = timeAt(s, 11);
     if (!t.isValid()) return std::nullopt;
     int ms = 0;
     if (s.size() > 20 && s.at(19) == QLatin1Char('.')) ms = s.mid(20, 3).leftJustified(3, QLatin1Char('0')).toInt();
@@ -277,6 +307,13 @@ QVariant Field::normalize(const QVariant &v) const
     return v;
 }
 
+QVariant Field::fromDb(QVariant &&v) const
+{
+    if (!v.isValid() || v.isNull()) return QVariant();
+    if ((type_ == ColType::Text || type_ == ColType::Memo) && v.metaType().id() == QMetaType::QString) return std::move(v);
+    return fromDb(std::as_const(v));
+}
+
 QVariant Field::fromDb(const QVariant &v) const
 {
     if (!v.isValid() || v.isNull()) return QVariant();
@@ -317,7 +354,7 @@ QVariant Field::fromDb(const QVariant &v) const
         if (v.metaType().id() == QMetaType::QString) {
             const QString s = v.toString();
             if (type_ == ColType::Date && s.size() >= 10) {
-                const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+                const QDate d = isoDateAtStart(s);
                 if (d.isValid()) return QVariant(d);
             }
             auto dt = parseStoredDateTime(s);

@@ -66,6 +66,7 @@ public:
     QVariant normalize(const QVariant &v) const;
     // Converts a value as the database driver gave it (raw money, ISO text dates).
     QVariant fromDb(const QVariant &v) const;
+    QVariant fromDb(QVariant &&v) const;  // the same; a value kept as read is moved, not copied
     // Formats a stored value of this field's type as program text.
     QString format(const QVariant &v, bool display) const;
 

@@ -82,7 +82,12 @@ QString FieldBinder::fieldNameOf(const QWidget *control) const
 Field *FieldBinder::fieldOf(const Binding &b) const
 {
     const Dataset *ds = dataset();
-    return ds ? ds->findField(b.fieldName) : nullptr;
+    if (!ds) return nullptr;
+    if (b.fieldsVersion != ds->fieldsVersion()) {
+        b.field = ds->findField(b.fieldName);
+        b.fieldsVersion = ds->fieldsVersion();
+    }
+    return b.field;
 }
 
 bool FieldBinder::fieldReadOnly(const Binding &b) const
@@ -99,6 +104,7 @@ void FieldBinder::bind(QWidget *control, const QString &fieldName)
     if (!control) throw std::invalid_argument("FieldBinder::bind: no control");
     if (Binding *b = find(control)) {
         b->fieldName = fieldName;
+        b->fieldsVersion = 0;
         b->dirty = false;
         show(*b);
         return;

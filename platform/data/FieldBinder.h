@@ -63,6 +63,9 @@ private:
         bool ownReadOnly = false;
         bool dirty = false;  // typed into, not handed over
         QList<QMetaObject::Connection> links;
+        // The field found for the name among the fields of this version (Dataset::fieldsVersion).
+        mutable Field *field = nullptr;
+        mutable quint64 fieldsVersion = 0;
     };
 
     QPointer<DataSource> source_;

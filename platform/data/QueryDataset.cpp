@@ -511,14 +511,13 @@ void QueryDataset::doOpen()
     watch();
     // Prepared once for the connection: a window opens the same statements again and again.
     QSqlQuery q = db.execPrepared(sql_, p);
-    const QStringList names = resultNames(q);
-    const int columns = int(names.size());
-    const bool known = shape_.hasDefs && shape_.columnNames == names;
+    const bool known = shape_.hasDefs && resultNamesAre(q, shape_.columnNames);
     if (!known) {
         shape_.defs = columnDefs(db, q, info);
-        shape_.columnNames = names;
+        shape_.columnNames = resultNames(q);
         shape_.hasDefs = true;
     }
+    const int columns = int(shape_.columnNames.size());
     // The same columns onto the same fields as at the last read: mapped already.
     if (!known || !columnsMapped()) defineColumns(shape_.defs);
     // A generated key is the database's to set.

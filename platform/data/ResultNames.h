@@ -9,5 +9,8 @@ class QSqlQuery;
 namespace data {
 
 QStringList resultNames(const QSqlQuery &result);
+// True when resultNames(result) would be names; makes no list (a dataset
+// reading the same statement again checks its columns with it).
+bool resultNamesAre(const QSqlQuery &result, const QStringList &names);
 
 }  // namespace data

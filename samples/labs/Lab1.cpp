@@ -867,11 +867,13 @@ void TForm_Lab1::ShowLab(const QString &labNo, const QString &)
     GroupBox_Micro->hide();
     GroupBox_NELAC->hide();
     // Read afresh in place: the views keep their fields, the grid its layout.
+    const bool followed = labBinder_->dataSource() == lab_.DataSource_Lab && lab_.DataSource_Lab->enabled()
+                          && lab_.DataSource_Lab->dataset() == lab_.Query_Lab;
     lab_.Query_Lab->setParam(TDataModule_Lab1::ParamLab, labNo);
     lab_.Query_Lab->requery();
     if (!lab_.Query_Lab->isEmpty()) {
         labNew_.LabSyncCustomer((*lab_.Query_Lab)[QStringLiteral("Customer_code")].asString());
-        ResetLabScreen(QStringLiteral("Show"), QString());
+        resetLabScreen(QStringLiteral("Show"), QString(), followed);
         entry_.SetAutoEdit(!entry_.LabReported());
     } else {
         ui::seam().message(QStringLiteral("Invalid Lab Number ") + labNo);
@@ -942,13 +944,18 @@ void TForm_Lab1::BitBtn_LocateClick()
 
 void TForm_Lab1::ResetLabScreen(const QString &mode, const QString &testType)
 {
+    resetLabScreen(mode, testType, false);
+}
+
+void TForm_Lab1::resetLabScreen(const QString &mode, const QString &testType, bool labShownAsRead)
+{
     Label_workingDate->setText(WorkingDate.toString(QStringLiteral("MM/dd/yyyy")));
     QString t = testType;
     const bool emptyOnEntry = t.isEmpty();
     if (emptyOnEntry && hasRow(*lab_.Query_Lab)) t = (*lab_.Query_Lab)[QStringLiteral("TestType")].asString().toUpper();
     if (mode.compare(QLatin1String("Show"), Qt::CaseInsensitive) == 0) {
         lab_.DataSource_Lab->setEnabled(true);
-        labBinder_->setDataSource(lab_.DataSource_Lab);
+        if (!labShownAsRead) labBinder_->setDataSource(lab_.DataSource_Lab);
         cust_.DataSource_Address->setEnabled(true);
         if (emptyOnEntry) {
             dbgLabChem->hide();

@@ -296,6 +296,8 @@ private:
     QWidget *buildPages();
     QWidget *buildBottom();
     void wire();
+    // ResetLabScreen; labShownAsRead: the lab's controls, bound to its source while it was read, show it already.
+    void resetLabScreen(const QString &mode, const QString &testType, bool labShownAsRead);
     void applyChemColumns();
     void showCustomerTexts();
     // LocateDisplay; labSource: the customer's sources narrowed to the lab's

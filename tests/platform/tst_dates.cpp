@@ -1,3 +1,4 @@
+#include "platform/data/Dataset.h"
 #include "platform/data/Dates.h"
 
 #include <QLocale>
@@ -54,6 +55,8 @@ private slots:
     void formatLegacy_data();
     void formatLegacy();
     void formatLegacyDateAndNull();
+    void storedTextReadBack_data();
+    void storedTextReadBack();
 };
 
 void TestDates::initTestCase()
@@ -344,6 +347,39 @@ void TestDates::formatLegacyDateAndNull()
              QStringLiteral("20261214 00:00"));
     QCOMPARE(data::formatLegacy(QStringLiteral("yyyymmdd"), QDate()), QString());
     QCOMPARE(data::formatLegacy(QStringLiteral("yyyymmdd"), QDateTime()), QString());
+}
+
+// Dates and times as a database hands them over in text (SQLite), read into
+// date and date-time fields; what does not make a date or time is null.
+void TestDates::storedTextReadBack_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QDateTime>("dateTime");
+    QTest::newRow("date") << "2024-03-04" << QDate(2024, 3, 4) << dt(2024, 3, 4);
+    QTest::newRow("date and time") << "2024-03-04 13:45:07" << QDate(2024, 3, 4) << dt(2024, 3, 4, 13, 45, 7);
+    QTest::newRow("T and milliseconds") << "2024-03-04T13:45:07.250" << QDate(2024, 3, 4) << dt(2024, 3, 4, 13, 45, 7, 250);
+    QTest::newRow("tenths") << "2024-12-31 23:59:59.5" << QDate(2024, 12, 31) << dt(2024, 12, 31, 23, 59, 59, 500);
+    QTest::newRow("no such day") << "2024-02-30" << QDate() << QDateTime();
+    QTest::newRow("no such hour") << "2024-03-04 25:00:00" << QDate(2024, 3, 4) << QDateTime();
+    QTest::newRow("no such minute") << "2024-03-04 13:60:00" << QDate(2024, 3, 4) << QDateTime();
+    QTest::newRow("letters") << "2024-0x-04" << QDate() << QDateTime();
+}
+
+void TestDates::storedTextReadBack()
+{
+    QFETCH(QString, stored);
+    QFETCH(QDate, date);
+    QFETCH(QDateTime, dateTime);
+    MemDataset ds;
+    const Field &d = ds.addField({QStringLiteral("D"), ColType::Date});
+    const Field &t = ds.addField({QStringLiteral("T"), ColType::DateTime});
+    const QVariant asDate = d.fromDb(QVariant(stored));
+    const QVariant asDateTime = t.fromDb(QVariant(stored));
+    QCOMPARE(asDate.isNull(), date.isNull());
+    if (!date.isNull()) QCOMPARE(asDate.toDate(), date);
+    QCOMPARE(asDateTime.isNull(), dateTime.isNull());
+    if (!dateTime.isNull()) QCOMPARE(asDateTime.toDateTime(), dateTime);
 }
 
 QTEST_MAIN(TestDates)

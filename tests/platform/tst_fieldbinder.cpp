@@ -18,6 +18,24 @@
 
 using namespace data;
 
+namespace {
+
+// Fields made from the columns of each open, as a query's are.
+class ColumnsDataset : public Dataset {
+public:
+    std::vector<FieldDef> columns;
+    QVector<QVariant> row;
+
+protected:
+    void doOpen() override
+    {
+        defineColumns(columns);
+        addColumnRow(row);
+    }
+};
+
+}  // namespace
+
 class TestFieldBinder : public QObject {
     Q_OBJECT
 
@@ -488,6 +506,52 @@ private slots:
         QCOMPARE(binder.fieldNameOf(&edit), QStringLiteral("Taken"));
         QCOMPARE(edit.text(), QStringLiteral("03/07/2024"));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, binder.bind(new QWidget(&edit), QStringLiteral("Code")));
+    }
+
+    // A control finds its field again whenever the fields are made anew or the
+    // source shows another dataset: never the field it found before.
+    void controlsFollowFieldsMadeAgain()
+    {
+        ColumnsDataset made;
+        made.columns = {{QStringLiteral("Code"), ColType::Text, 3}, {QStringLiteral("Other"), ColType::Text, 5}};
+        made.row = {QStringLiteral("X1"), QStringLiteral("o")};
+        made.open();
+        DataSource source(&made);
+        QLineEdit code, other;
+        FieldBinder binder(&source);
+        binder.bind(&code, QStringLiteral("Code"));
+        binder.bind(&other, QStringLiteral("Other"));
+        QCOMPARE(code.text(), QStringLiteral("X1"));
+        QCOMPARE(code.maxLength(), 3);
+
+        // Other columns, in another order: new fields, Code's now second and wider.
+        made.close();
+        QCOMPARE(code.text(), QString());
+        made.columns = {{QStringLiteral("Other"), ColType::Text, 5}, {QStringLiteral("Code"), ColType::Text, 8}};
+        made.row = {QStringLiteral("p"), QStringLiteral("LONGER1")};
+        made.open();
+        QCOMPARE(code.text(), QStringLiteral("LONGER1"));
+        QCOMPARE(code.maxLength(), 8);
+        QCOMPARE(other.text(), QStringLiteral("p"));
+
+        // Without its column the control is empty and read-only.
+        made.close();
+        made.columns = {{QStringLiteral("Other"), ColType::Text, 5}};
+        made.row = {QStringLiteral("q")};
+        made.open();
+        QCOMPARE(code.text(), QString());
+        QVERIFY(code.isReadOnly());
+        QCOMPARE(other.text(), QStringLiteral("q"));
+
+        // Another dataset on the source, and back.
+        source.setDataset(ds.get());
+        QCOMPARE(code.text(), QStringLiteral("A1"));
+        QCOMPARE(code.maxLength(), 10);
+        QVERIFY(!code.isReadOnly());
+        QCOMPARE(other.text(), QString());
+        source.setDataset(&made);
+        QCOMPARE(code.text(), QString());
+        QCOMPARE(other.text(), QStringLiteral("q"));
     }
 };
 

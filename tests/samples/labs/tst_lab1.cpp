@@ -46,6 +46,7 @@ private slots:
     void locateShowsTheLabOfItsType_data();
     void locateShowsTheLabOfItsType();
     void locateOfAMissingNumber();
+    void labsLocatedInTurnShowEachAsStored();
     void newLabShowsTheGridWithoutResultColumns();
     void saveAndCloseCaption();
     void reportedLabIsLockedUntilEdit();
@@ -387,6 +388,52 @@ void TestLab1::locateOfAMissingNumber()
     QCOMPARE(win->EditLab->text(), QString());
     QVERIFY(!win->dbgLabChem->isVisible());
     QVERIFY(w->lab->Query_Lab->isEmpty());
+}
+
+// Labs located in turn, of two customers, locked and open: every bound box
+// shows the lab located as stored (another desk's change too), locked or
+// open as that lab is, also after a number that was not found.
+void TestLab1::labsLocatedInTurnShowEachAsStored()
+{
+    const QString labB = QStringLiteral("20091107-002");
+    w->customer("CUST2");
+    chemLab(lab, 1, {{"Po", "PO-A"}, {"Date_reported", QDate(2009, 11, 20)}});
+    w->chemLab(labB, "CUST2", QDate(2009, 11, 6), "10:15", {{"Po", "PO-B"}, {"Location", "Well head"}});
+    shown();
+    locate(lab);
+    QCOMPARE(win->EditPo->text(), QString("PO-A"));
+    QVERIFY(win->EditPo->isReadOnly());
+    QCOMPARE(win->EditLocation->text(), QString());
+    QCOMPARE(win->DBTextName->text(), QString("CUST1 site"));
+    locate(labB);
+    QCOMPARE(win->EditLab->text(), labB);
+    QCOMPARE(win->EditPo->text(), QString("PO-B"));
+    QCOMPARE(win->EditLocation->text(), QString("Well head"));
+    QCOMPARE(win->EditCustomer_code->text(), QString("CUST2"));
+    QCOMPARE(win->DBTextName->text(), QString("CUST2 site"));
+    QVERIFY(!win->EditPo->isReadOnly());
+
+    locate(lab);
+    QCOMPARE(win->EditPo->text(), QString("PO-A"));
+    QVERIFY(win->EditPo->isReadOnly());
+    auto other = w->t->openAnother();
+    other->exec("UPDATE Labs SET Po = 'PO-B2', Location = NULL WHERE LabNo = :n", {{"n", labB}});
+    locate(labB);
+    QCOMPARE(win->EditPo->text(), QString("PO-B2"));
+    QCOMPARE(win->EditLocation->text(), QString());
+    QVERIFY(!win->EditPo->isReadOnly());
+
+    locate("20091107-999");
+    QCOMPARE(win->EditPo->text(), QString());
+    locate(labB);
+    QCOMPARE(win->EditPo->text(), QString("PO-B2"));
+    QVERIFY(!win->EditPo->isReadOnly());
+    win->EditPo->setFocus();
+    win->EditPo->end(false);
+    QTest::keyClicks(win->EditPo, "X");
+    QCOMPARE(win->EditPo->text(), QString("PO-B2X"));
+    QVERIFY(w->lab->Query_Lab->inWriteState());
+    QCOMPARE(w->messages(), QStringList{"Invalid Lab Number 20091107-999"});
 }
 
 void TestLab1::newLabShowsTheGridWithoutResultColumns()

@@ -108,6 +108,7 @@ constexpr double PictureDpi = 600;
 // picture does not share, and size), so each is made once.
 QImage painted(const QImage &image, const QSizeF &target, bool onWhite)
 {
+    if (image.isNull()) return image;
     // Scaled as a whole, to the larger of the two directions' needs; a
     // picture within 1% of them is left as it is.
     const double finest = PictureDpi / MeasureDpi;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <cstdlib>
 #include <tuple>
 
 using data::ColType;
@@ -35,6 +36,26 @@ QStringList lines(const QString &text)
         if (!l.isEmpty()) out << l;
     }
     return out;
+}
+
+// The pixel of a page image at dpi, xMm and yMm from its top-left corner.
+QColor pixelAtMm(const QImage &page, int dpi, double xMm, double yMm)
+{
+    return page.pixelColor(int(xMm / 25.4 * dpi), int(yMm / 25.4 * dpi));
+}
+
+// Each of red, green and blue within tolerance of the other colour's.
+bool colorNear(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Left half of the picture in one colour, the rest as it is.
+void fillLeftHalf(QImage &picture, const QColor &color)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width() / 2; ++x) picture.setPixelColor(x, y, color);
 }
 
 // Labs: LabNo, Customer, Received (date), Total (money), Qty.
@@ -584,35 +605,27 @@ void TestReport::transparentPictures()
     QFETCH(int, softMasks);
     // Left half opaque, right half red at half opacity.
     QImage picture(40, 20, QImage::Format_ARGB32);
-    const auto paint = [&picture](const QColor &left) {
-        picture.fill(QColor(255, 0, 0, 128));
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width() / 2; ++x) picture.setPixelColor(x, y, left);
-    };
     report::Report rpt;
     squarePage(rpt);
     auto &title = rpt.addBand(BandType::Title, 30);
     if (framed) title.addFrame(0, 0, 40, 20);
     title.addImage(0, 0, 40, 20).source = [&picture] { return picture; };
     // The middle of each half (the picture spans 10-50 mm across, 10-30 mm down).
-    const auto near = [](const QColor &a, const QColor &b) {
-        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
-    };
     const QColor halfRed(255, 127, 127);
     for (const QColor &left : {QColor(Qt::blue), QColor(Qt::green)}) {
-        paint(left);
+        picture.fill(QColor(255, 0, 0, 128));
+        fillLeftHalf(picture, left);
         const QString pdf = path(QStringLiteral("picture-%1-%2.pdf").arg(framed).arg(left.name().mid(1)));
         const print::Result r = report::exportPdf(rpt, pdf);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(testsupport::pdfSoftMasks(pdf), softMasks);
         const QImage page = testsupport::pdfPageImage(pdf, 1, 72);
         QVERIFY(!page.isNull());
-        const auto at = [&page](double xMm, double yMm) { return page.pixelColor(int(xMm / 25.4 * 72), int(yMm / 25.4 * 72)); };
-        QVERIFY2(near(at(20, 20), left), qPrintable(at(20, 20).name()));
-        QVERIFY2(near(at(40, 20), halfRed), qPrintable(at(40, 20).name()));
+        QVERIFY2(colorNear(pixelAtMm(page, 72, 20, 20), left, 8), qPrintable(pixelAtMm(page, 72, 20, 20).name()));
+        QVERIFY2(colorNear(pixelAtMm(page, 72, 40, 20), halfRed, 8), qPrintable(pixelAtMm(page, 72, 40, 20).name()));
         const QImage shown = rpt.document().pageImage(0, 72);
-        QVERIFY(near(shown.pixelColor(int(20 / 25.4 * 72), int(20 / 25.4 * 72)), left));
-        QVERIFY(near(shown.pixelColor(int(40 / 25.4 * 72), int(20 / 25.4 * 72)), halfRed));
+        QVERIFY(colorNear(pixelAtMm(shown, 72, 20, 20), left, 8));
+        QVERIFY(colorNear(pixelAtMm(shown, 72, 40, 20), halfRed, 8));
     }
 }
 
@@ -635,8 +648,7 @@ void TestReport::picturesNoFinerThan600Dpi()
     // Left half blue, right half red, a black line across the middle.
     QImage picture(pixels, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    for (int y = 0; y < pixels.height(); ++y)
-        for (int x = 0; x < pixels.width() / 2; ++x) picture.setPixelColor(x, y, Qt::blue);
+    fillLeftHalf(picture, Qt::blue);
     for (int y = pixels.height() / 2 - pixels.height() / 40; y <= pixels.height() / 2 + pixels.height() / 40; ++y)
         for (int x = 0; x < pixels.width(); ++x) picture.setPixelColor(x, y, Qt::black);
     report::Report rpt;
@@ -649,14 +661,11 @@ void TestReport::picturesNoFinerThan600Dpi()
     // The picture spans 10-50 mm across, 10-30 mm down.
     const QImage page = testsupport::pdfPageImage(pdf, 1, 150);
     QVERIFY(!page.isNull());
-    const auto at = [&page](double xMm, double yMm) { return page.pixelColor(int(xMm / 25.4 * 150), int(yMm / 25.4 * 150)); };
-    const auto near = [](const QColor &a, const QColor &b) {
-        return std::abs(a.red() - b.red()) <= 16 && std::abs(a.green() - b.green()) <= 16 && std::abs(a.blue() - b.blue()) <= 16;
-    };
     for (auto [x, y, color] : {std::tuple{15.0, 14.0, QColor(Qt::blue)}, std::tuple{45.0, 26.0, QColor(Qt::red)},
                                std::tuple{20.0, 20.0, QColor(Qt::black)}, std::tuple{40.0, 20.0, QColor(Qt::black)},
                                std::tuple{55.0, 20.0, QColor(Qt::white)}})
-        QVERIFY2(near(at(x, y), color), qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(at(x, y).name())));
+        QVERIFY2(colorNear(pixelAtMm(page, 150, x, y), color, 16),
+                 qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(pixelAtMm(page, 150, x, y).name())));
 }
 
 void TestReport::fieldFormats_data()

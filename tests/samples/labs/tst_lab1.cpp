@@ -92,10 +92,12 @@ private:
         win->show();
         QVERIFY(QTest::qWaitForWindowExposed(win));
     }
+    // The number typed into Lab Lookup and Locate clicked, as a clerk does.
     void locate(const QString &number)
     {
-        win->Edit_LabLocate->setText(number);
-        win->BitBtn_LocateClick();
+        win->Edit_LabLocate->clear();
+        QTest::keyClicks(win->Edit_LabLocate, number);
+        QTest::mouseClick(win->BitBtn_Locate, Qt::LeftButton);
     }
     void chemLab(const QString &labNo, int rows, const QVariantMap &more = {})
     {

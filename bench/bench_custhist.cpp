@@ -62,21 +62,36 @@ void firstScreen(benchmark::State &state, TfrmCustHist &window, TDMAcctAr &acct,
     }
 }
 
+// The page's statement through a bare QSqlQuery: prepared once (prepare), run
+// with its values bound (run); false, the benchmark skipped, when refused.
+struct BarePage {
+    QSqlQuery q;
+    const data::Params &params;
+
+    BarePage(data::Db &db, const data::Params &values) : q(db.qdb()), params(values) { q.setForwardOnly(true); }
+    bool prepare(benchmark::State &state, const QString &sql)
+    {
+        if (q.prepare(sql)) return true;
+        state.SkipWithError("the statement was refused");
+        return false;
+    }
+    bool run(benchmark::State &state)
+    {
+        for (auto it = params.cbegin(); it != params.cend(); ++it) q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (q.exec()) return true;
+        state.SkipWithError("the statement failed");
+        return false;
+    }
+};
+
 void bareQuery(benchmark::State &state, data::Db &db, const QString &sql, const data::Params &params, int labs)
 {
-    QSqlQuery q(db.qdb());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        state.SkipWithError("the statement was refused");
-        return;
-    }
+    BarePage page(db, params);
+    if (!page.prepare(state, sql)) return;
+    QSqlQuery &q = page.q;
     qint64 checksum = 0;
     for (auto _ : state) {
-        for (auto it = params.cbegin(); it != params.cend(); ++it) q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!q.exec()) {
-            state.SkipWithError("the statement failed");
-            return;
-        }
+        if (!page.run(state)) return;
         const int columns = q.record().count();
         int rows = 0;
         while (q.next()) {
@@ -120,19 +135,12 @@ void bareScreen(benchmark::State &state, data::Db &db, const QString &sql, const
     view.setCurrentIndex(model.index(0, 0));
     QCoreApplication::processEvents();
 
-    QSqlQuery q(db.qdb());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        state.SkipWithError("the statement was refused");
-        return;
-    }
+    BarePage page(db, params);
+    if (!page.prepare(state, sql)) return;
+    QSqlQuery &q = page.q;
     std::vector<int> at;  // the statement's column of each grid column
     for (auto _ : state) {
-        for (auto it = params.cbegin(); it != params.cend(); ++it) q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!q.exec()) {
-            state.SkipWithError("the statement failed");
-            return;
-        }
+        if (!page.run(state)) return;
         if (at.empty()) {
             const QSqlRecord rec = q.record();
             for (int c = 0; c < columns; ++c) at.push_back(rec.indexOf(grid.datasetModel()->column(c).fieldName));

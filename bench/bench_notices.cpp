@@ -6,7 +6,7 @@
 //   page read:    a page of 60 customers read from a code on (--rows rows,
 //                 default 10,000), as a desk shows a page, once with the
 //                 notices on (the triggers installed, the connection
-//                 listening, a poll before each read), once off (no
+//                 reading the stamps, a poll before each read), once off (no
 //                 triggers, no poll);
 //   posted edits: 1,000 edit/set/post of Customer rows through a dataset,
 //                 each committed on its own, notices on and off; beside
@@ -148,7 +148,7 @@ public:
     QString setting() const { return scratch_.setting(); }
     const QStringList &codes() const { return codes_; }
 
-    // Notices on: the triggers installed and the connection listening; off: neither.
+    // Notices on: the triggers installed and the connection reading the stamps; off: neither.
     void setNotices(bool on)
     {
         if (on == on_) return;

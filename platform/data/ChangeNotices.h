@@ -3,22 +3,24 @@
 // read them, so that they read them again (Dataset::refreshIfStale).
 //
 // Every table carries triggers that the schema loader installs
-// (installChangeNotices). On PostgreSQL a statement-level trigger sends a
-// NOTIFY on the schema's channel naming the table and the sending backend
-// (delivered at commit, dropped on rollback, once per transaction and table).
-// A second connection of the program listens and hands them over as they
-// arrive (and before each read); the main connection does not listen, so its
-// own commits bring it nothing to read. No row is written, so writers never
-// wait for one another on a stamp.
+// (installChangeNotices).
 //
-// The second connection is made without waiting: the start of the program
-// goes on meanwhile. Until it listens, the main connection listens (its own
-// notices are left out by their backend), so nothing committed elsewhere in
-// between is missed; when it cannot be made or is lost (a server restart, its
-// backend ended), the main connection listens again, every table counts as
-// changed once, and the listener is made again after a pause that doubles
-// with each failure (kFirstRetryMs up to kMaxRetryMs); once it is back, every
-// table counts as changed once more.
+// On PostgreSQL each table has a stamp, a sequence, which a deferred row
+// trigger raises once at the commit of each transaction that changed the
+// table (a rolled-back one raises nothing). The committing session counts
+// its own raises in a setting of its session, and holds a shared advisory
+// lock on the stamp until its commit has ended. A connection reads every
+// stamp with its own count in one statement, outside transactions only: for
+// controls on screen every kPollInterval, and before a read when the last
+// read is kReadPollMs old. A stamp raised by more than the connection's own
+// count was changed elsewhere; that counts once the connection has taken the
+// stamp's lock for an instant (never waiting): until the commits that raised
+// it have ended it cannot, and it tries again after kPendingRetryMs. No row
+// is written and nothing is sent: a commit costs the same with one desk or
+// fifty, and writers never wait for one another on a stamp. When the
+// connection was lost, the poll's statement makes it again (Db::exec) and
+// every table counts as changed once; while it cannot be made, the next poll
+// comes after a pause that doubles (kFirstRetryMs up to kMaxRetryMs).
 //
 // SQLite has row triggers only, and a row written per change would add a
 // page to every commit. There each table has a stamp in ChangeStamp with an
@@ -36,12 +38,13 @@
 // Changes made on the connection itself are noted by Db::exec (the table of
 // every INSERT, UPDATE and DELETE) and by Db::noteWrite.
 //
-// Each table has a generation, raised by every change seen (notifications
-// taken in together raise each table once). A dataset keeps the generations
+// Each table has a generation, raised by every change seen (changes seen at
+// one poll raise each table once). A dataset keeps the generations
 // of its tables from when it read its rows; a moved one makes it stale. The
 // controls that show it hear of a burst of changes once (Dataset::stale).
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLatin1StringView>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -50,8 +53,6 @@
 #include <memory>
 
 class QSqlQuery;
-class QSocketNotifier;
-struct pg_conn;
 
 namespace data {
 
@@ -60,7 +61,7 @@ class Db;
 class ChangeNotices : public QObject {
     Q_OBJECT
 public:
-    // Made by Db::notices(); starts listening at once.
+    // Made by Db::notices(); reads the stamps at once.
     explicit ChangeNotices(Db &db);
     ~ChangeNotices() override;
     ChangeNotices(const ChangeNotices &) = delete;
@@ -68,7 +69,7 @@ public:
 
     // Takes in what other connections committed since the last poll: one
     // PRAGMA data_version on SQLite (and the stamps when it moved); on
-    // PostgreSQL the driver hands over the notifications that have arrived.
+    // PostgreSQL the stamps, unless they were read less than kReadPollMs ago.
     // With onlyAfterIdle the poll is skipped unless the event loop has waited
     // since the last one (a scan row by row polls once, not on every row).
     void poll(bool onlyAfterIdle = false);
@@ -80,19 +81,29 @@ public:
 
     // A change to the table made on this connection.
     void noteWrite(const QString &table);
-    // The connection was made again (Db::reconnect): its own changes now come
-    // from another backend.
+    // The connection was made again (Db::reconnect): what was committed while
+    // it was lost is unknown, so every table counts as changed once, and its
+    // own count of changes starts again.
     void sessionRenewed();
 
-    // SQLite: how often the stamps are checked for controls on screen (ms).
+    // How often the stamps are checked for controls on screen (ms).
     static constexpr int kPollInterval = 500;
     // SQLite: a table seen disarmed is armed once no other connection has
     // committed for kQuietMs, or at the first read after kArmAtLatestMs.
     static constexpr int kQuietMs = kPollInterval;
     static constexpr int kArmAtLatestMs = 10000;
-    // PostgreSQL: the pauses before the listener is made again (ms).
+    // PostgreSQL: a read polls when the stamps were read this long ago (ms).
+    static constexpr int kReadPollMs = 100;
+    // PostgreSQL: a stamp raised elsewhere whose lock was held is read again after (ms).
+    static constexpr int kPendingRetryMs = 20;
+    // PostgreSQL: the pauses after a poll that failed (ms).
     static constexpr int kFirstRetryMs = 250;
     static constexpr int kMaxRetryMs = 30000;
+    // PostgreSQL: the stamps' names (the prefix and the table's name, cut to
+    // 63 characters), and the first key of their advisory locks (the second
+    // is the stamp's oid).
+    static constexpr QLatin1StringView kPgStampPrefix{"velmora_changes_"};
+    static constexpr int kPgStampLock = 1986;
 
     // While one lives, the connection's notices are polled once, at the first
     // poll: a unit of work that reads several datasets (a window showing a
@@ -127,16 +138,16 @@ private:
     QElapsedTimer quiet_;                     // since another connection's commit was last seen
     QTimer timer_;
     // PostgreSQL
-    enum class Listener { None, Connecting, Subscribing, Up };
-    Listener state_ = Listener::None;
-    pg_conn *listener_ = nullptr;
-    std::unique_ptr<QSocketNotifier> listenerNotifier_;
-    bool mainListens_ = false;  // until the listener is up (or when it failed)
-    bool listenerLost_ = false;  // failed since it was last up: its return counts every table changed
-    int retryMs_ = 0;            // the pause before the next attempt
+    struct PgStamp {
+        qint64 value = 0;  // the sequence's
+        qint64 own = 0;    // this session's raises of it
+    };
+    QHash<QString, PgStamp> pgStamps_;  // lower-case table -> as last read
+    QHash<QString, quint32> pgPending_;  // raised elsewhere, not yet counted: table -> stamp's oid
+    bool pgFirst_ = true;                // the next read of the stamps is the first of the session
+    QElapsedTimer pgPolled_;             // since the stamps were last read (or tried)
+    int retryMs_ = 0;                    // after a poll that failed: the pause before the next
     QTimer retry_;
-    QString channel_;
-    QString ownBackend_;  // the main connection's backend process
     bool idleSincePoll_ = true;
     int pollOnceDepth_ = 0;      // PollOnce scopes alive
     bool polledInScope_ = false;  // their one poll is done
@@ -145,32 +156,9 @@ private:
     void readStamps(bool announce);
     QStringList arm(const QStringList &tables);
     void armWhenQuiet();
-    void listen();
-    void startListener();
-    void drain();
-    void advanceListener();
-    void watchListener(bool forWrite);
-    void listenerFailed();
-    bool listenOnMain(bool on);
-    void takeNotifications(pg_conn *conn);
+    void pollStamps();
+    QString tableOfStamp(const QString &stamp) const;
     void raiseAll();
-    // The table a notification names; "" for one of another channel or of this connection.
-    QString received(const QString &name, const QString &payload) const;
 };
-
-// The NOTIFY channel of a PostgreSQL schema.
-QString changeNoticeChannel(const QString &schema);
-// The channel of the connection's schema (its search path's first schema
-// when the setting names none); throws DbError.
-QString changeNoticeChannel(Db &db);
-// The libpq connection string of the connection Db::open makes from a
-// PostgreSQL setting (Db::pgConnectionInfo), and its schema (empty: the
-// server's default), before it is opened; empty on SQLite. Throws DbError as
-// open() does for a setting that cannot be used.
-QString pgConnectionInfoFor(const QString &dataSetting, const QString &applicationName, QString *schema = nullptr);
-// PostgreSQL: a connection made from conninfo that listens on channel (empty:
-// that of the schema the server gives it), made waiting (a thread of its own:
-// DbOpening); nullptr when it cannot be made.
-pg_conn *connectListener(const QString &conninfo, QString channel);
 
 }  // namespace data

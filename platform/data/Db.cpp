@@ -357,10 +357,9 @@ ColType colTypeFromDecl(const QString &declIn, int *width)
 
 namespace {
 
-// A PostgreSQL address taken apart: what Qt's driver is given, and the libpq
-// connection string of the same connection (for a second one: ChangeNotices).
+// A PostgreSQL address taken apart: what Qt's driver is given.
 struct PgAddress {
-    QString host, user, dbName, schema, conninfo;
+    QString host, user, dbName, schema;
     int port = -1;
     QStringList options;
 };
@@ -369,18 +368,11 @@ PgAddress pgAddress(const DataSetting &where, const QString &applicationName)
 {
     PgAddress a;
     const QUrl url(where.uri);
-    QStringList conninfo;
     a.host = url.host();
-    if (!a.host.isEmpty()) conninfo << QStringLiteral("host=") + conninfoValue(a.host);
-    if (url.port() > 0) {
-        a.port = url.port();
-        conninfo << QStringLiteral("port=%1").arg(a.port);
-    }
+    if (url.port() > 0) a.port = url.port();
     a.user = url.userName();
-    if (!a.user.isEmpty()) conninfo << QStringLiteral("user=") + conninfoValue(a.user);
     a.dbName = url.path();
     if (a.dbName.startsWith(QLatin1Char('/'))) a.dbName.remove(0, 1);
-    if (!a.dbName.isEmpty()) conninfo << QStringLiteral("dbname=") + conninfoValue(a.dbName);
     QStringList &opts = a.options;
     const QUrlQuery query(url);
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
@@ -400,20 +392,10 @@ PgAddress pgAddress(const DataSetting &where, const QString &applicationName)
     QString app = applicationName.isEmpty() ? QStringLiteral("velmora") : applicationName;
     app.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")));
     opts << QStringLiteral("application_name=") + conninfoValue(app.left(63));
-    a.conninfo = (conninfo + opts).join(QLatin1Char(' '));
     return a;
 }
 
 }  // namespace
-
-QString pgConnectionInfoFor(const QString &dataSetting, const QString &applicationName, QString *schema)
-{
-    const DataSetting where = parseDataSetting(dataSetting);
-    if (where.engine != Engine::PostgreSQL) return {};
-    const PgAddress a = pgAddress(where, applicationName);
-    if (schema) *schema = a.schema;
-    return a.conninfo;
-}
 
 std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicationName, OpenMode mode,
                              const std::function<void(Db &)> &admit)
@@ -434,7 +416,6 @@ std::unique_ptr<Db> Db::open(const QString &dataSetting, const QString &applicat
         if (!a.dbName.isEmpty()) d->db_.setDatabaseName(a.dbName);
         d->schema_ = a.schema;
         d->db_.setConnectOptions(a.options.join(QLatin1Char(';')));
-        d->conninfo_ = a.conninfo;
     } else {
         d->engine_ = Engine::SQLite;
         const QString path = where.path;
@@ -545,21 +526,9 @@ Db::~Db()
     close();
 }
 
-void Db::setReadyListener(pg_conn *listener)
-{
-    if (readyListener_) PQ_FN(PQfinish)(readyListener_);
-    readyListener_ = listener;
-}
-
-pg_conn *Db::takeReadyListener()
-{
-    return std::exchange(readyListener_, nullptr);
-}
-
 void Db::close()
 {
     notices_.reset();
-    setReadyListener(nullptr);
     dropPrepared();
     if (!db_.isValid()) return;
     const QString name = db_.connectionName();

@@ -205,14 +205,6 @@ public:
 
     // The data setting this connection was made from.
     QString dataSetting() const { return setting_; }
-    // PostgreSQL: the libpq connection string it was made with (a second
-    // connection of the program is made from it); empty on SQLite.
-    QString pgConnectionInfo() const { return conninfo_; }
-    // PostgreSQL: a connection for the change notices that listens already
-    // (made beside this one by DbOpening); the notices take it when made, and
-    // one never taken is closed with this connection.
-    void setReadyListener(pg_conn *listener);
-    pg_conn *takeReadyListener();
 
     int transactionDepth() const { return txDepth_; }
     // The lock wait of this connection (default kLockTimeoutMs), kept when the
@@ -251,7 +243,7 @@ private:
     Db() = default;
     Engine engine_ = Engine::SQLite;
     QSqlDatabase db_;
-    QString display_, schema_, appName_, setting_, conninfo_;
+    QString display_, schema_, appName_, setting_;
     QHash<QString, TableInfo> catalogue_;  // key: lower-case table name
     bool catalogueLoaded_ = false;
     QStringList tableNames_;
@@ -264,7 +256,6 @@ private:
     void reconnect();
     void afterLostConnection(const DbError &error, const QString &sql, Rerun rerun);
     std::unique_ptr<ChangeNotices> notices_;
-    pg_conn *readyListener_ = nullptr;
     bool noticesOn_ = true;
     struct Kept {
         QSqlQuery query;

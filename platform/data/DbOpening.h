@@ -1,11 +1,10 @@
 #pragma once
 // A connection opened on a thread of its own while the caller goes on (the
 // program opens its database while it builds and shows its windows). The
-// thread opens it and runs the caller's preparation, reads the catalogue
-// (on PostgreSQL it makes the change notices' listening connection meanwhile),
-// then hands the connection's driver to the thread that started
-// it. take() waits for the thread and gives the connection, or throws what
-// failed there. A connection never taken is closed with the object.
+// thread opens it and runs the caller's preparation, reads the catalogue,
+// then hands the connection's driver to the thread that started it. take()
+// waits for the thread and gives the connection, or throws what failed
+// there. A connection never taken is closed with the object.
 #include "platform/data/Db.h"
 
 #include <exception>

@@ -1,4 +1,5 @@
 #include "platform/data/SchemaScript.h"
+#include "platform/data/ChangeNotices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -349,31 +350,58 @@ QString quotedText(const QString &text)
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
 }
 
-// The tables (names from the catalogue) that lack their change notices.
-// Every table of the database with whether it has its change notices.
-QList<QPair<QString, bool>> noticeState(Db &db)
+// Every table of the database with its change notices: all of them (on
+// PostgreSQL both triggers, the row trigger deferred, and the stamp), some
+// (an older database's) or none.
+enum class Notices { None, Some, All };
+QList<QPair<QString, Notices>> noticeState(Db &db)
 {
-    QList<QPair<QString, bool>> out;
-    QSqlQuery q = db.isPostgres()
-        ? db.exec(QStringLiteral(
-              "SELECT c.relname, EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid "
-              "AND g.tgname = c.relname || '_notice') FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') ORDER BY c.relname"))
-        : db.exec(QStringLiteral(
-              "SELECT t.name, EXISTS (SELECT 1 FROM sqlite_master g WHERE g.type = 'trigger' AND g.tbl_name = t.name "
-              "AND g.name = t.name || '_notice_del') FROM sqlite_master t WHERE t.type = 'table' "
-              "AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND lower(t.name) <> lower(:stamp) ORDER BY t.name"),
-                  {{QStringLiteral("stamp"), kStampTable}});
-    while (q.next()) out.append({q.value(0).toString(), q.value(1).toBool()});
+    QList<QPair<QString, Notices>> out;
+    if (db.isPostgres()) {
+        QSqlQuery q = db.exec(QStringLiteral(
+            "SELECT c.relname, "
+            "EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = c.relname || '_notice' "
+            "AND g.tgdeferrable AND g.tginitdeferred AND g.tgqual IS NOT NULL), "
+            "EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = c.relname || '_notice'), "
+            "EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = c.relname || '_notice_truncate'), "
+            "EXISTS (SELECT 1 FROM pg_class s WHERE s.relnamespace = c.relnamespace AND s.relkind = 'S' "
+            "AND s.relname = left(:prefix || c.relname, 63)) "
+            "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') ORDER BY c.relname"),
+            {{QStringLiteral("prefix"), ChangeNotices::kPgStampPrefix}});
+        while (q.next()) {
+            const bool deferred = q.value(1).toBool(), row = q.value(2).toBool(), truncate = q.value(3).toBool(),
+                       stamp = q.value(4).toBool();
+            out.append({q.value(0).toString(), deferred && truncate && stamp ? Notices::All
+                                               : row || truncate || stamp    ? Notices::Some
+                                                                             : Notices::None});
+        }
+        return out;
+    }
+    QSqlQuery q = db.exec(QStringLiteral(
+                              "SELECT t.name, EXISTS (SELECT 1 FROM sqlite_master g WHERE g.type = 'trigger' AND g.tbl_name = t.name "
+                              "AND g.name = t.name || '_notice_del') FROM sqlite_master t WHERE t.type = 'table' "
+                              "AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND lower(t.name) <> lower(:stamp) ORDER BY t.name"),
+                          {{QStringLiteral("stamp"), kStampTable}});
+    while (q.next()) out.append({q.value(0).toString(), q.value(1).toBool() ? Notices::All : Notices::None});
     q.finish();
     return out;
 }
 
-void dropNotices(Db &db, const QString &table)
+// PostgreSQL: the stamp of a table, a sequence (its name as the server cuts it).
+QString pgStamp(const QString &table)
+{
+    return (ChangeNotices::kPgStampPrefix + table.toLower()).left(63);
+}
+
+// Drops a table's triggers, and its stamp unless kept (triggers made again:
+// a stamp made anew would start below what readers have seen).
+void dropNotices(Db &db, const QString &table, bool keepStamp = false)
 {
     if (db.isPostgres()) {
-        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
-                    .arg(quotedName(table + QStringLiteral("_notice")), quotedName(table)));
+        for (const QString &trigger : {table + QStringLiteral("_notice"), table + QStringLiteral("_notice_truncate")})
+            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(quotedName(trigger), quotedName(table)));
+        if (!keepStamp) db.exec(QStringLiteral("DROP SEQUENCE IF EXISTS %1").arg(quotedName(pgStamp(table))));
         return;
     }
     for (const QString &event : kSqliteEvents)
@@ -387,8 +415,8 @@ int installChangeNotices(Db &db, const QStringList &without)
     QStringList tables, quieted;
     for (const auto &[table, has] : noticeState(db)) {
         const bool quiet = without.contains(table, Qt::CaseInsensitive);
-        if (!has && !quiet) tables << table;
-        if (has && quiet) quieted << table;
+        if (has != Notices::All && !quiet) tables << table;
+        if (has != Notices::None && quiet) quieted << table;
     }
     if (tables.isEmpty() && quieted.isEmpty()) return 0;
     Transaction tx(db);
@@ -400,19 +428,48 @@ int installChangeNotices(Db &db, const QStringList &without)
     if (!db.isPostgres() && !db.tableExists(kStampTable))
         db.exec(QStringLiteral("CREATE TABLE ChangeStamp (TableName VARCHAR(63) NOT NULL PRIMARY KEY, "
                                "Stamp INTEGER NOT NULL DEFAULT 0, Armed INTEGER NOT NULL DEFAULT 1) WITHOUT ROWID"));
-    if (db.isPostgres())
+    // PostgreSQL: the first change of a transaction to a table (a row trigger's
+    // condition, so that later rows queue nothing) defers one call of
+    // velmora_notice() to the commit. There the committing session takes a
+    // shared lock on the table's stamp, held until the commit ends, counts the
+    // change as its own in a setting of the session, and raises the stamp. A
+    // rolled-back transaction raises nothing; TRUNCATE, which has no row
+    // trigger, raises it at once.
+    if (db.isPostgres()) {
         db.exec(QStringLiteral(
-            "CREATE OR REPLACE FUNCTION velmora_notice() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+            "CREATE OR REPLACE FUNCTION velmora_notice_once(stamp text) RETURNS boolean LANGUAGE plpgsql AS $$\n"
             "BEGIN\n"
-            "  PERFORM pg_notify(left('velmora_' || TG_TABLE_SCHEMA, 63), TG_TABLE_NAME || ':' || pg_backend_pid());\n"
-            "  RETURN NULL;\n"
+            "  IF current_setting('velmora.tx_' || stamp, true) = 'y' THEN RETURN false; END IF;\n"
+            "  PERFORM set_config('velmora.tx_' || stamp, 'y', true);\n"
+            "  RETURN true;\n"
             "END\n"
             "$$"));
+        db.exec(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION velmora_notice() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+            "DECLARE\n"
+            "  stamp text := left('%1' || TG_TABLE_NAME, 63);\n"
+            "  seq regclass;\n"
+            "BEGIN\n"
+            "  IF TG_OP = 'TRUNCATE' AND NOT velmora_notice_once(stamp) THEN RETURN NULL; END IF;\n"
+            "  seq := to_regclass(format('%I.%I', TG_TABLE_SCHEMA, stamp));\n"
+            "  IF seq IS NULL THEN RETURN NULL; END IF;\n"
+            "  PERFORM pg_advisory_xact_lock_shared(%2, seq::oid::int);\n"
+            "  PERFORM set_config('velmora.' || stamp, (coalesce(nullif(current_setting('velmora.' || stamp, true), ''), '0')::bigint + 1)::text, false);\n"
+            "  PERFORM nextval(seq);\n"
+            "  RETURN NULL;\n"
+            "END\n"
+            "$$").arg(ChangeNotices::kPgStampPrefix).arg(ChangeNotices::kPgStampLock));
+    }
     for (const QString &table : tables) {
         if (db.isPostgres()) {
-            db.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 "
-                                   "FOR EACH STATEMENT EXECUTE FUNCTION velmora_notice()")
-                        .arg(quotedName(table + QStringLiteral("_notice")), quotedName(table)));
+            dropNotices(db, table, true);  // an older database's statement trigger
+            db.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS %1").arg(quotedName(pgStamp(table))));
+            db.exec(QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 "
+                                   "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (velmora_notice_once(%3)) "
+                                   "EXECUTE FUNCTION velmora_notice()")
+                        .arg(quotedName(table + QStringLiteral("_notice")), quotedName(table), quotedText(pgStamp(table))));
+            db.exec(QStringLiteral("CREATE TRIGGER %1 AFTER TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE FUNCTION velmora_notice()")
+                        .arg(quotedName(table + QStringLiteral("_notice_truncate")), quotedName(table)));
             continue;
         }
         const QString stampKey = table.toLower();
@@ -436,7 +493,10 @@ void removeChangeNotices(Db &db)
         if (table.compare(kStampTable, Qt::CaseInsensitive) == 0) continue;
         dropNotices(db, table);
     }
-    if (db.isPostgres()) db.exec(QStringLiteral("DROP FUNCTION IF EXISTS velmora_notice()"));
+    if (db.isPostgres()) {
+        db.exec(QStringLiteral("DROP FUNCTION IF EXISTS velmora_notice()"));
+        db.exec(QStringLiteral("DROP FUNCTION IF EXISTS velmora_notice_once(text)"));
+    }
     else db.exec(QStringLiteral("DROP TABLE IF EXISTS ChangeStamp"));
     tx.commit();
     db.refreshCatalogue();

@@ -55,10 +55,12 @@ QString upgradeSchema(Db &db, const QString &schemaDir, const QStringList &ownTa
 
 // Change notices (ChangeNotices.h) for every table of the database that lacks
 // them, so that tables added later get them too:
-//   PostgreSQL: the function velmora_notice() and, per table, the statement
-//               trigger <table>_notice (AFTER INSERT, UPDATE, DELETE or
-//               TRUNCATE), which sends NOTIFY on channel "velmora_<schema>"
-//               with the table's name and the sending backend ("<table>:<pid>");
+//   PostgreSQL: the functions velmora_notice() and velmora_notice_once()
+//               and, per table, the stamp (the sequence
+//               velmora_changes_<table>), the deferred row trigger
+//               <table>_notice (AFTER INSERT, UPDATE or DELETE) and
+//               the statement trigger <table>_notice_truncate; a commit that
+//               changed the table raises its stamp once (ChangeNotices.h);
 //   SQLite:     the table ChangeStamp (TableName, Stamp, Armed) with a row
 //               per table, and per table the row triggers <table>_notice_ins,
 //               _upd and _del, which raise the stamp of an armed table and

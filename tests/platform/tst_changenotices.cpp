@@ -115,7 +115,7 @@ class TestChangeNotices : public QObject {
     static QString text(Dataset &ds, const char *field) { return ds.fieldByName(QString::fromLatin1(field)).asString(); }
 
     // Waits until a change another connection made to a table is known here.
-    // Notices come in commit order, so changes committed before it are known too.
+    // The stamps are read together, so changes committed before it are known too.
     static bool noticed(Dataset &ds)
     {
         QElapsedTimer waited;
@@ -359,6 +359,29 @@ private slots:
         QCOMPARE(text(*q, "name"), QStringLiteral("Committed"));
     }
 
+    // A change made after the first change of the same transaction was
+    // rolled back to a savepoint still shows; so does emptying a table.
+    void changeAfterASavepointRolledBackAndTruncate()
+    {
+        auto q = custQuery();
+        auto items = itemTable();
+        Probe desk(t->dataSetting());
+        QVERIFY(desk.ready());
+        for (const char *statement : {"BEGIN", "SAVEPOINT first", "UPDATE cust SET name = 'Never' WHERE code = 'A1'",
+                                      "ROLLBACK TO SAVEPOINT first", "UPDATE cust SET name = 'Kept' WHERE code = 'B2'",
+                                      "COMMIT"})
+            QCOMPARE(desk.run(statement), QByteArray("ok"));
+        QVERIFY(noticed(*q));
+        QCOMPARE(q->lookup({QStringLiteral("code")}, {QStringLiteral("B2")}, QStringLiteral("name")).toString(),
+                 QStringLiteral("Kept"));
+        QCOMPARE(q->lookup({QStringLiteral("code")}, {QStringLiteral("A1")}, QStringLiteral("name")).toString(),
+                 QStringLiteral("Alder"));
+        QCOMPARE(desk.run(db().isPostgres() ? "TRUNCATE item" : "DELETE FROM item"), QByteArray("ok"));
+        QVERIFY(noticed(*items));
+        items->first();
+        QVERIFY(items->eof());
+    }
+
     // In edit state the dataset keeps what the operator sees, also on screen;
     // the notice takes effect once the edit is cancelled or posted.
     void editIsNeverRefreshedUnderTheOperator()
@@ -549,47 +572,89 @@ private slots:
         QVERIFY(!q->locate(QStringLiteral("code"), QStringLiteral("B2")));
     }
 
-    // PostgreSQL: the listening connection is made without waiting; a change
-    // committed before it listens is seen (the program's connection listens
-    // meanwhile), and when it is lost every table counts as changed once and
-    // later changes are still seen.
-    void listenerConnectingOrLost()
+    // PostgreSQL: this program's own commits (a statement, a transaction of
+    // several, a dataset's post; a rolled-back one) are known when made and
+    // are no change from elsewhere when the stamps are next read: read after
+    // another desk's change to another table, the datasets of the table stay
+    // current.
+    void ownCommitsAreNoChangeFromElsewhere()
     {
-        if (!db().isPostgres()) QSKIP("PostgreSQL: SQLite reads its stamps on the program's connection");
-        auto q = custQuery();  // makes the notices: the listener is still connecting
-        other->exec(QStringLiteral("UPDATE cust SET name = 'Early' WHERE code = 'A1'"));
-        QVERIFY(noticed(*q));
-        QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("A1")));
-        QCOMPARE(text(*q, "name"), QStringLiteral("Early"));
-
-        // This test's listener: the LISTEN on its own database's channel (other
-        // tests' listeners may still be ending), not the program's connection.
-        const Params who{{QStringLiteral("listen"), QStringLiteral("LISTEN \"%1\"").arg(changeNoticeChannel(db()))},
-                         {QStringLiteral("main"), db().scalar(QStringLiteral("SELECT pg_backend_pid()"))}};
-        const QString listener =
-            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen AND pid <> :main AND state = 'idle' "
-                           "AND datname = current_database()");
-        QTRY_VERIFY_WITH_TIMEOUT(other->scalar(listener, who).isValid(), kWait);
-        other->exec(QStringLiteral("SELECT pg_terminate_backend(:pid)"),
-                    {{QStringLiteral("pid"), other->scalar(listener, who)}});
-        QVERIFY(noticed(*q));  // nothing changed, but nothing can be known of the time between
+        if (!db().isPostgres())
+            QSKIP("PostgreSQL: on SQLite a table this program changed counts as changed until it is armed again");
+        auto q = custQuery();
+        auto mine = custQuery();
+        auto items = itemTable();
+        db().exec(QStringLiteral("UPDATE cust SET city = 'Albany' WHERE code = 'A1'"));
+        {
+            Transaction tx(db());
+            db().exec(QStringLiteral("UPDATE cust SET city = 'Astoria' WHERE code = 'B2'"));
+            db().exec(QStringLiteral("INSERT INTO cust (code, name) VALUES ('D4', 'Douglas')"));
+            tx.commit();
+        }
+        {
+            Transaction tx(db());
+            db().exec(QStringLiteral("UPDATE cust SET city = 'Never' WHERE code = 'C3'"));
+        }
+        QVERIFY(mine->locate(QStringLiteral("code"), QStringLiteral("C3")));
+        mine->edit();
+        mine->fieldByName(QStringLiteral("name")).setAsString(QStringLiteral("Cedar Mill"));
+        mine->post();
         QVERIFY(q->refreshIfStale());
+        QVERIFY(!mine->stale());
+        other->exec(QStringLiteral("UPDATE item SET note = 'second' WHERE code = 'A1'"));
+        QVERIFY(noticed(*items));
         QVERIFY(!q->stale());
-        other->exec(QStringLiteral("UPDATE cust SET name = 'Late' WHERE code = 'B2'"));
+        QVERIFY(!mine->stale());
+        QCOMPARE(q->recordCount(), 4);
+        QCOMPARE(q->lookup({QStringLiteral("code")}, {QStringLiteral("C3")}, QStringLiteral("city")).toString(),
+                 QStringLiteral("Eugene"));
+        // Another desk's change after them shows.
+        other->exec(QStringLiteral("UPDATE cust SET city = 'Bandon' WHERE code = 'B2'"));
         QVERIFY(noticed(*q));
-        QVERIFY(q->locate(QStringLiteral("code"), QStringLiteral("B2")));
-        QCOMPARE(text(*q, "name"), QStringLiteral("Late"));
+        QCOMPARE(q->lookup({QStringLiteral("code")}, {QStringLiteral("B2")}, QStringLiteral("city")).toString(),
+                 QStringLiteral("Bandon"));
     }
 
-    // PostgreSQL: after the server ended both the listening connection and the
-    // program's own (as a restart does; here pg_terminate_backend from another
-    // desk), the listener is made again and controls on screen show what
-    // other desks save, with no read of the program's own to pick it up: a
-    // change made while it was away (every table counts as changed once when
-    // it is back), and later ones.
+    // PostgreSQL: a stamp raised by a commit that has not ended yet (its
+    // shared lock on the stamp still held; here another session holds it)
+    // counts only once the lock is gone, so that the read it sets off finds
+    // the rows committed.
+    void stampOfACommitStillEndingCountsAfterIt()
+    {
+        if (!db().isPostgres()) QSKIP("PostgreSQL: SQLite has one writer, and its stamp is written in its commit");
+        auto q = custQuery();
+        auto items = itemTable();
+        Probe ending(t->dataSetting());
+        QVERIFY(ending.ready());
+        const QString oid = other->scalar(QStringLiteral("SELECT CAST(to_regclass(:s) AS oid)"),
+                                          {{QStringLiteral("s"), QString(ChangeNotices::kPgStampPrefix) + QStringLiteral("cust")}})
+                                .toString();
+        QVERIFY(!oid.isEmpty());
+        QCOMPARE(ending.run("BEGIN"), QByteArray("ok"));
+        QCOMPARE(ending.run(QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1, CAST(%2 AS oid)::int)")
+                                .arg(ChangeNotices::kPgStampLock)
+                                .arg(oid)
+                                .toUtf8()),
+                 QByteArray("ok"));
+        other->exec(QStringLiteral("UPDATE cust SET city = 'Bandon' WHERE code = 'B2'"));
+        other->exec(QStringLiteral("UPDATE item SET note = 'second' WHERE code = 'A1'"));
+        QVERIFY(noticed(*items));  // the stamps were read after both commits
+        QVERIFY(!q->stale());
+        QCOMPARE(ending.run("COMMIT"), QByteArray("ok"));
+        QVERIFY(noticed(*q));
+        QCOMPARE(q->lookup({QStringLiteral("code")}, {QStringLiteral("B2")}, QStringLiteral("city")).toString(),
+                 QStringLiteral("Bandon"));
+    }
+
+    // PostgreSQL: after the server ended the program's connection (as a
+    // restart does; here pg_terminate_backend from another desk), the poll of
+    // controls on screen makes it again, and they show what other desks save
+    // with no read of the program's own to pick it up: a change made while it
+    // was away (every table counts as changed once when it is back), and
+    // later ones.
     void lostConnectionsAreMadeAgain()
     {
-        if (!db().isPostgres()) QSKIP("PostgreSQL: SQLite reads its stamps on the program's connection");
+        if (!db().isPostgres()) QSKIP("PostgreSQL: an SQLite file has no connection to lose");
         auto q = custQuery();
         OnScreen shown(*q);
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
@@ -597,29 +662,14 @@ private slots:
         QLineEdit *nameEdit = shown.nameEdit;
         QCOMPARE(nameEdit->text(), QStringLiteral("Alder"));
 
-        const QString listen = QStringLiteral("LISTEN \"%1\"").arg(changeNoticeChannel(db()));
-        const qint64 main = db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
-        // The program's listener: idle after its LISTEN, not the program's own connection nor one ended before.
-        auto listenerBut = [&](qint64 ended) {
-            return other->scalar(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen "
-                                                "AND pid NOT IN (:main, :ended) AND state = 'idle' AND datname = current_database()"),
-                                 {{QStringLiteral("listen"), listen}, {QStringLiteral("main"), main},
-                                  {QStringLiteral("ended"), ended}});
-        };
-        qint64 listener = 0;
         for (int round = 1; round <= 2; ++round) {
-            QTRY_VERIFY_WITH_TIMEOUT(listenerBut(listener).isValid(), kWait);
-            listener = listenerBut(listener).toLongLong();
-            // First both connections, then the listener alone (after it was made again).
-            const Params ended{{QStringLiteral("l"), listener}, {QStringLiteral("m"), round == 1 ? main : 0}};
-            other->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid IN (:l, :m)"), ended);
+            const Params main{{QStringLiteral("m"), db().scalar(QStringLiteral("SELECT pg_backend_pid()"))}};
+            other->exec(QStringLiteral("SELECT pg_terminate_backend(:m)"), main);
             QTRY_VERIFY_WITH_TIMEOUT(
-                !other->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid IN (:l, :m)"), ended).isValid(), kWait);
+                !other->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = :m"), main).isValid(), kWait);
             const QString away = QStringLiteral("Away %1").arg(round);
             other->exec(QStringLiteral("UPDATE cust SET name = :n WHERE code = 'A1'"), {{QStringLiteral("n"), away}});
             QTRY_COMPARE_WITH_TIMEOUT(nameEdit->text(), away, kWait);
-            // The listener is back (a new backend) and brings later saves.
-            QTRY_VERIFY_WITH_TIMEOUT(listenerBut(listener).isValid(), kWait);
             const QString later = QStringLiteral("Later %1").arg(round);
             other->exec(QStringLiteral("UPDATE cust SET name = :n WHERE code = 'A1'"), {{QStringLiteral("n"), later}});
             QTRY_COMPARE_WITH_TIMEOUT(nameEdit->text(), later, kWait);
@@ -634,7 +684,7 @@ private slots:
     // once it is back shows on screen with no read of the program's own.
     void restartedServerIsFollowed()
     {
-        if (!db().isPostgres()) QSKIP("PostgreSQL: SQLite reads its stamps on the program's connection");
+        if (!db().isPostgres()) QSKIP("PostgreSQL: an SQLite file has no server to restart");
         testsupport::PrivateCluster cluster;
         QVERIFY2(cluster.started(), qPrintable(cluster.error()));
         testsupport::TestDb own(false, QStringLiteral("tester"), false, cluster.uri());
@@ -646,22 +696,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         QCOMPARE(shown.nameEdit->text(), QStringLiteral("Alder"));
 
-        // The program's listener, idle after its LISTEN (not the program's own connection).
-        const Params who{{QStringLiteral("listen"), QStringLiteral("LISTEN \"%1\"").arg(changeNoticeChannel(own.db()))},
-                         {QStringLiteral("main"), own.db().scalar(QStringLiteral("SELECT pg_backend_pid()"))}};
-        const QString listener =
-            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE query = :listen AND pid <> :main AND state = 'idle' "
-                           "AND datname = current_database()");
-        QTRY_VERIFY_WITH_TIMEOUT(desk->scalar(listener, who).isValid(), kWait);
-
         QVERIFY2(cluster.restart(), qPrintable(cluster.error()));
         desk = own.openAnother();
         desk->exec(QStringLiteral("UPDATE cust SET name = 'Restarted' WHERE code = 'A1'"));
         QTRY_COMPARE_WITH_TIMEOUT(shown.nameEdit->text(), QStringLiteral("Restarted"), 30000);
-        // The listener is back (a new backend, not the program's new one) and brings later saves.
-        Params back = who;
-        back[QStringLiteral("main")] = own.db().scalar(QStringLiteral("SELECT pg_backend_pid()"));
-        QTRY_VERIFY_WITH_TIMEOUT(desk->scalar(listener, back).isValid(), 30000);
         desk->exec(QStringLiteral("UPDATE cust SET name = 'Later' WHERE code = 'A1'"));
         QTRY_COMPARE_WITH_TIMEOUT(shown.nameEdit->text(), QStringLiteral("Later"), 30000);
         desk->exec(QStringLiteral("INSERT INTO cust (code, name) VALUES ('N1', 'New')"));

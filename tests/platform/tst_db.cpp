@@ -214,7 +214,7 @@ private slots:
     }
 
     // A connection opened on a thread of its own: prepared there, then used
-    // here (on PostgreSQL with the change notices' listener made beside it);
+    // here (one session on PostgreSQL, also with the change notices on);
     // what failed there is thrown here as Db::open throws it; one never taken
     // is closed.
     void openedOnAThreadOfItsOwn()
@@ -236,13 +236,11 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM early_made")).toInt(), 0);
         QCOMPARE(db->applicationName(), QStringLiteral("early"));
         if (pg()) {
-            // The change notices' listener was made beside it, and the notices take it.
+            // The change notices need no connection of their own.
             const QString early = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = 'early'");
-            const QString listening = early + QStringLiteral(" AND query LIKE 'LISTEN %'");
-            QCOMPARE(t->db().scalar(early).toInt(), 2);
-            QCOMPARE(t->db().scalar(listening).toInt(), 1);
+            QCOMPARE(t->db().scalar(early).toInt(), 1);
             QVERIFY(db->notices());
-            QCOMPARE(t->db().scalar(early).toInt(), 2);
+            QCOMPARE(t->db().scalar(early).toInt(), 1);
         }
         // What another desk saves shows on it.
         QueryDataset q(db.get(), QStringLiteral("Query_Early"));
@@ -274,11 +272,11 @@ private slots:
                 "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = 'never taken'");
             {
                 DbOpening never(t->dataSetting(), QStringLiteral("never taken"));
-                QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(sessions).toInt(), 2, 60000);  // with its listener
+                QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(sessions).toInt(), 1, 60000);
             }
             QTRY_COMPARE_WITH_TIMEOUT(t->db().scalar(sessions).toInt(), 0, 60000);
 
-            // Refused when admitted: the listener, made beside it from the start, is closed with it.
+            // Refused when admitted: its session is closed.
             const QString refusedSessions = QStringLiteral(
                 "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = 'refused'");
             DbOpening refused(t->dataSetting(), QStringLiteral("refused"), {}, [](Db &) {

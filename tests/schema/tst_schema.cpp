@@ -726,6 +726,35 @@ void TestSchema::everyTableGetsChangeNotices()
             db.exec(QStringLiteral("DELETE FROM LaterTable"));
         }
         QCOMPARE(stamp(), (QPair<int, int>(1, 1)));
+    } else {
+        // PostgreSQL: a transaction's changes to a table raise its stamp once,
+        // at its commit; a rolled-back one leaves it as it was; TRUNCATE raises it.
+        const QString stamp =
+            QStringLiteral("SELECT coalesce(pg_sequence_last_value(to_regclass('velmora_changes_latertable')), 0)");
+        QCOMPARE(db.scalar(stamp).toLongLong(), 0);
+        {
+            data::Transaction tx(db);
+            db.exec(QStringLiteral("INSERT INTO LaterTable (Code) VALUES ('a'), ('b')"));
+            db.exec(QStringLiteral("UPDATE LaterTable SET Code = 'c'"));
+            QCOMPARE(db.scalar(stamp).toLongLong(), 0);
+            tx.commit();
+        }
+        QCOMPARE(db.scalar(stamp).toLongLong(), 1);
+        {
+            data::Transaction tx(db);
+            db.exec(QStringLiteral("DELETE FROM LaterTable"));
+        }
+        QCOMPARE(db.scalar(stamp).toLongLong(), 1);
+        db.exec(QStringLiteral("TRUNCATE LaterTable"));
+        QCOMPARE(db.scalar(stamp).toLongLong(), 2);
+        // An older database's statement trigger is replaced; the stamp goes on.
+        db.exec(QStringLiteral("DROP TRIGGER latertable_notice ON LaterTable"));
+        db.exec(QStringLiteral("CREATE TRIGGER latertable_notice AFTER INSERT OR UPDATE OR DELETE ON LaterTable "
+                               "FOR EACH STATEMENT EXECUTE FUNCTION velmora_notice()"));
+        QCOMPARE(data::installChangeNotices(db), 1);
+        QCOMPARE(data::installChangeNotices(db), 0);
+        db.exec(QStringLiteral("INSERT INTO LaterTable (Code) VALUES ('d')"));
+        QCOMPARE(db.scalar(stamp).toLongLong(), 3);
     }
 
     // A table named as without notices loses them (its stamp row too) and is

@@ -142,11 +142,14 @@ void ChangeNotices::poll(bool onlyAfterIdle)
         if (polledInScope_) return;
         polledInScope_ = true;
     }
-    idleSincePoll_ = false;
+    const bool afterIdle = std::exchange(idleSincePoll_, false);
     if (!db_.isOpen()) return;
     if (db_.isPostgres()) {
-        // A read after a failed poll waits for its pause as well.
-        if (!pgPolled_.isValid() || pgPolled_.hasExpired(retryMs_ > 0 ? retryMs_ : kReadPollMs)) pollStamps();
+        // Reads one after another ask the server at most every kReadPollMs; after
+        // a failed poll they wait for its pause as well.
+        const bool due = retryMs_ > 0 ? pgPolled_.hasExpired(retryMs_)
+                                      : afterIdle || !pgPolled_.isValid() || pgPolled_.hasExpired(kReadPollMs);
+        if (due) pollStamps();
         return;
     }
     if (!versionQuery_->exec()) return;  // the statement that reads will report the failure

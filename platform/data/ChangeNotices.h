@@ -11,8 +11,8 @@
 // its own raises in a setting of its session, and holds a shared advisory
 // lock on the stamp until its commit has ended. A connection reads every
 // stamp with its own count in one statement, outside transactions only: for
-// controls on screen every kPollInterval, and before a read when the last
-// read is kReadPollMs old. A stamp raised by more than the connection's own
+// controls on screen every kPollInterval, and before a read when the event
+// loop has waited since the last poll or that is kReadPollMs old. A stamp raised by more than the connection's own
 // count was changed elsewhere; that counts once the connection has taken the
 // stamp's lock for an instant (never waiting): until the commits that raised
 // it have ended it cannot, and it tries again after kPendingRetryMs. No row
@@ -92,7 +92,8 @@ public:
     // committed for kQuietMs, or at the first read after kArmAtLatestMs.
     static constexpr int kQuietMs = kPollInterval;
     static constexpr int kArmAtLatestMs = 10000;
-    // PostgreSQL: a read polls when the stamps were read this long ago (ms).
+    // PostgreSQL: reads in a row (the event loop not between them) poll when
+    // the stamps were read this long ago (ms).
     static constexpr int kReadPollMs = 100;
     // PostgreSQL: a stamp raised elsewhere whose lock was held is read again after (ms).
     static constexpr int kPendingRetryMs = 20;

@@ -664,8 +664,7 @@ private slots:
 
     // PostgreSQL: the counters' own connection carries the operator's name (one
     // name for the census) and ends when tblKey_ closes, as at exit. (The
-    // connection that listens for change notices carries it too; it is made
-    // without waiting and lives as long as the program's connection.)
+    // change notices need no connection of their own.)
     void counterConnectionEndsWithTheKeyTable()
     {
         if (!db().isPostgres()) QSKIP("SQLite takes numbers on the program's connection");
@@ -673,11 +672,11 @@ private slots:
                                                 "WHERE datname = current_database() AND application_name = '%1'")
                                      .arg(appName());
         QVERIFY(db().notices());
-        QTRY_COMPARE_WITH_TIMEOUT(count(db(), sessions), 2, 60000);
+        QCOMPARE(count(db(), sessions), 1);
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 1);
-        QCOMPARE(count(db(), sessions), 3);
+        QCOMPARE(count(db(), sessions), 2);
         ActivateDataSets(appl.get(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(count(db(), sessions), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(db(), sessions), 1, 60000);
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 2);
     }
 
@@ -722,9 +721,15 @@ private slots:
         if (!db().isPostgres()) QSKIP("an embedded database has no server to lose");
         auto admin = t->openAnother(QStringLiteral("admin"));
         const QString mine = QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = '%1'").arg(appName());
+        // The change notices' poll may make the program's connection again at once: the sessions ended are waited for.
         auto endSessions = [&] {
-            QCOMPARE(admin->scalar(QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM (%1) s").arg(mine)).toInt() > 0, true);
-            QTRY_VERIFY_WITH_TIMEOUT(!admin->scalar(mine).isValid(), 60000);
+            const QString ended = admin->scalar(QStringLiteral("SELECT string_agg(pid::text, ',') FROM (%1) s").arg(mine)).toString();
+            QVERIFY(!ended.isEmpty());
+            admin->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM (%1) s").arg(mine));
+            QTRY_VERIFY_WITH_TIMEOUT(!admin->scalar(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE pid = ANY(CAST(:p AS int[]))"),
+                                                    {{QStringLiteral("p"), QStringLiteral("{%1}").arg(ended)}})
+                                          .isValid(),
+                                     60000);
         };
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 1);
         QCOMPARE(appl->NextKey(QStringLiteral("InvoiceNo")), 2);  // by its row now

@@ -10,7 +10,8 @@
 // icon, drawn as Qt draws it, from the same files read as PNG when a size of it
 // is first asked for. Only the Fusion style without an icon theme is known to
 // draw these files; another style, a theme, or an icon not listed here is asked
-// of the style as before.
+// of the style as before. tst_standardicon holds each listed icon against the
+// style's own, so a Qt whose files differ fails there.
 #include <QIcon>
 #include <QStyle>
 

@@ -7,6 +7,7 @@
 #include "platform/data/Dates.h"
 #include "platform/os/Os.h"
 #include "platform/os/SafeFile.h"
+#include "platform/ui/StandardIcon.h"
 #include "platform/ui/Seam.h"
 
 #include <QAction>
@@ -155,7 +156,7 @@ void TfrmMain::buildActions()
         a->setObjectName(QString::fromLatin1(d.name));
         if (d.icon) {
             QIcon icon = QIcon::fromTheme(QString::fromLatin1(d.icon));
-            if (icon.isNull() && d.fallback != QStyle::SP_CustomBase) icon = style()->standardIcon(d.fallback);
+            if (icon.isNull() && d.fallback != QStyle::SP_CustomBase) icon = ui::standardIcon(d.fallback, style());
             a->setIcon(icon);
         }
         if (d.shortcutKey) {

@@ -20,7 +20,6 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     : mainWindow(window),
       getDate(&mainModule),
       getDateQuestion(getDate),
-      h2oMethods(labModule.DataSource_Method),
       labNew(labModule, applModule, custModule),
       paymentRules(db, applModule),
       routesModule(applModule),
@@ -65,7 +64,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                      made.setCorrectNegInvoice([this] { accountsModule.CorrectNegInvoice(); });
                      // Company Info: the sender's password store and its test window.
                      made.setPasswordStore(&emailPasswords);
-                     made.setEmailTest([this] { ui::seam().execModal(utilEmail); });
+                     made.setEmailTest([this] { ui::seam().execModal(*utilEmail); });
                      auto &modules = mainWindow.exitModules;
                      modules.insert(std::find(modules.begin(), modules.end(), &gridLayoutModule), &made);
                  },
@@ -74,18 +73,18 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                          &frmCustSourceLookup);
     frmktuUtilobj = &utilObj;
     frmInsertDialog = &insertDialog;
-    frmUtilEmail = &utilEmail;
+    utilEmail.set([this] { return std::make_unique<TfrmUtilEmail>(mainModule.AdsConnection1()); }, {}, &frmUtilEmail);
     // Print control mails its PDFs through the e-mail module.
     printCtrl.set([this] { return std::make_unique<TfrmPrintCtrl>(&applModule); },
                   [this](TfrmPrintCtrl &made) {
                       TPrintControl &printing = made.rules();
                       printing.OpenPDF = [this](const QString &file, const QString &title) {
-                          utilEmail.OpenPDF(file, title, -10, -20);
+                          utilEmail->OpenPDF(file, title, -10, -20);
                       };
-                      printing.ClosePDF = [this] { utilEmail.ClosePDF(); };
+                      printing.ClosePDF = [this] { utilEmail->ClosePDF(); };
                       printing.SendMailWithAttachment = [this](const QString &recipients, const QString &subject,
                                                                const QString &body, const QString &attachment) {
-                          return utilEmail.SendMailWithAttachment(recipients, subject, body, attachment);
+                          return utilEmail->SendMailWithAttachment(recipients, subject, body, attachment);
                       };
                   },
                   &frmPrintCtrl);
@@ -93,7 +92,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     frmUtilForm = &utilForm;
     testLookup.set([this] { return std::make_unique<TForm_TestLookup>(&testsModule); }, {}, &Form_TestLookup);
     tests.set([this] { return std::make_unique<TForm_Tests2>(&testsModule); }, {}, &Form_Tests2);
-    FrmH2oMethods = &h2oMethods;
+    h2oMethods.set([this] { return std::make_unique<TFrmH2oMethods>(labModule.DataSource_Method); }, {}, &FrmH2oMethods);
     Form_SetData = &setData;
 
     LabNew = &labNew;
@@ -212,7 +211,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
                               &changeCodeModule, &accountsModule, &combinedReportsModule, &gridLayoutModule,
                               &applModule,       &mainModule};
 
-    mainWindow.setActionHandler(QStringLiteral("actTestEmail"), [this] { ui::seam().execModal(utilEmail); });
+    mainWindow.setActionHandler(QStringLiteral("actTestEmail"), [this] { ui::seam().execModal(*utilEmail); });
     mainWindow.setActionHandler(QStringLiteral("actSettings"), [this] { ui::seam().execModal(*applCtrl); });
     mainWindow.setActionHandler(QStringLiteral("actTests"), [this] { showModeless(*tests); });
     mainWindow.setActionHandler(QStringLiteral("actReports"), [this] { ui::seam().execModal(*reports); });
@@ -221,7 +220,7 @@ App::App(const TfrmMain::Options &window, data::Db *db)
     // The customer invoices: the main window's Invoices (modal), the customer
     // window's and the history's Invoices for their customer.
     mainWindow.setActionHandler(QStringLiteral("actCustInvoices"), [this] { custInv->Execute(); });
-    mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(h2oMethods); });
+    mainWindow.setActionHandler(QStringLiteral("H2oMethods1"), [this] { ui::seam().execModal(*h2oMethods); });
     mainWindow.setActionHandler(QStringLiteral("actCustomers"), [this] { showModeless(*customerWindow); });
     mainWindow.setActionHandler(QStringLiteral("Payments1"), [this] { ui::seam().execModal(*payments); });
     wireRoutes();
@@ -418,7 +417,7 @@ void App::setConnection(data::Db *db)
     gridLayoutModule.setConnection(db);
     testsModule.setConnection(db);
     if (TfrmPrintCtrl *made = printCtrl.made()) made->setConnection(db);
-    utilEmail.setConnection(db);
+    if (TfrmUtilEmail *made = utilEmail.made()) made->setConnection(db);
     emailPasswords.setConnection(db);
     paymentRules.setConnection(db);
     routesModule.setConnection(db);

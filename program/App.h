@@ -128,16 +128,17 @@ public:
     ui::Lazy<TfrmCustSourceLookup> custSourceLookup;
     TfrmktuUtilobj utilObj;
     TfrmInsertDialog insertDialog;
-    TfrmUtilEmail utilEmail;
+    // The e-mail module: print control mails through it; Test Email shows it.
+    ui::Lazy<TfrmUtilEmail> utilEmail;
     // The stored e-mail password, with the sender's key file, for the settings window.
-    TEmailPasswordStore emailPasswords{nullptr, [this] { return utilEmail.sender().keyFile; }};
+    TEmailPasswordStore emailPasswords{nullptr, [this] { return utilEmail->sender().keyFile; }};
     ui::Lazy<TfrmPrintCtrl> printCtrl;
     // Print control as rules and templates reach it (printCtrlPort()): printCtrl.
     TfrmPrintCtrlPort printCtrlWindowPort;
     TfrmUtilForm utilForm;
     ui::Lazy<TForm_TestLookup> testLookup;
     ui::Lazy<TForm_Tests2> tests;
-    TFrmH2oMethods h2oMethods;
+    ui::Lazy<TFrmH2oMethods> h2oMethods;
     TForm_SetData setData;
 
     // The rules of New, sets and lab numbers, which the lab window calls.

@@ -15,7 +15,7 @@
 
 #include <stdexcept>
 
-TfrmUtilEmail *frmUtilEmail = nullptr;
+ui::Global<TfrmUtilEmail> frmUtilEmail;
 
 // --- Window ------------------------------------------------------------------
 
@@ -89,7 +89,7 @@ TfrmUtilEmail::TfrmUtilEmail(data::Db *db, QWidget *parent) : QDialog(parent), d
 
 TfrmUtilEmail::~TfrmUtilEmail()
 {
-    if (frmUtilEmail == this) frmUtilEmail = nullptr;
+    if (frmUtilEmail.made() == this) frmUtilEmail = nullptr;
 }
 
 TEmailResult TfrmUtilEmail::SendMailWithAttachment(const QString &recipients, const QString &subject,

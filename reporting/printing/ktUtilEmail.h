@@ -2,6 +2,7 @@
 // The e-mail test bench window frmUtilEmail ("Email Testing"): a thin face of
 // the sending routines in EmailSender.h (TEmailSender), and the PDF export
 // settings (TPdfFilter) that the program wires into print control.
+#include "platform/ui/Lazy.h"
 #include "reporting/printing/EmailSender.h"
 
 #include <QDialog>
@@ -69,5 +70,6 @@ private:
     TEmailSender sender_;
 };
 
-// The program's instance; set by whoever creates it.
-extern TfrmUtilEmail *frmUtilEmail;
+// The program's instance (the program makes it on its first use); set by
+// whoever creates it.
+extern ui::Global<TfrmUtilEmail> frmUtilEmail;

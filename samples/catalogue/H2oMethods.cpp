@@ -11,7 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TFrmH2oMethods *FrmH2oMethods = nullptr;
+ui::Global<TFrmH2oMethods> FrmH2oMethods;
 
 namespace {
 
@@ -50,7 +50,7 @@ TFrmH2oMethods::TFrmH2oMethods(data::DataSource *methods, QWidget *parent) : QDi
 
 TFrmH2oMethods::~TFrmH2oMethods()
 {
-    if (FrmH2oMethods == this) FrmH2oMethods = nullptr;
+    if (FrmH2oMethods.made() == this) FrmH2oMethods = nullptr;
 }
 
 void TFrmH2oMethods::setDataSource(data::DataSource *methods)

@@ -7,6 +7,8 @@
 //
 // The grid shows the lab data module's methods table through the data source
 // given (its DataSource_Method). Shown through ui::seam().execModal.
+#include "platform/ui/Lazy.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -41,4 +43,4 @@ private:
     bool postPending();
 };
 
-extern TFrmH2oMethods *FrmH2oMethods;
+extern ui::Global<TFrmH2oMethods> FrmH2oMethods;

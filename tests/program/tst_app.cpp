@@ -62,11 +62,11 @@ private slots:
                 {Form_GetDate, &app.getDate},        {frmUnitSys, &app.unitSys},
                 {frmApplCtrl, app.applCtrl.get()},        {frmCustSourceLookup, app.custSourceLookup.get()},
                 {frmktuUtilobj, &app.utilObj},       {frmInsertDialog, &app.insertDialog},
-                {frmUtilEmail, &app.utilEmail},      {frmPrintCtrl, app.printCtrl.get()},
+                {frmUtilEmail, app.utilEmail.get()},  {frmPrintCtrl, app.printCtrl.get()},
                 {frmUtilForm, &app.utilForm},        {qrPrintCtrl, &app.printCtrlReport},
                 {DataModule_Lab1, &app.labModule},   {dmTests2, &app.testsModule},
                 {Form_TestLookup, app.testLookup.get()},  {Form_Tests2, app.tests.get()},
-                {FrmH2oMethods, &app.h2oMethods},    {Form_SetData, &app.setData},
+                {FrmH2oMethods, app.h2oMethods.get()},{Form_SetData, &app.setData},
                 {LabNew, &app.labNew},               {LabNumbering, &app.labNew.Numbering},
                 {DM_ChangeCode, &app.changeCodeModule}, {DMAcctAr, &app.accountsModule},
                 {dmCombinedReports, &app.combinedReportsModule}, {QR_AcctRec1, &app.acctRecReport},
@@ -92,7 +92,8 @@ private slots:
                                    static_cast<const void *>(qrxMicro1Full), static_cast<const void *>(qrxChemWks),
                                    static_cast<const void *>(Form_HDEDIx), static_cast<const void *>(Form_ReviewInv),
                                    static_cast<const void *>(frmCustomer), static_cast<const void *>(Form_CustInv),
-                                   static_cast<const void *>(frmVoidMess)})
+                                   static_cast<const void *>(frmVoidMess), static_cast<const void *>(frmUtilEmail),
+                                   static_cast<const void *>(FrmH2oMethods)})
             QVERIFY(!global);
     }
 
@@ -111,7 +112,8 @@ private slots:
                                bool(app.customerWindow.made()), bool(app.custHist.made()),
                                bool(app.labPrint.made()),       bool(app.microReport.made()),
                                bool(app.custInv.made()),        bool(app.paySplit.made()),
-                               bool(app.payments.made()),       bool(app.applCtrl.made())};
+                               bool(app.payments.made()),       bool(app.applCtrl.made()),
+                               bool(app.utilEmail.made()),      bool(app.h2oMethods.made())};
         };
         QVERIFY(!made().contains(true));
 

@@ -1,9 +1,10 @@
 // The program as a process: the first start makes its settings file and
 // database without loading the libraries of mail, printing, export, PDF forms,
-// sealed secrets, a server or the network; a second start while one runs ends at once with exit code 0; a
-// later start keeps the settings and database. Each test has a folder of its
-// own with a copy of the program and waits for the program to be connected
-// (its presence file in the folder beside the database) rather than for a time.
+// sealed secrets, a server, the network or Qt's image-format plugins; a second
+// start while one runs ends at once with exit code 0; a later start keeps the
+// settings and database. Each test has a folder of its own with a copy of the
+// program and waits for the program to be connected (its presence file in the
+// folder beside the database) rather than for a time.
 #include "platform/os/Presence.h"
 
 #include <QDir>
@@ -78,13 +79,14 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
         QCOMPARE(QSettings(ini(), QSettings::IniFormat).value("System/Data").toString(), database());
         // Started on SQLite, the program has not loaded what only mail, printing,
-        // export, a filled PDF form, a sealed secret, a PostgreSQL server or the
-        // network need.
+        // export, a filled PDF form, a sealed secret, a PostgreSQL server, the
+        // network or a picture in a format other than PNG need (its icons are
+        // read as PNG).
         QFile maps(QStringLiteral("/proc/%1/maps").arg(first.processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
         for (const char *lib : {"/libcurl.so", "/libcups.so", "/libxlsxwriter.so", "/libqpdf.so", "/libcrypto.so",
-                                "/libpq.so", "/libQt6Network.so"})
+                                "/libpq.so", "/libQt6Network.so", "/imageformats/", "/libQt6Svg.so", "/libjpeg.so"})
             QVERIFY2(!mapped.contains(lib), lib);
 
         QProcess second;

@@ -276,7 +276,7 @@ private slots:
                                  "OwnerSMTPServer = NULL, OwnerEmailAccount = NULL, OwnerEmailPassword = NULL, "
                                  "OwnerZRowUpdateCnt = NULL"));
         peer.clear();
-        app->utilEmail.sender().keyFile = keys.filePath("desk.key");
+        app->utilEmail->sender().keyFile = keys.filePath("desk.key");
     }
 
     void cleanup()
@@ -463,7 +463,7 @@ private slots:
     void untouchedPasswordKeepsTheColumn()
     {
         QFETCH(bool, typeAndEmpty);
-        SaveOwnerEmailPassword(db(), kPassword, app->utilEmail.sender().keyFile);
+        SaveOwnerEmailPassword(db(), kPassword, app->utilEmail->sender().keyFile);
         const QByteArray before = owner("OwnerEmailPassword").toString().toUtf8();
         QVERIFY(showWindow());
         QCOMPARE(win().lbPasswordStatus->text(), QString("stored"));
@@ -502,7 +502,7 @@ private slots:
         if (keyCase == "missing") QVERIFY(QFile::remove(deskKey));
         if (keyCase == "open") QVERIFY(QFile::setPermissions(deskKey, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         const QString stored = owner("OwnerEmailPassword").toString();
-        app->utilEmail.sender().keyFile = deskKey;
+        app->utilEmail->sender().keyFile = deskKey;
 
         QVERIFY(showWindow());
         QCOMPARE(win().lbPasswordStatus->text(), QString("unreadable here"));
@@ -559,7 +559,7 @@ private slots:
         QCOMPARE(peer.messages().size(), 1);
         closeWindow();
         QVERIFY(showWindow());
-        for (const QWidget *w : {static_cast<QWidget *>(&win()), static_cast<QWidget *>(&app->utilEmail)})
+        for (const QWidget *w : {static_cast<QWidget *>(&win()), static_cast<QWidget *>(app->utilEmail.get())})
             for (const QString &text : shownTexts(*w)) QVERIFY2(!text.contains(kPassword), qPrintable(text));
         for (const QString &line : capturedLog) QVERIFY2(!line.contains(kPassword), qPrintable(line));
         QSqlQuery q = db().exec("SELECT ErrNbr, ErrMsg FROM errlog");
@@ -863,7 +863,7 @@ private slots:
                   "OwnerDisplayAddress = 'Riverside Water Lab\n120 Mill Road\nSuite 4\nSalem, OR  97301', "
                   "OwnerEmailAccount = 'reports', OwnerSMTPServer = 'smtp.riverside-lab.test:587', "
                   "OwnerZRowUpdateCnt = 2");
-        SaveOwnerEmailPassword(db(), kPassword, app->utilEmail.sender().keyFile);
+        SaveOwnerEmailPassword(db(), kPassword, app->utilEmail->sender().keyFile);
         seedLayouts();
         setSetting("GridByUser", "True");
         setSetting("EnableMenuSecurity", "False");

@@ -357,7 +357,7 @@ private slots:
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
         QCOMPARE(rowText, QStringLiteral("Email: client@customer.test,..."));
         QCOMPARE(smtp.messages().size(), 1);
-        QVERIFY(app->utilEmail.lbLog->count() > 0);
+        QVERIFY(app->utilEmail->lbLog->count() > 0);
         QVERIFY(pdfText(w->rules().LastPdfFile).contains(QStringLiteral("SIGNED")));
         QCOMPARE(w->rules().rowCount(), 1);
         QCOMPARE(emailRowsStored(), 0);

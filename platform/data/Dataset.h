@@ -251,7 +251,7 @@ protected:
         QVariant *out = r.values.data();
         const int n = std::min(columns, int(colToField_.size()));
         for (int c = 0; c < n; ++c)
-            if (const int fi = colToField_[size_t(c)]; fi >= 0) out[fi] = fields_[size_t(fi)]->fromDb(valueOf(c));
+            if (const int fi = colToField_[size_t(c)]; fi >= 0) fields_[size_t(fi)]->fromDbInto(out[fi], valueOf(c));
         r.orig = r.values;
         rows_.push_back(std::move(r));
         if (spentAt_ < spent_.size()) spent_[spentAt_++] = Row();

@@ -309,9 +309,20 @@ QVariant Field::normalize(const QVariant &v) const
 
 QVariant Field::fromDb(QVariant &&v) const
 {
-    if (!v.isValid() || v.isNull()) return QVariant();
-    if ((type_ == ColType::Text || type_ == ColType::Memo) && v.metaType().id() == QMetaType::QString) return std::move(v);
-    return fromDb(std::as_const(v));
+    QVariant out;
+    fromDbInto(out, std::move(v));
+    return out;
+}
+
+void Field::fromDbInto(QVariant &out, QVariant &&v) const
+{
+    if (!v.isValid() || v.isNull()) {
+        if (out.isValid()) out = QVariant();
+    } else if ((type_ == ColType::Text || type_ == ColType::Memo) && v.metaType().id() == QMetaType::QString) {
+        out.swap(v);
+    } else {
+        out = fromDb(std::as_const(v));
+    }
 }
 
 QVariant Field::fromDb(const QVariant &v) const

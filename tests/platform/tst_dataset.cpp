@@ -377,6 +377,27 @@ private slots:
         }
     }
 
+    // Time stamps read again, more of them than are kept as made, and some
+    // texts the same: each read gives every stamp as stored.
+    void timeStampsReadAgainAsStored()
+    {
+        Db &db = t->db();
+        QList<QDateTime> written;
+        for (int i = 0; i < 80; ++i) {
+            const QDateTime at(QDate(2026, 6, 1).addDays(i % 50),
+                                  i % 7 ? QTime(8 + i % 12, i % 60, (i * 7) % 60, i * 13 % 1000) : QTime(0, 0));
+            written << at;
+            db.exec(QStringLiteral("INSERT INTO item (code, taken) VALUES ('T', :t)"), {{"t", at}});
+        }
+        QueryDataset q(&db, QStringLiteral("Query_Taken"));
+        q.setSql(QStringLiteral("SELECT taken FROM item WHERE code = 'T' ORDER BY id"));
+        for (int read = 0; read < 3; ++read) {
+            q.requery();
+            QCOMPARE(q.recordCount(), int(written.size()));
+            for (int r = 0; r < q.recordCount(); ++r) QCOMPARE(q.valueAt(r, 0).toDateTime(), written.at(r));
+        }
+    }
+
     // A field is found by any spelling of its name, also after the columns
     // change order (a spelling found once is kept only while the fields stay).
     void fieldsFoundByAnySpelling()

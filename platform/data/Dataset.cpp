@@ -448,12 +448,19 @@ void Dataset::open()
 void Dataset::readRows(bool opening)
 {
     call(beforeOpen);
-    rows_.clear();
+    // The rows read before are freed one by one as the new ones come (addColumnRowFrom), so that the
+    // allocator hands their memory, still warm, to the values read next.
+    spent_.clear();
+    spent_.swap(rows_);
+    spentAt_ = 0;
+    rows_.reserve(spent_.size());
     view_.clear();
     cur_ = -1;
     try {
         doOpen();
+        spent_.clear();
     } catch (...) {
+        spent_.clear();
         if (opening) {
             rows_.clear();
             removeAutoFields();

@@ -251,9 +251,10 @@ protected:
         QVariant *out = r.values.data();
         const int n = std::min(columns, int(colToField_.size()));
         for (int c = 0; c < n; ++c)
-            if (const int fi = colToField_[size_t(c)]; fi >= 0) out[fi] = fields_[size_t(fi)]->fromDb(valueOf(c));
+            if (const int fi = colToField_[size_t(c)]; fi >= 0) fields_[size_t(fi)]->fromDbInto(out[fi], valueOf(c));
         r.orig = r.values;
         rows_.push_back(std::move(r));
+        if (spentAt_ < spent_.size()) spent_[spentAt_++] = Row();
     }
     // Adds a row of normalized values in field order.
     void addRow(const QVector<QVariant> &fieldValues);
@@ -275,6 +276,8 @@ private:
     quint64 mappedVersion_ = 0;  // the fields' version that colToField_ was made for
     std::vector<bool> autoField_;
     mutable std::vector<Row> rows_;
+    std::vector<Row> spent_;    // the rows before a read, freed as it adds its own (readRows)
+    size_t spentAt_ = 0;
     std::vector<int> view_;     // indices of visible rows
     int cur_ = -1;              // index into view_
     bool bof_ = true, eof_ = true;

@@ -4,6 +4,7 @@
 #include "platform/data/Dates.h"
 
 #include <QLocale>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <optional>
@@ -74,7 +75,7 @@ QTime timeAt(const QString &s, qsizetype from)
 }
 
 // The stored form, "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss[.zzz]", read without trying formats.
-std::optional<QDateTime> parseStoredDateTime(const QString &s)
+std::optional<QDateTime> makeStoredDateTime(const QString &s)
 {
     if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-')) return std::nullopt;
     const QDate d = isoDateAtStart(s);
@@ -86,6 +87,22 @@ std::optional<QDateTime> parseStoredDateTime(const QString &s)
     int ms = 0;
     if (s.size() > 20 && s.at(19) == QLatin1Char('.')) ms = s.mid(20, 3).leftJustified(3, QLatin1Char('0')).toInt();
     return QDateTime(d, t.addMSecs(ms));
+}
+
+// The same; a text read a short while ago takes the value made for it then. Making a local date and
+// time asks the C library for the zone, which (TZ unset) looks at the zone file every time.
+std::optional<QDateTime> parseStoredDateTime(const QString &s)
+{
+    struct Made {
+        QString text;
+        QDateTime value;
+    };
+    thread_local std::array<Made, 32> recent;
+    Made &slot = recent[qHash(s) % recent.size()];
+    if (!slot.text.isNull() && slot.text == s) return slot.value;
+    std::optional<QDateTime> made = makeStoredDateTime(s);
+    if (made) slot = Made{s, *made};
+    return made;
 }
 
 std::optional<QDateTime> parseIsoDateTime(const QString &s)
@@ -309,9 +326,20 @@ QVariant Field::normalize(const QVariant &v) const
 
 QVariant Field::fromDb(QVariant &&v) const
 {
-    if (!v.isValid() || v.isNull()) return QVariant();
-    if ((type_ == ColType::Text || type_ == ColType::Memo) && v.metaType().id() == QMetaType::QString) return std::move(v);
-    return fromDb(std::as_const(v));
+    QVariant out;
+    fromDbInto(out, std::move(v));
+    return out;
+}
+
+void Field::fromDbInto(QVariant &out, QVariant &&v) const
+{
+    if (!v.isValid() || v.isNull()) {
+        if (out.isValid()) out = QVariant();
+    } else if ((type_ == ColType::Text || type_ == ColType::Memo) && v.metaType().id() == QMetaType::QString) {
+        out.swap(v);
+    } else {
+        out = fromDb(std::as_const(v));
+    }
 }
 
 QVariant Field::fromDb(const QVariant &v) const

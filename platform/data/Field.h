@@ -67,6 +67,7 @@ public:
     // Converts a value as the database driver gave it (raw money, ISO text dates).
     QVariant fromDb(const QVariant &v) const;
     QVariant fromDb(QVariant &&v) const;  // the same; a value kept as read is moved, not copied
+    void fromDbInto(QVariant &out, QVariant &&v) const;  // the same into out; a value kept as read is swapped in
     // Formats a stored value of this field's type as program text.
     QString format(const QVariant &v, bool display) const;
 

@@ -323,6 +323,81 @@ private slots:
         QCOMPARE(signalled, QStringList({"state 0", "data"}));
     }
 
+    // Reads in turn of row sets of other sizes, the rows read before given up
+    // as the new ones come: each read holds every row's values as stored, a
+    // null where the row before it held a value and the other way round, and
+    // what another desk changed in between.
+    void requeriesInTurnHoldEachRowAsStored_data()
+    {
+        QTest::addColumn<QStringList>("cities");
+        QTest::newRow("more rows") << QStringList{"Bend", "Salem"};
+        QTest::newRow("fewer rows") << QStringList{"Salem", "Bend"};
+        QTest::newRow("none, then some") << QStringList{"Nowhere", "Salem", "Nowhere"};
+        QTest::newRow("the same set again") << QStringList{"Salem", "Salem", "Eugene", "Salem"};
+    }
+    void requeriesInTurnHoldEachRowAsStored()
+    {
+        QFETCH(QStringList, cities);
+        Db &db = t->db();
+        db.exec(QStringLiteral("UPDATE cust SET since = :d, notes = :n WHERE code = 'A1'"),
+                {{"d", QDate(2009, 11, 6)}, {"n", QStringLiteral("gate code 4471")}});
+        db.exec(QStringLiteral("UPDATE cust SET balance = NULL, active = NULL WHERE code = 'D4'"));
+        db.exec(QStringLiteral("INSERT INTO cust (code, name, city, since, balance, active, notes) "
+                               "VALUES ('E5', NULL, 'Salem', :d, :b, FALSE, :n)"),
+                {{"d", QDate(2031, 2, 28)}, {"b", QVariant::fromValue(Money::fromRaw(-50001))}, {"n", QString(5000, u'x')}});
+        QueryDataset q(&db, QStringLiteral("Query_City"));
+        q.setSql(QStringLiteral("SELECT * FROM cust WHERE city = :city ORDER BY code"));
+        q.setRequestLive(true);
+        auto other = t->openAnother();
+        int turn = 0;
+        for (const QString &city : cities) {
+            if (++turn == 2)
+                other->exec(QStringLiteral("UPDATE cust SET name = NULL, notes = 'from desk 2', since = NULL "
+                                           "WHERE code = 'A1'"));
+            q.setParam(QStringLiteral("city"), city);
+            q.requery();
+            if (turn >= 2 && city == QLatin1String("Salem") && q.locate(QStringLiteral("code"), QStringLiteral("A1"))) {
+                QCOMPARE(q.fieldByName(QStringLiteral("notes")).asString(), QStringLiteral("from desk 2"));
+                QVERIFY(q.fieldByName(QStringLiteral("since")).isNull());
+            }
+            // A dataset of its own, opened afresh, reads the same rows as stored.
+            QueryDataset fresh(&db, QStringLiteral("Query_Fresh"));
+            fresh.setSql(q.sql());
+            fresh.setParam(QStringLiteral("city"), city);
+            fresh.open();
+            QCOMPARE(q.recordCount(), fresh.recordCount());
+            QCOMPARE(q.fieldCount(), fresh.fieldCount());
+            for (int r = 0; r < fresh.recordCount(); ++r)
+                for (int f = 0; f < fresh.fieldCount(); ++f) {
+                    const QVariant held = q.valueAt(r, f), stored = fresh.valueAt(r, f);
+                    if (!sameValue(held, stored) || held.isNull() != stored.isNull())
+                        QFAIL(qPrintable(QStringLiteral("%1, row %2, %3: %4 held, %5 stored")
+                                             .arg(city).arg(r).arg(fresh.field(f).name(), held.toString(), stored.toString())));
+                }
+        }
+    }
+
+    // Time stamps read again, more of them than are kept as made, and some
+    // texts the same: each read gives every stamp as stored.
+    void timeStampsReadAgainAsStored()
+    {
+        Db &db = t->db();
+        QList<QDateTime> written;
+        for (int i = 0; i < 80; ++i) {
+            const QDateTime at(QDate(2026, 6, 1).addDays(i % 50),
+                                  i % 7 ? QTime(8 + i % 12, i % 60, (i * 7) % 60, i * 13 % 1000) : QTime(0, 0));
+            written << at;
+            db.exec(QStringLiteral("INSERT INTO item (code, taken) VALUES ('T', :t)"), {{"t", at}});
+        }
+        QueryDataset q(&db, QStringLiteral("Query_Taken"));
+        q.setSql(QStringLiteral("SELECT taken FROM item WHERE code = 'T' ORDER BY id"));
+        for (int read = 0; read < 3; ++read) {
+            q.requery();
+            QCOMPARE(q.recordCount(), int(written.size()));
+            for (int r = 0; r < q.recordCount(); ++r) QCOMPARE(q.valueAt(r, 0).toDateTime(), written.at(r));
+        }
+    }
+
     // A field is found by any spelling of its name, also after the columns
     // change order (a spelling found once is kept only while the fields stay).
     void fieldsFoundByAnySpelling()

@@ -28,6 +28,7 @@
 
 #include "platform/data/ChangeNotices.h"
 #include "platform/data/DbGrid.h"
+#include "platform/data/FieldBinder.h"
 
 using Button = ui::Seam::Button;
 using labfixture::money;
@@ -47,6 +48,7 @@ private slots:
     void locateShowsTheLabOfItsType();
     void locateOfAMissingNumber();
     void labsLocatedInTurnShowEachAsStored();
+    void everyBoxOfALocatedLabShowsItsStoredField();
     void newLabShowsTheGridWithoutResultColumns();
     void saveAndCloseCaption();
     void reportedLabIsLockedUntilEdit();
@@ -436,6 +438,66 @@ void TestLab1::labsLocatedInTurnShowEachAsStored()
     QCOMPARE(win->EditPo->text(), QString("PO-B2X"));
     QVERIFY(w->lab->Query_Lab->inWriteState());
     QCOMPARE(w->messages(), QStringList{"Invalid Lab Number 20091107-999"});
+}
+
+// Every box bound to the lab shows its field, and the lab's fields hold what
+// is stored, for labs of two customers located in turn and after another desk
+// changed one.
+void TestLab1::everyBoxOfALocatedLabShowsItsStoredField()
+{
+    const QString labB = QStringLiteral("20091107-002");
+    w->customer("CUST2");
+    chemLab(lab, 3, {{"Po", "PO-A"}, {"Location", "Tap 1"}, {"Date_reported", QDate(2009, 11, 20)}});
+    w->chemLab(labB, "CUST2", QDate(2009, 11, 6), "10:15", {{"Po", "PO-B"}, {"Location", "Well head"}});
+    shown();
+    const auto check = [&](const QString &labNo) {
+        QCOMPARE(win->EditLab->text(), labNo);
+        data::FieldBinder *binder = nullptr;
+        for (data::FieldBinder *b : win->findChildren<data::FieldBinder *>())
+            if (b->dataSource() == w->lab->DataSource_Lab) binder = b;
+        QVERIFY(binder);
+        const data::Dataset &held = *w->lab->Query_Lab;
+        data::QueryDataset stored(&w->db(), QStringLiteral("Query_Stored"));
+        stored.setSql(QStringLiteral("SELECT * FROM Labs WHERE LabNo = :n"));
+        stored.setParam(QStringLiteral("n"), labNo);
+        stored.open();
+        QCOMPARE(stored.recordCount(), 1);
+        for (int f = 0; f < stored.fieldCount(); ++f) {
+            const QString name = stored.field(f).name();
+            const QVariant a = held.fieldByName(name).value(), b = stored.field(f).value();
+            if (!data::sameValue(a, b) || a.isNull() != b.isNull())
+                QFAIL(qPrintable(QStringLiteral("%1 %2: %3 held, %4 stored").arg(labNo, name, a.toString(), b.toString())));
+        }
+        int boxes = 0;
+        for (QWidget *c : win->findChildren<QWidget *>()) {
+            if (!binder->isBound(c)) continue;
+            const data::Field &field = held.fieldByName(binder->fieldNameOf(c));
+            QString text;
+            if (auto *edit = qobject_cast<QLineEdit *>(c)) text = edit->text();
+            else if (auto *memo = qobject_cast<QPlainTextEdit *>(c)) text = memo->toPlainText();
+            else if (auto *combo = qobject_cast<QComboBox *>(c); combo && combo->isEditable()) text = combo->currentText();
+            else continue;
+            if (text != field.asString())
+                QFAIL(qPrintable(QStringLiteral("%1: %2 shows '%3', its field holds '%4'")
+                                     .arg(labNo, c->objectName(), text, field.asString())));
+            ++boxes;
+        }
+        QVERIFY2(boxes >= 20, qPrintable(QString::number(boxes)));
+    };
+    locate(lab);
+    check(lab);
+    locate(labB);
+    check(labB);
+    locate(lab);
+    check(lab);
+    auto other = w->t->openAnother();
+    other->exec("UPDATE Labs SET Po = NULL, Location = 'Tap 2', Date_reported = NULL WHERE LabNo = :n", {{"n", lab}});
+    locate(labB);
+    check(labB);
+    locate(lab);
+    check(lab);
+    QCOMPARE(win->EditLocation->text(), QString("Tap 2"));
+    QCOMPARE(win->EditPo->text(), QString());
 }
 
 void TestLab1::newLabShowsTheGridWithoutResultColumns()

@@ -97,7 +97,6 @@ void ChangeNotices::pollStamps()
                     ++it;
                 }
             }
-            if (!pgPending_.isEmpty()) retry_.start(kPendingRetryMs);
         }
         retryMs_ = 0;
     } catch (const DbError &e) {

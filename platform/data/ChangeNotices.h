@@ -15,7 +15,7 @@
 // loop has waited since the last poll or that is kReadPollMs old. A stamp raised by more than the connection's own
 // count was changed elsewhere; that counts once the connection has taken the
 // stamp's lock for an instant (never waiting): until the commits that raised
-// it have ended it cannot, and it tries again after kPendingRetryMs. No row
+// it have ended it cannot, and it tries again at its next poll. No row
 // is written and nothing is sent: a commit costs the same with one desk or
 // fifty, and writers never wait for one another on a stamp. When the
 // connection was lost, the poll's statement makes it again (Db::exec) and
@@ -95,8 +95,6 @@ public:
     // PostgreSQL: reads in a row (the event loop not between them) poll when
     // the stamps were read this long ago (ms).
     static constexpr int kReadPollMs = 100;
-    // PostgreSQL: a stamp raised elsewhere whose lock was held is read again after (ms).
-    static constexpr int kPendingRetryMs = 20;
     // PostgreSQL: the pauses after a poll that failed (ms).
     static constexpr int kFirstRetryMs = 250;
     static constexpr int kMaxRetryMs = 30000;

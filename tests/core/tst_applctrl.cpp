@@ -3,6 +3,7 @@
 // the insert dialog, GetList/SaveList/BusAddress, and the one-row layout.
 #include "core/dmXAppl.h"
 #include "core/ktApplCtrl.h"
+#include "platform/data/ChangeNotices.h"
 #include "platform/data/SchemaScript.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "tests/support/TestDb.h"
@@ -814,10 +815,15 @@ void TestApplCtrl::anotherDesksSettingsShow()
     QTRY_COMPARE_WITH_TIMEOUT(editor<QPlainTextEdit>("EmailBody")->toPlainText(),
                               QStringLiteral("Your report is attached."), 60000);
 
+    data::ChangeNotices *notices = db().notices();
+    QVERIFY(notices);
+    const quint64 before = notices->generation(QStringLiteral("Appl"));
     other->exec(QStringLiteral("INSERT INTO Appl (ApplControlName, ApplControlDescription, ApplControlGroup, "
                                "ApplControlGroupSeq, ApplControlType, ApplControlAsString) "
                                "VALUES ('RouteSheetTitle', 'Route Sheet Title', 'Routes', 1, 'String', 'Route Sheet')"));
-    win->FormShow();  // as the next showing does
+    // The next showing once this desk has learnt of the row (as a clerk's next opening comes after it).
+    QTRY_VERIFY_WITH_TIMEOUT((notices->poll(), notices->generation(QStringLiteral("Appl")) != before), 60000);
+    win->FormShow();
     QVERIFY(tabsOf(*win->TabControl1).contains("Routes"));
     selectTab("Routes");
     QVERIFY(editor<QLineEdit>("RouteSheetTitle"));

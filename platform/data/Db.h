@@ -34,8 +34,6 @@
 #include <stdexcept>
 #include <vector>
 
-struct pg_conn;
-
 namespace data {
 
 enum class Engine { SQLite, PostgreSQL };

@@ -107,20 +107,24 @@ void ChangeNotices::pollStamps()
     for (const QString &table : std::as_const(raised)) raise(table);
 }
 
-// The table of a stamp: its name after the prefix, or, cut to 63
-// characters, the table whose stamp it is; empty for none.
+QString ChangeNotices::pgStampName(const QString &table)
+{
+    return (kPgStampPrefix + table).left(63);
+}
+
+// The table (lower-case) of a stamp: its name after the prefix, or, cut to
+// 63 characters, the table whose stamp it is; empty for none.
 QString ChangeNotices::tableOfStamp(const QString &stamp) const
 {
     if (!stamp.startsWith(kPgStampPrefix)) return {};
-    const QString table = stamp.mid(kPgStampPrefix.size());
-    if (stamp.size() < 63) return table;
+    if (stamp.size() < 63) return stamp.mid(kPgStampPrefix.size()).toLower();
     QStringList tables;
     try {
         tables = db_.tables();
     } catch (const DbError &) {
     }
     for (const QString &t : std::as_const(tables))
-        if ((kPgStampPrefix + t.toLower()).left(63) == stamp) return t.toLower();
+        if (pgStampName(t) == stamp) return t.toLower();
     return {};
 }
 

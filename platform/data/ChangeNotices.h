@@ -103,6 +103,9 @@ public:
     // is the stamp's oid).
     static constexpr QLatin1StringView kPgStampPrefix{"velmora_changes_"};
     static constexpr int kPgStampLock = 1986;
+    // PostgreSQL: the stamp of a table named as the catalogue has it, cut as
+    // the trigger cuts it.
+    static QString pgStampName(const QString &table);
 
     // While one lives, the connection's notices are polled once, at the first
     // poll: a unit of work that reads several datasets (a window showing a

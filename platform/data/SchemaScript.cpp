@@ -388,12 +388,6 @@ QList<QPair<QString, Notices>> noticeState(Db &db)
     return out;
 }
 
-// PostgreSQL: the stamp of a table, a sequence (its name as the server cuts it).
-QString pgStamp(const QString &table)
-{
-    return (ChangeNotices::kPgStampPrefix + table.toLower()).left(63);
-}
-
 // Drops a table's triggers, and its stamp unless kept (triggers made again:
 // a stamp made anew would start below what readers have seen).
 void dropNotices(Db &db, const QString &table, bool keepStamp = false)
@@ -401,7 +395,7 @@ void dropNotices(Db &db, const QString &table, bool keepStamp = false)
     if (db.isPostgres()) {
         for (const QString &trigger : {table + QStringLiteral("_notice"), table + QStringLiteral("_notice_truncate")})
             db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(quotedName(trigger), quotedName(table)));
-        if (!keepStamp) db.exec(QStringLiteral("DROP SEQUENCE IF EXISTS %1").arg(quotedName(pgStamp(table))));
+        if (!keepStamp) db.exec(QStringLiteral("DROP SEQUENCE IF EXISTS %1").arg(quotedName(ChangeNotices::pgStampName(table))));
         return;
     }
     for (const QString &event : kSqliteEvents)
@@ -463,11 +457,11 @@ int installChangeNotices(Db &db, const QStringList &without)
     for (const QString &table : tables) {
         if (db.isPostgres()) {
             dropNotices(db, table, true);  // an older database's statement trigger
-            db.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS %1").arg(quotedName(pgStamp(table))));
+            db.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS %1").arg(quotedName(ChangeNotices::pgStampName(table))));
             db.exec(QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 "
                                    "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (velmora_notice_once(%3)) "
                                    "EXECUTE FUNCTION velmora_notice()")
-                        .arg(quotedName(table + QStringLiteral("_notice")), quotedName(table), quotedText(pgStamp(table))));
+                        .arg(quotedName(table + QStringLiteral("_notice")), quotedName(table), quotedText(ChangeNotices::pgStampName(table))));
             db.exec(QStringLiteral("CREATE TRIGGER %1 AFTER TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE FUNCTION velmora_notice()")
                         .arg(quotedName(table + QStringLiteral("_notice_truncate")), quotedName(table)));
             continue;
@@ -496,8 +490,9 @@ void removeChangeNotices(Db &db)
     if (db.isPostgres()) {
         db.exec(QStringLiteral("DROP FUNCTION IF EXISTS velmora_notice()"));
         db.exec(QStringLiteral("DROP FUNCTION IF EXISTS velmora_notice_once(text)"));
+    } else {
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS ChangeStamp"));
     }
-    else db.exec(QStringLiteral("DROP TABLE IF EXISTS ChangeStamp"));
     tx.commit();
     db.refreshCatalogue();
 }

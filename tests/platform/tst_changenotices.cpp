@@ -627,7 +627,7 @@ private slots:
         Probe ending(t->dataSetting());
         QVERIFY(ending.ready());
         const QString oid = other->scalar(QStringLiteral("SELECT CAST(to_regclass(:s) AS oid)"),
-                                          {{QStringLiteral("s"), QString(ChangeNotices::kPgStampPrefix) + QStringLiteral("cust")}})
+                                          {{QStringLiteral("s"), ChangeNotices::pgStampName(QStringLiteral("cust"))}})
                                 .toString();
         QVERIFY(!oid.isEmpty());
         QCOMPARE(ending.run("BEGIN"), QByteArray("ok"));

@@ -3,21 +3,25 @@
 // process of its own (this program started as "--desk"), its notices on,
 // showing a page of 60 customers that it reads again when told its table
 // changed, as a grid on screen does.
-//   page read:    a page of 60 customers read from a code on (--rows rows,
-//                 default 10,000), as a desk shows a page, once with the
-//                 notices on (the triggers installed, the connection
-//                 reading the stamps, a poll before each read), once off (no
-//                 triggers, no poll);
+// Two copies of the database are made, one with the notices (the triggers
+// installed, the connection reading the stamps, the desks showing its pages)
+// and one without; every measurement alternates between the two step by step
+// and times each side's steps alone.
+//   page read:    200 pages of 60 customers read from a code on (--rows rows,
+//                 default 10,000), as a desk shows a page, a poll before a
+//                 read with the notices on;
 //   posted edits: 1,000 edit/set/post of Customer rows through a dataset,
-//                 each committed on its own, notices on and off; beside
-//                 them 1,000 executions of one prepared UPDATE with the
-//                 triggers installed and without, the bare equivalent.
+//                 each committed on its own; beside them 1,000 executions of
+//                 one prepared UPDATE, with the triggers and without, the
+//                 bare equivalent.
 // The counter "rereads" is the pages the seven desks read again per 1,000
 // edits, all desks together.
-//   bench_notices [--rows=N] [benchmark options]
-// Runs on a temporary SQLite file, or, when VELMORA_BENCH_PG holds a
-// postgresql:// address, in a fresh schema of that database (dropped at the
-// end). Prints the ratios notices on/off at the end.
+//   bench_notices [--rows=N] [--control] [benchmark options]
+// --control takes the notices off the first copy as well: the ratios then
+// show how far two like sides differ on this machine.
+// Runs on temporary SQLite files, or, when VELMORA_BENCH_PG holds a
+// postgresql:// address, in two fresh schemas of that database (dropped at
+// the end). Prints the ratios notices on/off at the end.
 #include "bench/Generator.h"
 #include "bench/Guarded.h"
 #include "bench/RatioReporter.h"
@@ -34,6 +38,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -131,38 +136,53 @@ private:
     }
 };
 
+// Two copies of the same database: one with the notices (triggers installed,
+// the connection reading the stamps, the desks showing its pages), one without;
+// as a control, both without (the triggers removed from the first again).
+// Each measurement alternates between them step by step, so that both sides
+// meet the disk and the server in the same state (a commit's wait for the
+// disk drifts by a third from one second to the next).
 class BenchDb {
 public:
-    explicit BenchDb(int rows) : scratch_(QStringLiteral("bench_notices"))
+    BenchDb(int rows, bool control) : on_(QStringLiteral("bench_notices")), off_(QStringLiteral("bench_notices"))
     {
         benchgen::Options options;
         options.customers = rows;
         options.labs = 0;
-        benchgen::generate(db(), options);
-        QSqlQuery q = db().exec(QStringLiteral("SELECT Customer_code FROM Customer ORDER BY Customer_code"));
+        for (data::Db *db : {&on_.db(), &off_.db()}) benchgen::generate(*db, options);
+        data::removeChangeNotices(off_.db());
+        if (control) data::removeChangeNotices(on_.db());
+        off_.db().setChangeNotices(false);
+        on_.db().setChangeNotices(true);
+        QSqlQuery q = on_.db().exec(QStringLiteral("SELECT Customer_code FROM Customer ORDER BY Customer_code"));
         while (q.next()) codes_ << q.value(0).toString();
         if (codes_.size() < 2 * kEdits) throw std::runtime_error("--rows must be at least 2000");
     }
 
-    data::Db &db() { return scratch_.db(); }
-    QString setting() const { return scratch_.setting(); }
+    data::Db &db(bool notices) { return notices ? on_.db() : off_.db(); }
+
+    QString noticedSetting() const { return on_.setting(); }
     const QStringList &codes() const { return codes_; }
 
-    // Notices on: the triggers installed and the connection reading the stamps; off: neither.
-    void setNotices(bool on)
-    {
-        if (on == on_) return;
-        if (on) data::installChangeNotices(db());
-        else data::removeChangeNotices(db());
-        db().setChangeNotices(on);
-        on_ = on;
-    }
-
 private:
-    benchgen::ScratchDb scratch_;
+    benchgen::ScratchDb on_, off_;
     QStringList codes_;
-    bool on_ = true;
 };
+
+// Runs step(notices, i) for i = 0..n-1 on both sides, the side first in turn
+// alternating, and sets the iteration's time to the side `notices` took.
+template<typename Step>
+void alternate(benchmark::State &state, bool notices, int n, Step step)
+{
+    std::chrono::steady_clock::duration took{};
+    for (int i = 0; i < n; ++i)
+        for (const bool side : {i % 2 == 0, i % 2 != 0}) {
+            const auto start = std::chrono::steady_clock::now();
+            step(side, i);
+            if (side == notices) took += std::chrono::steady_clock::now() - start;
+        }
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+}
 
 int editRound = 0;
 
@@ -174,41 +194,47 @@ std::unique_ptr<data::TableDataset> customers(data::Db &db)
     return t;
 }
 
+constexpr int kPageReads = 200;
+
 void pageRead(benchmark::State &state, BenchDb &b, bool notices)
 {
     benchgen::guarded(state, [&] {
-        b.setNotices(notices);
         const QStringList &codes = b.codes();
-        auto shown = page(b.db(), codes.first());
-        qsizetype i = 0;
+        std::unique_ptr<data::QueryDataset> shown[2] = {page(b.db(false), codes.first()), page(b.db(true), codes.first())};
+        qsizetype at = 0;
         for (auto _ : state) {
-            // Pages spread over the table.
-            shown->close();
-            shown->setParam(QStringLiteral("from"), codes.at((i * 7919) % codes.size()));
-            shown->open();
-            if (shown->recordCount() == 0) throw std::runtime_error("no page");
-            ++i;
+            alternate(state, notices, kPageReads, [&](bool side, int) {
+                // Pages spread over the table, the same on both sides.
+                data::QueryDataset &q = *shown[side];
+                q.close();
+                q.setParam(QStringLiteral("from"), codes.at((at * 7919) % codes.size()));
+                q.open();
+                if (q.recordCount() == 0) throw std::runtime_error("no page");
+                if (side) ++at;
+            });
         }
     });
+    state.counters["reads"] = benchmark::Counter(kPageReads, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Edits the first kEdits customers; the bare UPDATEs edit the next kEdits.
+// Edits the first kEdits customers on both sides, each edit committed on its own.
 void postedEdits(benchmark::State &state, BenchDb &b, Desks &desks, bool notices)
 {
     long rereads = 0;
     benchgen::guarded(state, [&] {
-        b.setNotices(notices);
-        auto t = customers(b.db());
+        std::unique_ptr<data::TableDataset> t[2] = {customers(b.db(false)), customers(b.db(true))};
         const long before = desks.rereads();
         for (auto _ : state) {
             const int round = ++editRound;
-            t->first();
-            for (int i = 0; i < kEdits; ++i) {
-                t->edit();
-                t->fieldByName(QStringLiteral("Location")).setValue(QStringLiteral("Edited %1.%2").arg(round).arg(i));
-                t->post();
-                t->next();
-            }
+            t[0]->first();
+            t[1]->first();
+            alternate(state, notices, kEdits, [&](bool side, int i) {
+                data::TableDataset &d = *t[side];
+                d.edit();
+                d.fieldByName(QStringLiteral("Location")).setValue(QStringLiteral("Edited %1.%2").arg(round).arg(i));
+                d.post();
+                d.next();
+            });
         }
         rereads = desks.rereads() - before;
     });
@@ -216,22 +242,22 @@ void postedEdits(benchmark::State &state, BenchDb &b, Desks &desks, bool notices
     state.counters["rereads"] = benchmark::Counter(double(rereads), benchmark::Counter::kAvgIterations);
 }
 
+// The bare equivalent: one prepared UPDATE a row, on the next kEdits customers.
 void bareUpdates(benchmark::State &state, BenchDb &b, Desks &desks, bool triggers)
 {
     long rereads = 0;
     benchgen::guarded(state, [&] {
-        b.setNotices(triggers);
-        QSqlQuery q(b.db().qdb());
-        if (!q.prepare(QStringLiteral("UPDATE Customer SET Location = :location WHERE Customer_code = :code")))
-            throw b.db().translate(q.lastError());
+        QSqlQuery q[2] = {QSqlQuery(b.db(false).qdb()), QSqlQuery(b.db(true).qdb())};
+        for (const bool side : {false, true})
+            benchgen::prepare(q[side], b.db(side), QStringLiteral("UPDATE Customer SET Location = :location WHERE Customer_code = :code"));
         const long before = desks.rereads();
         for (auto _ : state) {
             const int round = ++editRound;
-            for (int i = 0; i < kEdits; ++i) {
-                q.bindValue(QStringLiteral(":location"), QStringLiteral("Bare %1.%2").arg(round).arg(i));
-                q.bindValue(QStringLiteral(":code"), b.codes().at(kEdits + i));
-                if (!q.exec()) throw b.db().translate(q.lastError());
-            }
+            alternate(state, triggers, kEdits, [&](bool side, int i) {
+                q[side].bindValue(QStringLiteral(":location"), QStringLiteral("Bare %1.%2").arg(round).arg(i));
+                q[side].bindValue(QStringLiteral(":code"), b.codes().at(kEdits + i));
+                benchgen::run(q[side], b.db(side));
+            });
         }
         rereads = desks.rereads() - before;
     });
@@ -239,13 +265,14 @@ void bareUpdates(benchmark::State &state, BenchDb &b, Desks &desks, bool trigger
     state.counters["rereads"] = benchmark::Counter(double(rereads), benchmark::Counter::kAvgIterations);
 }
 
-// Takes --rows=N out of the arguments; 10,000 when not given.
-int takeRows(int &argc, char **argv)
+// Takes --rows=N (10,000 when not given) and --control out of the arguments.
+int takeOptions(int &argc, char **argv, bool &control)
 {
     int rows = 10000;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rows=", 7) == 0) rows = std::atoi(argv[i] + 7);
+        else if (std::strcmp(argv[i], "--control") == 0) control = true;
         else argv[kept++] = argv[i];
     }
     argc = kept;
@@ -260,21 +287,22 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return desk(QString::fromLocal8Bit(argv[2]));
     }
-    const int rows = takeRows(argc, argv);
+    bool control = false;
+    const int rows = takeOptions(argc, argv, control);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     QCoreApplication app(argc, argv);
 
     return benchgen::reportFailures("bench_notices", [&] {
-        BenchDb b(rows);
-        Desks desks(b.setting());
-        std::printf("Engine: %s; %lld customers; %d other desks showing a page\n",
-                    b.db().isPostgres() ? "PostgreSQL" : "SQLite", static_cast<long long>(b.codes().size()),
-                    kOtherDesks);
+        BenchDb b(rows, control);
+        Desks desks(b.noticedSetting());
+        std::printf("Engine: %s; %lld customers; %d other desks showing a page%s\n",
+                    b.db(true).isPostgres() ? "PostgreSQL" : "SQLite", static_cast<long long>(b.codes().size()),
+                    kOtherDesks, control ? "; control: neither copy has the notices" : "");
         std::fflush(stdout);
 
         auto reg = [](const char *name, auto fn) {
-            benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+            benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond)->UseManualTime();
         };
         reg("page_read_notices_on", [&b](benchmark::State &s) { pageRead(s, b, true); });
         reg("page_read_notices_off", [&b](benchmark::State &s) { pageRead(s, b, false); });

@@ -17,8 +17,9 @@
 // The counter "rereads" is the pages the seven desks read again per 1,000
 // edits, all desks together.
 //   bench_notices [--rows=N] [--control] [benchmark options]
-// --control takes the notices off the first copy as well: the ratios then
-// show how far two like sides differ on this machine.
+// --control removes the triggers from the first copy as well (its connection
+// still reads the stamps, of which there are none, and the desks still show
+// its pages): the ratios then show how far two like sides differ here.
 // Runs on temporary SQLite files, or, when VELMORA_BENCH_PG holds a
 // postgresql:// address, in two fresh schemas of that database (dropped at
 // the end). Prints the ratios notices on/off at the end.
@@ -138,7 +139,7 @@ private:
 
 // Two copies of the same database: one with the notices (triggers installed,
 // the connection reading the stamps, the desks showing its pages), one without;
-// as a control, both without (the triggers removed from the first again).
+// as a control, the first without the triggers too.
 // Each measurement alternates between them step by step, so that both sides
 // meet the disk and the server in the same state (a commit's wait for the
 // disk drifts by a third from one second to the next).
@@ -298,7 +299,7 @@ int main(int argc, char **argv)
         Desks desks(b.noticedSetting());
         std::printf("Engine: %s; %lld customers; %d other desks showing a page%s\n",
                     b.db(true).isPostgres() ? "PostgreSQL" : "SQLite", static_cast<long long>(b.codes().size()),
-                    kOtherDesks, control ? "; control: neither copy has the notices" : "");
+                    kOtherDesks, control ? "; control: neither copy has the triggers" : "");
         std::fflush(stdout);
 
         auto reg = [](const char *name, auto fn) {

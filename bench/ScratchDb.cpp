@@ -50,18 +50,43 @@ void insertCustomers(data::Db &db, int count)
     }
 }
 
-int intOption(int &argc, char **argv, const char *name, int fallback)
+namespace {
+
+// Takes every argument that `matches` out of the arguments, handing each to it first.
+template<typename Matches>
+void takeArguments(int &argc, char **argv, Matches matches)
 {
-    const size_t length = std::strlen(name);
-    int value = fallback;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) != 0) continue;
-        value = std::atoi(argv[i] + length);
+        if (!matches(argv[i])) continue;
         for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
         --argc;
         --i;
     }
+}
+
+}  // namespace
+
+int intOption(int &argc, char **argv, const char *name, int fallback)
+{
+    const size_t length = std::strlen(name);
+    int value = fallback;
+    takeArguments(argc, argv, [&](const char *arg) {
+        if (std::strncmp(arg, name, length) != 0) return false;
+        value = std::atoi(arg + length);
+        return true;
+    });
     return value;
+}
+
+bool flagOption(int &argc, char **argv, const char *name)
+{
+    bool given = false;
+    takeArguments(argc, argv, [&](const char *arg) {
+        if (std::strcmp(arg, name) != 0) return false;
+        given = true;
+        return true;
+    });
+    return given;
 }
 
 int labsOption(int &argc, char **argv, int defaultLabs)

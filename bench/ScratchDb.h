@@ -15,6 +15,8 @@ int reportFailures(const char *tool, const std::function<void()> &body);
 
 // Takes the option NAME=N (name as "--customers=") out of the arguments; the fallback when it is absent.
 int intOption(int &argc, char **argv, const char *name, int fallback);
+// Takes the flag NAME (as "--control") out of the arguments; whether it was given.
+bool flagOption(int &argc, char **argv, const char *name);
 // Takes the size option --labs=N out of the arguments; the default when it is absent.
 int labsOption(int &argc, char **argv, int defaultLabs = 100000);
 

@@ -41,7 +41,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -187,6 +186,13 @@ void alternate(benchmark::State &state, bool notices, int n, Step step)
 
 int editRound = 0;
 
+// The counters of the edit benchmarks: edits a second, and the desks' re-reads per 1,000 edits.
+void editCounters(benchmark::State &state, long rereads)
+{
+    state.counters["edits"] = benchmark::Counter(kEdits, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rereads"] = benchmark::Counter(double(rereads), benchmark::Counter::kAvgIterations);
+}
+
 std::unique_ptr<data::TableDataset> customers(data::Db &db)
 {
     auto t = std::make_unique<data::TableDataset>(&db, QStringLiteral("tblCustomer"), QStringLiteral("Customer"));
@@ -202,17 +208,17 @@ void pageRead(benchmark::State &state, BenchDb &b, bool notices)
     benchgen::guarded(state, [&] {
         const QStringList &codes = b.codes();
         std::unique_ptr<data::QueryDataset> shown[2] = {page(b.db(false), codes.first()), page(b.db(true), codes.first())};
-        qsizetype at = 0;
+        qsizetype first = 0;
         for (auto _ : state) {
-            alternate(state, notices, kPageReads, [&](bool side, int) {
+            alternate(state, notices, kPageReads, [&](bool side, int i) {
                 // Pages spread over the table, the same on both sides.
                 data::QueryDataset &q = *shown[side];
                 q.close();
-                q.setParam(QStringLiteral("from"), codes.at((at * 7919) % codes.size()));
+                q.setParam(QStringLiteral("from"), codes.at(((first + i) * 7919) % codes.size()));
                 q.open();
                 if (q.recordCount() == 0) throw std::runtime_error("no page");
-                if (side) ++at;
             });
+            first += kPageReads;
         }
     });
     state.counters["reads"] = benchmark::Counter(kPageReads, benchmark::Counter::kIsIterationInvariantRate);
@@ -239,8 +245,7 @@ void postedEdits(benchmark::State &state, BenchDb &b, Desks &desks, bool notices
         }
         rereads = desks.rereads() - before;
     });
-    state.counters["edits"] = benchmark::Counter(kEdits, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["rereads"] = benchmark::Counter(double(rereads), benchmark::Counter::kAvgIterations);
+    editCounters(state, rereads);
 }
 
 // The bare equivalent: one prepared UPDATE a row, on the next kEdits customers.
@@ -262,22 +267,7 @@ void bareUpdates(benchmark::State &state, BenchDb &b, Desks &desks, bool trigger
         }
         rereads = desks.rereads() - before;
     });
-    state.counters["edits"] = benchmark::Counter(kEdits, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["rereads"] = benchmark::Counter(double(rereads), benchmark::Counter::kAvgIterations);
-}
-
-// Takes --rows=N (10,000 when not given) and --control out of the arguments.
-int takeOptions(int &argc, char **argv, bool &control)
-{
-    int rows = 10000;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rows=", 7) == 0) rows = std::atoi(argv[i] + 7);
-        else if (std::strcmp(argv[i], "--control") == 0) control = true;
-        else argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return rows;
+    editCounters(state, rereads);
 }
 
 }  // namespace
@@ -288,8 +278,8 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return desk(QString::fromLocal8Bit(argv[2]));
     }
-    bool control = false;
-    const int rows = takeOptions(argc, argv, control);
+    const int rows = benchgen::intOption(argc, argv, "--rows=", 10000);
+    const bool control = benchgen::flagOption(argc, argv, "--control");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     QCoreApplication app(argc, argv);

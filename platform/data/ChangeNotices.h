@@ -12,15 +12,15 @@
 // lock on the stamp until its commit has ended. A connection reads every
 // stamp with its own count in one statement, outside transactions only: for
 // controls on screen every kPollInterval, and before a read when the event
-// loop has waited since the last poll or that is kReadPollMs old. A stamp raised by more than the connection's own
-// count was changed elsewhere; that counts once the connection has taken the
-// stamp's lock for an instant (never waiting): until the commits that raised
-// it have ended it cannot, and it tries again at its next poll. No row
-// is written and nothing is sent: a commit costs the same with one desk or
-// fifty, and writers never wait for one another on a stamp. When the
-// connection was lost, the poll's statement makes it again (Db::exec) and
-// every table counts as changed once; while it cannot be made, the next poll
-// comes after a pause that doubles (kFirstRetryMs up to kMaxRetryMs).
+// loop has waited since the last poll or that is kReadPollMs old. A stamp
+// raised by more than the connection's own count was changed elsewhere; that
+// counts once the connection has taken the stamp's lock for an instant (never
+// waiting): until the commits that raised it have ended it cannot, and it
+// tries again at its next poll. No row is written and nothing is sent: a
+// commit costs the same with one desk or fifty, and writers never wait for
+// one another on a stamp. When the connection was lost, the poll's statement
+// makes it again (Db::exec) and every table counts as changed once; while it
+// cannot be made, the next poll comes after a pause that doubles (kFirstRetryMs up to kMaxRetryMs).
 //
 // SQLite has row triggers only, and a row written per change would add a
 // page to every commit. There each table has a stamp in ChangeStamp with an

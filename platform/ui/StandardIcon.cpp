@@ -9,6 +9,8 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace ui {
@@ -38,6 +40,14 @@ const char kFolder[] = ":/qt-project.org/styles/commonstyle/images/";
 
 int area(const QSize &s) { return s.width() * s.height(); }
 
+// A picture's size fitted into the size asked: kept when it fits, else scaled down keeping its shape.
+QSize fitted(QSize picture, const QSize &asked)
+{
+    if (!picture.isNull() && (picture.width() > asked.width() || picture.height() > asked.height()))
+        picture.scale(asked, Qt::KeepAspectRatio);
+    return picture;
+}
+
 // An icon of PNG files in the normal mode, chosen and drawn by Qt's rules for
 // an icon of pictures: among the sizes of the state asked (else of the other
 // state), the smallest at least as large as asked (by area), else the largest;
@@ -65,11 +75,7 @@ public:
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State state) override
     {
         const Entry *e = best(size, state);
-        if (!e) return {};
-        QSize actual = e->size;
-        if (!actual.isNull() && (actual.width() > size.width() || actual.height() > size.height()))
-            actual.scale(size, Qt::KeepAspectRatio);
-        return actual;
+        return e ? fitted(e->size, size) : QSize();
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
@@ -87,9 +93,7 @@ public:
             e->size = e->pixmap.size();
         }
         QPixmap pm = e->pixmap;
-        QSize actual = pm.size();
-        if (!actual.isNull() && (actual.width() > size.width() || actual.height() > size.height()))
-            actual.scale(size, Qt::KeepAspectRatio);
+        const QSize actual = fitted(pm.size(), size);
         const QString key = QStringLiteral("velmora_icon_%1_%2_%3x%4_%5")
                                 .arg(pm.cacheKey())
                                 .arg(QGuiApplication::palette().cacheKey())
@@ -162,7 +166,7 @@ QIcon standardIcon(QStyle::StandardPixmap which, const QStyle *style)
                     if (!name) break;
                     const QString file = QLatin1String(kFolder) + QLatin1String(name) + QLatin1String(".png");
                     if (!QFile::exists(file)) continue;
-                    const int px = QByteArray(name).mid(QByteArray(name).lastIndexOf('-') + 1).toInt();
+                    const int px = std::atoi(std::strrchr(name, '-') + 1);  // "file-32": 32
                     entries.push_back({file, state, QSize(px, px), {}});
                 }
             };

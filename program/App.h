@@ -130,8 +130,12 @@ public:
     TfrmInsertDialog insertDialog;
     // The e-mail module: print control mails through it; Test Email shows it.
     ui::Lazy<TfrmUtilEmail> utilEmail;
-    // The stored e-mail password, with the sender's key file, for the settings window.
-    TEmailPasswordStore emailPasswords{nullptr, [this] { return utilEmail->sender().keyFile; }};
+    // The stored e-mail password, with the sender's key file, for the settings window
+    // (an e-mail module not made yet has the default one: it is not made for this).
+    TEmailPasswordStore emailPasswords{nullptr, [this] {
+        TfrmUtilEmail *made = utilEmail.made();
+        return made ? made->sender().keyFile : QString();
+    }};
     ui::Lazy<TfrmPrintCtrl> printCtrl;
     // Print control as rules and templates reach it (printCtrlPort()): printCtrl.
     TfrmPrintCtrlPort printCtrlWindowPort;

@@ -144,6 +144,11 @@ private slots:
         QVERIFY(settings != modules.end());
         QCOMPARE(*(settings + 1), &app.gridLayoutModule);
         QCOMPARE(*(settings - 1), &app.combinedReportsModule);
+        // The settings window reads the stored e-mail password's state without
+        // making the e-mail module.
+        QVERIFY(!app.utilEmail.made());
+        (void)app.emailPasswords.status();
+        QVERIFY(!app.utilEmail.made());
     }
 
     // The start-up connects from the settings file; every part then runs on that connection.

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -191,6 +193,29 @@ void sqliteFold(sqlite3_context *ctx, int, sqlite3_value **argv)
 const QString kIcuCollation = QStringLiteral("\"und-x-icu\"");
 
 }  // namespace
+
+QString textList(const Db &db, const QStringList &texts)
+{
+    if (!db.isPostgres())
+        return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+    QString out(1, u'{');
+    for (const QString &t : texts) {
+        if (out.size() > 1) out += u',';
+        out += u'"';
+        for (const QChar c : t) {
+            if (c == u'"' || c == u'\\') out += u'\\';
+            out += c;
+        }
+        out += u'"';
+    }
+    return out + u'}';
+}
+
+QString inTextList(const Db &db, const QString &column, const QString &param)
+{
+    return db.isPostgres() ? QStringLiteral("%1 = ANY(CAST(:%2 AS TEXT[]))").arg(column, param)
+                           : QStringLiteral("%1 IN (SELECT value FROM json_each(:%2))").arg(column, param);
+}
 
 QString foldCase(const QString &text)
 {

@@ -267,6 +267,13 @@ private:
     void noteStatement(const QString &table, const QSqlQuery &q);
 };
 
+// A list of texts bound as one parameter, and the condition that a column
+// holds one of them. PostgreSQL takes a text array, a constant that the
+// planner probes an index with or hashes whatever the statistics say; SQLite
+// a JSON array, read once by IN.
+QString textList(const Db &db, const QStringList &texts);
+QString inTextList(const Db &db, const QString &column, const QString &param);
+
 // RAII transaction: commits on commit(), rolls back when destroyed uncommitted.
 // Nested use joins the outer transaction.
 class Transaction {

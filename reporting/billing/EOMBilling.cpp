@@ -11,8 +11,6 @@
 #include "reporting/templates/QR_Invoice3.h"
 #include "samples/customers/DMAcctAr.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -191,9 +189,9 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
 
     // The selection's labs that are still not invoiced, in one invoice per
     // customer and purchase order, numbered in selection order.
-    data::Params ready{{QStringLiteral("labs"), LabNumbers(labs)}};
-    const QString readyLabs = QStringLiteral("FROM Labs WHERE LabNo IN (") + SelectedLabs(db) + QStringLiteral(") AND ")
-                              + TBillingSelections::NotInvoiced();
+    data::Params ready{{QStringLiteral("labs"), LabNumbers(db, labs)}};
+    const QString readyLabs =
+        QStringLiteral("FROM Labs WHERE ") + SelectedLabs(db) + QStringLiteral(" AND ") + TBillingSelections::NotInvoiced();
     int first = 0, count = 0, made = 0;
     try {
         // One run at a time, from counting the invoices to the end of the run:
@@ -294,12 +292,13 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
     return true;
 }
 
-QString TEOMBilling::LabNumbers(data::Dataset &labs)
+QString TEOMBilling::LabNumbers(const data::Db &db, data::Dataset &labs)
 {
-    QJsonArray numbers;
+    QStringList numbers;
     const int labNo = labs.fieldByName(QStringLiteral("LabNo")).index();
-    for (int r = 0; r < labs.recordCount(); ++r) numbers.append(labs.valueAt(r, labNo).toString());
-    return QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact));
+    numbers.reserve(labs.recordCount());
+    for (int r = 0; r < labs.recordCount(); ++r) numbers << labs.valueAt(r, labNo).toString();
+    return data::textList(db, numbers);
 }
 
 QString TEOMBilling::DateParam(const data::Db &db, const QString &name)
@@ -310,8 +309,7 @@ QString TEOMBilling::DateParam(const data::Db &db, const QString &name)
 
 QString TEOMBilling::SelectedLabs(const data::Db &db)
 {
-    return db.isPostgres() ? QStringLiteral("SELECT json_array_elements_text(CAST(:labs AS json))")
-                           : QStringLiteral("SELECT value FROM json_each(:labs)");
+    return data::inTextList(db, QStringLiteral("LabNo"), QStringLiteral("labs"));
 }
 
 void TEOMBilling::EOMPrint(const QString &reportName)

@@ -104,9 +104,9 @@ public:
     // The key of the session lock that a run holds from counting its invoices to its end.
     static const QString RunLockKey;
 
-    // The lab numbers of the dataset's rows as a parameter (a JSON array), and
-    // the subquery that reads them from the parameter :labs.
-    static QString LabNumbers(data::Dataset &labs);
+    // The parameter :labs, the lab numbers of the dataset's rows, and the
+    // condition that LabNo is one of them.
+    static QString LabNumbers(const data::Db &db, data::Dataset &labs);
     static QString SelectedLabs(const data::Db &db);
     // A date parameter in an INSERT ... SELECT list.
     static QString DateParam(const data::Db &db, const QString &name);

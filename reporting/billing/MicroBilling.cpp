@@ -188,8 +188,8 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
     progress(0);
 
     // The selection's labs that are still unreported and not invoiced.
-    data::Params open{{QStringLiteral("labs"), TEOMBilling::LabNumbers(labs)}};
-    const QString openLabs = QStringLiteral("LabNo IN (") + TEOMBilling::SelectedLabs(db) + QStringLiteral(") AND LabNo IN (")
+    data::Params open{{QStringLiteral("labs"), TEOMBilling::LabNumbers(db, labs)}};
+    const QString openLabs = TEOMBilling::SelectedLabs(db) + QStringLiteral(" AND LabNo IN (")
                              + TBillingSelections::MicroSelection(c, QStringLiteral("LabNo"), open) + QLatin1Char(')');
     const bool com = half == Com;
     int stamped = 0, numbered = 0, first = 0, count = 0;

@@ -1,25 +1,32 @@
 // The end-of-month and on-demand billing runs on both engines: invoices per
 // customer and purchase order with exact sums, the memo and the printing
 // loop, a second run finding nothing, the review window with OK and Cancel
-// and following another desk's change while it shows,
-// a failure in the middle undoing the whole run, a counter without a number,
-// an empty invoice date, labs and numbers of another desk left alone, two
-// programs running at once, and the invoices printed through print control on
-// the PDF queue of ./test's CUPS server.
+// and following another desk's change while it shows, a failure in the
+// middle undoing the whole run, a counter without a number, an empty invoice
+// date, labs and numbers of another desk left alone, lab numbers with quoting
+// characters, statistics taken when nothing was left to bill, two programs
+// running at once, and the invoices printed through print control on the PDF
+// queue of ./test's CUPS server.
 #include "platform/data/DbGrid.h"
 #include "platform/data/SessionLock.h"
 #include "platform/print/Print.h"
 #include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/reports/ReportProcess.h"
+#include "reporting/billing/BillingSelections.h"
 #include "reporting/billing/ReviewInv.h"
 #include "tests/support/Probes.h"
 #include "tests/support/AccountsFixture.h"
 #include "tests/support/CupsJobs.h"
 #include "tests/support/Checks.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDriver>
+#include <QSqlField>
 
 using accountsfixture::money;
 using accountsfixture::World;
@@ -74,6 +81,32 @@ class TestEOMBilling : public QObject {
         c.CutOffDate = mar31;
         c.CustCode = customer;
         return c;
+    }
+    // The rows PostgreSQL's plan of a statement made or filtered out, each node
+    // times its loops; the statement runs (EXPLAIN ANALYZE) and is rolled back.
+    qint64 rowsWorked(const QString &sql, const data::Params &params)
+    {
+        QString text = sql;
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            QSqlField field(it.key(), it.value().metaType());
+            field.setValue(it.value());
+            text.replace(QLatin1Char(':') + it.key(), db().qdb().driver()->formatValue(field));
+        }
+        data::Transaction tx(db());
+        QSqlQuery q = db().exec(QStringLiteral("EXPLAIN (ANALYZE, FORMAT JSON) ") + text);
+        if (!q.next()) return -1;
+        const QJsonArray plans = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array();
+        q.finish();
+        qint64 rows = 0;
+        const std::function<void(const QJsonObject &)> add = [&](const QJsonObject &node) {
+            rows += qint64(node.value(QStringLiteral("Actual Loops")).toDouble())
+                    * qint64(node.value(QStringLiteral("Actual Rows")).toDouble()
+                             + node.value(QStringLiteral("Rows Removed by Filter")).toDouble()
+                             + node.value(QStringLiteral("Rows Removed by Join Filter")).toDouble());
+            for (const QJsonValue &child : node.value(QStringLiteral("Plans")).toArray()) add(child.toObject());
+        };
+        for (const QJsonValue &plan : plans) add(plan.toObject().value(QStringLiteral("Plan")).toObject());
+        return rows;
     }
     int labInvoice(const QString &labNo)
     {
@@ -552,6 +585,63 @@ private slots:
             while (q.next()) lines << q.value(pg ? 0 : 3).toString();
             QVERIFY2(lines.join(u'\n').contains(QLatin1String("labs_unbilled")), qPrintable(report + u'\n' + lines.join(u'\n')));
         }
+    }
+
+    // Lab numbers with the characters a list parameter quotes are billed as
+    // they stand, and no other lab: the pieces of a number split apart are
+    // labs that the month-end selection leaves out here.
+    void oddLabNumbersAreBilled()
+    {
+        const QStringList odd{"L\"1", "L\\2", "L,3", "{L4}", "L 5", "NULL", "L'7", "L\\\"8", "Lé9"};
+        for (const QString &n : odd) readyLab(n, QStringLiteral("A"), "1");
+        for (const char *n : {"L", "3", "L4", "1", "L\\"}) readyLab(QString::fromUtf8(n), QStringLiteral("B"), "1", {{"Billing_type", "COM"}});
+        run->Process(Rpt2EOMBills, criteria());
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        for (const QString &n : odd) QVERIFY2(labInvoice(n) == 5000, qPrintable(n));
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Labs WHERE Invoice_no > 0")), int(odd.size()));
+        QCOMPARE(w->value(QStringLiteral("SELECT Total FROM Invoices WHERE Invoice_No = 5000")).toLongLong(),
+                 raw("9"));
+    }
+
+    // Statistics taken while no lab was left to bill (just after a run) leave
+    // the next run's statements linear in its labs: PostgreSQL's plan touches
+    // each selected lab a few times, not once per other selected lab.
+    void staleStatisticsKeepTheRunLinear()
+    {
+        constexpr int kLabs = 2000;
+        readyLab(QStringLiteral("T"), QStringLiteral("A"), "1");
+        db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                 "INSERT INTO Labs (LabNo, Customer_code, TestType, Balance, Total_due, Date_analysis, "
+                                 "Date_reported, Tech, Date_received, Billing_type) "
+                                 "SELECT 'R' || CAST(i AS VARCHAR(8)), Customer_code, TestType, Balance, Total_due, "
+                                 "Date_analysis, Date_reported, Tech, Date_received, Billing_type "
+                                 "FROM n CROSS JOIN Labs WHERE LabNo = 'T'")
+                      .arg(kLabs - 1))
+            .finish();
+        const bool pg = db().isPostgres();
+        if (pg) db().exec(QStringLiteral("ALTER TABLE Labs SET (autovacuum_enabled = false)")).finish();
+        db().exec(QStringLiteral("UPDATE Labs SET Invoice_no = 1")).finish();
+        db().exec(QStringLiteral("ANALYZE Labs")).finish();
+        db().exec(QStringLiteral("UPDATE Labs SET Invoice_no = NULL")).finish();
+
+        if (pg) {
+            QStringList labs;
+            for (int i = 0; i < kLabs; ++i) labs << (i ? QStringLiteral("R%1").arg(i) : QStringLiteral("T"));
+            const data::Params p{{QStringLiteral("labs"), data::textList(db(), labs)}};
+            const QString selected = QStringLiteral("FROM Labs WHERE ") + TEOMBilling::SelectedLabs(db())
+                                     + QStringLiteral(" AND ") + TBillingSelections::NotInvoiced();
+            for (const QString &sql : {QStringLiteral("SELECT COUNT(*) ") + selected,
+                                       QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT Customer_code, "
+                                                      "COALESCE(Po, '') AS P ") + selected + QStringLiteral(") g"),
+                                       QStringLiteral("UPDATE Labs SET Invoice_no = 7 FROM (SELECT LabNo AS Lab ") + selected
+                                           + QStringLiteral(") r WHERE Labs.LabNo = r.Lab")}) {
+                const qint64 rows = rowsWorked(sql, p);
+                QVERIFY2(rows > 0 && rows < 20 * kLabs, qPrintable(QStringLiteral("%1 rows: %2").arg(rows).arg(sql.left(120))));
+            }
+        }
+        run->Process(Rpt2EOMBills, criteria());
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Labs WHERE Invoice_no = 5000")), kLabs);
     }
 
     void twoProgramsBillEachLabOnce()

@@ -40,6 +40,21 @@ inline void analyze(data::Db &db)
     if (db.isPostgres()) db.exec(QStringLiteral("ANALYZE")).finish();
 }
 
+// PostgreSQL's statistics as a finished billing run leaves them: `bill` marks
+// every ready lab billed, the tables are analysed, `reset` makes the labs
+// ready again, and autovacuum leaves the tables' statistics as they are, so
+// that every repetition plans with them (before, autovacuum analysed at
+// random moments of the benchmark).
+inline void statisticsAfterARun(data::Db &db, const std::function<void()> &bill, const std::function<void()> &reset)
+{
+    if (!db.isPostgres()) return;
+    for (const char *table : {"Labs", "Invoices"})
+        db.exec(QStringLiteral("ALTER TABLE %1 SET (autovacuum_enabled = false)").arg(QLatin1String(table))).finish();
+    bill();
+    analyze(db);
+    reset();
+}
+
 // The generator's options for `labs` labs of a tenth as many customers, 100 at the least.
 inline Options labsOptions(int labs)
 {

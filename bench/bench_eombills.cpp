@@ -15,8 +15,9 @@
 // --history=H labs invoiced before (default 100000). Every iteration starts
 // from the same unbilled labs (the reset is not timed). Runs on a temporary
 // SQLite file, or, when VELMORA_BENCH_PG holds a postgresql:// address, in a
-// fresh schema of that database. Prints the selection's query plan and the
-// ratio run/bare.
+// fresh schema of that database, with the statistics a finished run leaves
+// (every lab billed) and autovacuum off for Labs and Invoices. Prints the
+// selection's query plan and the ratio run/bare.
 #include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
 #include "core/dmXAppl.h"
@@ -222,7 +223,13 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         generate(db, n);
-        benchgen::analyze(db);
+        benchgen::statisticsAfterARun(
+            db,
+            [&] {
+                db.exec(QStringLiteral("UPDATE Labs SET Invoice_no = :n WHERE Invoice_no IS NULL"), {{"n", kFirstNumber}})
+                    .finish();
+            },
+            [&] { reset(db); });
         std::printf("Engine: %s; %d ready labs of %d customers, %d labs invoiced before (generated in %.1f s)\n",
                     benchgen::engineName(db), n.labs, n.customers, n.history,
                     benchgen::seconds(timer));

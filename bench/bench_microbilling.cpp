@@ -16,8 +16,9 @@
 // five EOM, beside 10 x N labs reported and invoiced before. Every iteration
 // starts from the same unreported labs (the reset is not timed). Runs on a
 // temporary SQLite file, or, when VELMORA_BENCH_PG holds a postgresql://
-// address, in a fresh schema of that database. Prints the selection's query
-// plan and the ratio run/bare.
+// address, in a fresh schema of that database, with the statistics a finished
+// run leaves (every lab reported) and autovacuum off for Labs and Invoices.
+// Prints the selection's query plan and the ratio run/bare.
 #include "bench/BenchMain.h"
 #include "bench/RatioReporter.h"
 #include "core/dmXAppl.h"
@@ -247,7 +248,14 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         generate(db, n);
-        benchgen::analyze(db);
+        benchgen::statisticsAfterARun(
+            db,
+            [&] {
+                db.exec(QStringLiteral("UPDATE Labs SET Invoice_no = :n, Date_reported = :r, Batch = 1 WHERE Date_reported IS NULL"),
+                        {{"n", kFirstNumber}, {"r", db.bindable(kReported)}})
+                    .finish();
+            },
+            [&] { reset(db); });
         std::printf("Engine: %s; %d unreported labs of %d customers, %d labs reported before (generated in %.1f s)\n",
                     benchgen::engineName(db), n.labs, n.customers, n.history,
                     benchgen::seconds(timer));

@@ -53,6 +53,12 @@ void TBillingSelections::OpenBuildInv(TDMAcctAr &accounts, const QString &sql, c
 
 QString TBillingSelections::MicroSelection(const TReportCriteria &c, const QString &columns, data::Params &params)
 {
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Labs WHERE ") + MicroConditions(c, params)
+           + QStringLiteral(" ORDER BY LabNo");
+}
+
+QString TBillingSelections::MicroConditions(const TReportCriteria &c, data::Params &params)
+{
     QStringList where{NotInvoiced(),
                       // A lab without a billing type is not billed at month end.
                       SQLEomCom == QLatin1String("COM") ? QStringLiteral("(Billing_type IS NULL OR Billing_type <> 'EOM')")
@@ -63,8 +69,7 @@ QString TBillingSelections::MicroSelection(const TReportCriteria &c, const QStri
         where << QStringLiteral("Date_analysis <= :cut1");
         params.insert(QStringLiteral("cut1"), c.CutOffDate);
     }
-    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Labs WHERE ") + where.join(QStringLiteral(" AND "))
-           + QStringLiteral(" ORDER BY LabNo");
+    return where.join(QStringLiteral(" AND "));
 }
 
 void TBillingSelections::OpenMicroSelection(TDMAcctAr &accounts, const TReportCriteria &c)

@@ -190,8 +190,7 @@ bool TEOMBilling::EOMBills(const QString &reportName, const QDate &invoiceDate)
     // The selection's labs that are still not invoiced, in one invoice per
     // customer and purchase order, numbered in selection order.
     data::Params ready{{QStringLiteral("labs"), LabNumbers(db, labs)}};
-    const QString readyLabs =
-        QStringLiteral("FROM Labs WHERE ") + SelectedLabs(db) + QStringLiteral(" AND ") + TBillingSelections::NotInvoiced();
+    const QString readyLabs = ReadyLabs(db);
     int first = 0, count = 0, made = 0;
     try {
         // One run at a time, from counting the invoices to the end of the run:
@@ -310,6 +309,11 @@ QString TEOMBilling::DateParam(const data::Db &db, const QString &name)
 QString TEOMBilling::SelectedLabs(const data::Db &db)
 {
     return data::inTextList(db, QStringLiteral("LabNo"), QStringLiteral("labs"));
+}
+
+QString TEOMBilling::ReadyLabs(const data::Db &db)
+{
+    return QStringLiteral("FROM Labs WHERE ") + SelectedLabs(db) + QStringLiteral(" AND ") + TBillingSelections::NotInvoiced();
 }
 
 void TEOMBilling::EOMPrint(const QString &reportName)

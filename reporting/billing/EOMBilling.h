@@ -108,6 +108,9 @@ public:
     // condition that LabNo is one of them.
     static QString LabNumbers(const data::Db &db, data::Dataset &labs);
     static QString SelectedLabs(const data::Db &db);
+    // "FROM Labs WHERE ...": the selection's labs not invoiced yet, as the
+    // run's statements read them.
+    static QString ReadyLabs(const data::Db &db);
     // A date parameter in an INSERT ... SELECT list.
     static QString DateParam(const data::Db &db, const QString &name);
 

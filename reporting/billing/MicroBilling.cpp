@@ -189,8 +189,7 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
 
     // The selection's labs that are still unreported and not invoiced.
     data::Params open{{QStringLiteral("labs"), TEOMBilling::LabNumbers(db, labs)}};
-    const QString openLabs = TEOMBilling::SelectedLabs(db) + QStringLiteral(" AND LabNo IN (")
-                             + TBillingSelections::MicroSelection(c, QStringLiteral("LabNo"), open) + QLatin1Char(')');
+    const QString openLabs = OpenLabs(db, c, open);
     const bool com = half == Com;
     int stamped = 0, numbered = 0, first = 0, count = 0;
     bool ourTurn = false;
@@ -290,6 +289,13 @@ TMicroBilling::Pass TMicroBilling::stampPass(const QString &half, int batch, con
     for (int n = first; n < first + numbered; ++n) invoices_ << n;
     if (skipped > 0) memo(SkippedText(skipped));
     return Pass::Done;
+}
+
+QString TMicroBilling::OpenLabs(const data::Db &db, const TReportCriteria &c, data::Params &params)
+{
+    // The selection's conditions on the row itself: a subquery of Labs joined
+    // in was planned as a scan per lab when the statistics showed none open.
+    return TEOMBilling::SelectedLabs(db) + QStringLiteral(" AND ") + TBillingSelections::MicroConditions(c, params);
 }
 
 void TMicroBilling::selectBatch(int batch)

@@ -69,6 +69,11 @@ public:
     int Skipped() const { return skipped_; }
     const QList<int> &Invoices() const { return invoices_; }
 
+    // The condition a pass's statements select its labs by: the selection's
+    // labs (the parameter :labs, TEOMBilling::LabNumbers) still open, each
+    // row tested itself; the criteria's parameters are added to params.
+    static QString OpenLabs(const data::Db &db, const TReportCriteria &c, data::Params &params);
+
     // Texts.
     static const QString NoDatesText;     // "Report Not Executed - Please enter dates."
     static const QString NoComLabsText;   // "Sorry -- There are no COM Labs ready for billing (ART003)"

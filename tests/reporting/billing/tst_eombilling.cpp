@@ -12,21 +12,15 @@
 #include "platform/print/Print.h"
 #include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/reports/ReportProcess.h"
-#include "reporting/billing/BillingSelections.h"
 #include "reporting/billing/ReviewInv.h"
 #include "tests/support/Probes.h"
 #include "tests/support/AccountsFixture.h"
 #include "tests/support/CupsJobs.h"
 #include "tests/support/Checks.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QSqlDriver>
-#include <QSqlField>
 
 using accountsfixture::money;
 using accountsfixture::World;
@@ -81,32 +75,6 @@ class TestEOMBilling : public QObject {
         c.CutOffDate = mar31;
         c.CustCode = customer;
         return c;
-    }
-    // The rows PostgreSQL's plan of a statement made or filtered out, each node
-    // times its loops; the statement runs (EXPLAIN ANALYZE) and is rolled back.
-    qint64 rowsWorked(const QString &sql, const data::Params &params)
-    {
-        QString text = sql;
-        for (auto it = params.cbegin(); it != params.cend(); ++it) {
-            QSqlField field(it.key(), it.value().metaType());
-            field.setValue(it.value());
-            text.replace(QLatin1Char(':') + it.key(), db().qdb().driver()->formatValue(field));
-        }
-        data::Transaction tx(db());
-        QSqlQuery q = db().exec(QStringLiteral("EXPLAIN (ANALYZE, FORMAT JSON) ") + text);
-        if (!q.next()) return -1;
-        const QJsonArray plans = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array();
-        q.finish();
-        qint64 rows = 0;
-        const std::function<void(const QJsonObject &)> add = [&](const QJsonObject &node) {
-            rows += qint64(node.value(QStringLiteral("Actual Loops")).toDouble())
-                    * qint64(node.value(QStringLiteral("Actual Rows")).toDouble()
-                             + node.value(QStringLiteral("Rows Removed by Filter")).toDouble()
-                             + node.value(QStringLiteral("Rows Removed by Join Filter")).toDouble());
-            for (const QJsonValue &child : node.value(QStringLiteral("Plans")).toArray()) add(child.toObject());
-        };
-        for (const QJsonValue &plan : plans) add(plan.toObject().value(QStringLiteral("Plan")).toObject());
-        return rows;
     }
     int labInvoice(const QString &labNo)
     {
@@ -628,15 +596,14 @@ private slots:
             QStringList labs;
             for (int i = 0; i < kLabs; ++i) labs << (i ? QStringLiteral("R%1").arg(i) : QStringLiteral("T"));
             const data::Params p{{QStringLiteral("labs"), data::textList(db(), labs)}};
-            const QString selected = QStringLiteral("FROM Labs WHERE ") + TEOMBilling::SelectedLabs(db())
-                                     + QStringLiteral(" AND ") + TBillingSelections::NotInvoiced();
+            const QString selected = TEOMBilling::ReadyLabs(db());
             for (const QString &sql : {QStringLiteral("SELECT COUNT(*) ") + selected,
                                        QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT Customer_code, "
                                                       "COALESCE(Po, '') AS P ") + selected + QStringLiteral(") g"),
                                        QStringLiteral("UPDATE Labs SET Invoice_no = 7 FROM (SELECT LabNo AS Lab ") + selected
                                            + QStringLiteral(") r WHERE Labs.LabNo = r.Lab")}) {
-                const qint64 rows = rowsWorked(sql, p);
-                QVERIFY2(rows > 0 && rows < 20 * kLabs, qPrintable(QStringLiteral("%1 rows: %2").arg(rows).arg(sql.left(120))));
+                const QString why = testsupport::notLinear(testsupport::planRun(db(), sql, p), kLabs, "labs_pkey");
+                QVERIFY2(why.isEmpty(), qPrintable(why + u'\n' + sql.left(160)));
             }
         }
         run->Process(Rpt2EOMBills, criteria());

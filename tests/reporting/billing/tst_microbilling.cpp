@@ -3,8 +3,9 @@
 // counters, the memo, then the end-of-month run billing the EOM lab), the
 // dates required, a Report By longer than the lab's column, passes without
 // labs, counters without a number, a failure after the first invoice undoing
-// the pass, labs reported or invoiced by another desk during a run, two
-// programs running it at once, and the reports window answering during a run.
+// the pass, labs reported or invoiced by another desk during a run,
+// statistics taken when no lab was left open, two programs running it at
+// once, and the reports window answering during a run.
 #include "reporting/printing/KTPrintCtrl.h"
 #include "reporting/reports/Reports.h"
 #include "tests/support/Probes.h"
@@ -464,6 +465,49 @@ private slots:
         QCOMPARE(w->value(QStringLiteral("SELECT Type FROM Invoices WHERE Invoice_No = 3001")).toString(), QStringLiteral("M1"));
         QCOMPARE(stamp(QStringLiteral("M2")).reported.toDate(), jun12);
         QCOMPARE(stamp(QStringLiteral("M2")).invoice.toInt(), 0);
+    }
+
+    // Statistics taken while no lab was left open (just after a run) leave the
+    // COM pass's statements linear in its labs: PostgreSQL's plan touches each
+    // selected lab a few times, not once per other selected lab.
+    void staleStatisticsKeepThePassLinear()
+    {
+        constexpr int kLabs = 2000;
+        w->customer(QStringLiteral("A"));
+        analysed(QStringLiteral("T"), QStringLiteral("COM"), "30");
+        db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                 "INSERT INTO Labs (LabNo, Customer_code, TestType, Balance, Total_due, Date_analysis, "
+                                 "Time_analysis, Tech, Date_received, Billing_type) "
+                                 "SELECT 'R' || CAST(i AS VARCHAR(8)), Customer_code, TestType, Balance, Total_due, "
+                                 "Date_analysis, Time_analysis, Tech, Date_received, Billing_type "
+                                 "FROM n CROSS JOIN Labs WHERE LabNo = 'T'")
+                      .arg(kLabs - 1))
+            .finish();
+        const bool pg = db().isPostgres();
+        if (pg) db().exec(QStringLiteral("ALTER TABLE Labs SET (autovacuum_enabled = false)")).finish();
+        db().exec(QStringLiteral("UPDATE Labs SET Invoice_no = 1, Date_reported = :d, Batch = 1"), {{"d", jun12}}).finish();
+        db().exec(QStringLiteral("ANALYZE Labs")).finish();
+        db().exec(QStringLiteral("UPDATE Labs SET Invoice_no = NULL, Date_reported = NULL, Batch = NULL")).finish();
+
+        if (pg) {
+            QStringList labs;
+            for (int i = 0; i < kLabs; ++i) labs << (i ? QStringLiteral("R%1").arg(i) : QStringLiteral("T"));
+            data::Params p{{QStringLiteral("labs"), data::textList(db(), labs)}};
+            const QString open = TMicroBilling::OpenLabs(db(), criteria(), p);
+            for (const QString &sql : {QStringLiteral("SELECT COUNT(*) FROM Labs WHERE ") + open,
+                                       QStringLiteral("UPDATE Labs SET Batch = 7 FROM (SELECT LabNo AS Lab FROM Labs WHERE ")
+                                           + open + QStringLiteral(") r WHERE Labs.LabNo = r.Lab"),
+                                       QStringLiteral("UPDATE Labs SET Batch = 7 WHERE ") + open}) {
+                const QString why = testsupport::notLinear(testsupport::planRun(db(), sql, p), kLabs, "labs_pkey");
+                QVERIFY2(why.isEmpty(), qPrintable(why + u'\n' + sql.left(160)));
+            }
+        }
+        run->Process(Rpt3MicroBio, criteria());
+        QCOMPARE(memo.last(), TMicroBilling::CompleteText);
+        QCOMPARE(w->count(QStringLiteral("SELECT COUNT(*) FROM Labs WHERE Invoice_no > 0 AND Date_reported = :d"),
+                          {{"d", jun12}}),
+                 kLabs);
+        QCOMPARE(invoiceRows(), kLabs);
     }
 
     void twoProgramsRunAtOnce()

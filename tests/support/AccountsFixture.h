@@ -46,6 +46,31 @@ public:
     QVariant value(const QString &sql, const data::Params &p = {}) { return db().scalar(sql, p); }
     int count(const QString &sql, const data::Params &p = {}) { return testsupport::count(db(), sql, p); }
 
+    // The lab "T" copied n - 1 times as R1 ... R<n-1> (the columns given
+    // copied), and the numbers of all n.
+    QStringList labCopies(int n, const QStringList &columns)
+    {
+        const QString copied = columns.join(QStringLiteral(", "));
+        db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :last) "
+                                 "INSERT INTO Labs (LabNo, %1) SELECT 'R' || CAST(i AS VARCHAR(8)), %1 "
+                                 "FROM n CROSS JOIN Labs WHERE LabNo = 'T'")
+                      .arg(copied),
+                  {{"last", n - 1}})
+            .finish();
+        QStringList numbers{QStringLiteral("T")};
+        for (int i = 1; i < n; ++i) numbers << QStringLiteral("R%1").arg(i);
+        return numbers;
+    }
+    // The statistics of Labs taken while the statement `set` holds, then
+    // `back` run; on PostgreSQL autovacuum is off for Labs, so that they stay.
+    void statisticsWhile(const QString &set, const QString &back, const data::Params &p = {})
+    {
+        if (db().isPostgres()) db().exec(QStringLiteral("ALTER TABLE Labs SET (autovacuum_enabled = false)")).finish();
+        db().exec(set, p).finish();
+        db().exec(QStringLiteral("ANALYZE Labs")).finish();
+        db().exec(back).finish();
+    }
+
     void customer(const QString &code, const QString &ccRpt = {}, QVariantMap more = {})
     {
         more.insert(QStringLiteral("Customer_code"), code);

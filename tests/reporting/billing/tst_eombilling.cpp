@@ -578,23 +578,11 @@ private slots:
     {
         constexpr int kLabs = 2000;
         readyLab(QStringLiteral("T"), QStringLiteral("A"), "1");
-        db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                 "INSERT INTO Labs (LabNo, Customer_code, TestType, Balance, Total_due, Date_analysis, "
-                                 "Date_reported, Tech, Date_received, Billing_type) "
-                                 "SELECT 'R' || CAST(i AS VARCHAR(8)), Customer_code, TestType, Balance, Total_due, "
-                                 "Date_analysis, Date_reported, Tech, Date_received, Billing_type "
-                                 "FROM n CROSS JOIN Labs WHERE LabNo = 'T'")
-                      .arg(kLabs - 1))
-            .finish();
-        const bool pg = db().isPostgres();
-        if (pg) db().exec(QStringLiteral("ALTER TABLE Labs SET (autovacuum_enabled = false)")).finish();
-        db().exec(QStringLiteral("UPDATE Labs SET Invoice_no = 1")).finish();
-        db().exec(QStringLiteral("ANALYZE Labs")).finish();
-        db().exec(QStringLiteral("UPDATE Labs SET Invoice_no = NULL")).finish();
+        const QStringList labs = w->labCopies(kLabs, {"Customer_code", "TestType", "Balance", "Total_due", "Date_analysis",
+                                                      "Date_reported", "Tech", "Date_received", "Billing_type"});
+        w->statisticsWhile(QStringLiteral("UPDATE Labs SET Invoice_no = 1"), QStringLiteral("UPDATE Labs SET Invoice_no = NULL"));
 
-        if (pg) {
-            QStringList labs;
-            for (int i = 0; i < kLabs; ++i) labs << (i ? QStringLiteral("R%1").arg(i) : QStringLiteral("T"));
+        if (db().isPostgres()) {
             const data::Params p{{QStringLiteral("labs"), data::textList(db(), labs)}};
             const QString selected = TEOMBilling::ReadyLabs(db());
             for (const QString &sql : {QStringLiteral("SELECT COUNT(*) ") + selected,

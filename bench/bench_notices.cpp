@@ -39,11 +39,14 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <numeric>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -170,18 +173,26 @@ private:
 };
 
 // Runs step(notices, i) for i = 0..n-1 on both sides, the side first in turn
-// alternating, and sets the iteration's time to the side `notices` took.
+// alternating, and sets the iteration's time to the side `notices` took. The
+// counters step_p50 and step_p90 are the median and 90th percentile of that
+// side's steps (microseconds): a commit's wait for the disk has a long tail,
+// and a few steps that met a stall weigh on a side's sum.
 template<typename Step>
 void alternate(benchmark::State &state, bool notices, int n, Step step)
 {
-    std::chrono::steady_clock::duration took{};
+    std::vector<double> steps;
+    steps.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
         for (const bool side : {i % 2 == 0, i % 2 != 0}) {
             const auto start = std::chrono::steady_clock::now();
             step(side, i);
-            if (side == notices) took += std::chrono::steady_clock::now() - start;
+            if (side == notices)
+                steps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         }
-    state.SetIterationTime(std::chrono::duration<double>(took).count());
+    state.SetIterationTime(std::accumulate(steps.begin(), steps.end(), 0.0) / 1e6);
+    std::sort(steps.begin(), steps.end());
+    state.counters["step_p50"] = steps[steps.size() / 2];
+    state.counters["step_p90"] = steps[steps.size() * 9 / 10];
 }
 
 int editRound = 0;

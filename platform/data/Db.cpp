@@ -217,6 +217,12 @@ QString inTextList(const Db &db, const QString &column, const QString &param)
                            : QStringLiteral("%1 IN (SELECT value FROM json_each(:%2))").arg(column, param);
 }
 
+QString textListRows(const Db &db, const QString &param, const QString &alias)
+{
+    return db.isPostgres() ? QStringLiteral("unnest(CAST(:%1 AS TEXT[])) AS %2(value)").arg(param, alias)
+                           : QStringLiteral("json_each(:%1) AS %2").arg(param, alias);
+}
+
 QString foldCase(const QString &text)
 {
     if (text.isEmpty()) return text;

@@ -270,9 +270,11 @@ private:
 // A list of texts bound as one parameter, and the condition that a column
 // holds one of them. PostgreSQL takes a text array, a constant that the
 // planner probes an index with or hashes whatever the statistics say; SQLite
-// a JSON array, read once by IN.
+// a JSON array, read once by IN. textListRows: the list as a table `alias`
+// with one column, value, for a FROM clause.
 QString textList(const Db &db, const QStringList &texts);
 QString inTextList(const Db &db, const QString &column, const QString &param);
+QString textListRows(const Db &db, const QString &param, const QString &alias);
 
 // RAII transaction: commits on commit(), rolls back when destroyed uncommitted.
 // Nested use joins the outer transaction.

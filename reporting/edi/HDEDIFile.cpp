@@ -16,8 +16,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -219,24 +217,6 @@ struct THDEDIFile::Ahead {
     }
 };
 
-namespace {
-
-// The keys as one JSON array parameter, so that a pass's rows come in one
-// statement whatever their number.
-QString jsonKeys(const QStringList &keys)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
-}
-
-// The keys of the JSON array parameter as a table k with one column, value.
-QString keysFrom(const data::Db &db, const QString &param)
-{
-    return db.isPostgres() ? QStringLiteral("json_array_elements_text(CAST(:%1 AS json)) AS k(value)").arg(param)
-                           : QStringLiteral("json_each(:%1) AS k").arg(param);
-}
-
-}  // namespace
-
 QString THDEDIFile::PassRowsSql(const data::Db &db)
 {
     // Part 1, a row per lab number: the lab row and its LabsH2o row; part 2,
@@ -244,12 +224,12 @@ QString THDEDIFile::PassRowsSql(const data::Db &db)
     // sources, in CustSrcRowID order.
     return QStringLiteral("SELECT 1, k.value, l.LabNo, l.Customer_code, l.SamplePoint, h.LabNo, h.Type_of_sample, "
                           "h.TC_Abs_Prs, h.Fecal_Abs_Prs, h.Prev_Lab, h.Residual_CL2, h.Method, NULL FROM ")
-           + keysFrom(db, QStringLiteral("labs"))
+           + data::textListRows(db, QStringLiteral("labs"), QStringLiteral("k"))
            + QStringLiteral(" LEFT OUTER JOIN Labs l ON l.LabNo = k.value "
                             "LEFT OUTER JOIN LabsH2o h ON h.LabNo = k.value "
                             "UNION ALL SELECT 2, k.value, c.Customer_code, c.ID, NULL, s.Customer_code, s.SouceID, "
                             "s.WSFSTATECODE, s.SAMPLEPOINT, s.SourceName, NULL, NULL, s.CustSrcRowID FROM ")
-           + keysFrom(db, QStringLiteral("codes"))
+           + data::textListRows(db, QStringLiteral("codes"), QStringLiteral("k"))
            + QStringLiteral(" LEFT OUTER JOIN Customer c ON c.Customer_code = k.value "
                             "LEFT OUTER JOIN CustSrc s ON s.Customer_code = k.value ORDER BY 1, 13");
 }
@@ -267,8 +247,8 @@ void THDEDIFile::read(Ahead &ahead, QStringList labNos, QStringList customerCode
     customerCodes.removeDuplicates();
     if (labNos.isEmpty() && customerCodes.isEmpty()) return;
     data::Db &d = db();
-    QSqlQuery q = d.exec(PassRowsSql(d), {{QStringLiteral("labs"), jsonKeys(labNos)},
-                                          {QStringLiteral("codes"), jsonKeys(customerCodes)}});
+    QSqlQuery q = d.exec(PassRowsSql(d), {{QStringLiteral("labs"), data::textList(d, labNos)},
+                                          {QStringLiteral("codes"), data::textList(d, customerCodes)}});
     while (q.next()) {
         const QString key = q.value(1).toString();
         if (q.value(0).toInt() == 1) {

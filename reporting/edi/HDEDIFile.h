@@ -124,9 +124,11 @@ public:
     static const QString SaveCaption;  // "Save EDI File"
 
     // ---- the statement a pass reads its rows with ------------------------------------------
-    // The lab numbers in :labs and the customer codes in :codes, each a JSON
-    // array of texts: per lab number its lab row and LabsH2o row; per
-    // customer code the customer with each of its sources (CustSrcRowID order).
+    // The lab numbers in :labs and the customer codes in :codes, each one
+    // list parameter (data::textList), so that a pass's rows come in one
+    // statement whatever their number: per lab number its lab row and LabsH2o
+    // row; per customer code the customer with each of its sources
+    // (CustSrcRowID order).
     static QString PassRowsSql(const data::Db &db);
 
 private:

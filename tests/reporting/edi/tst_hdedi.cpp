@@ -484,8 +484,8 @@ private slots:
     {
         data::Db &db = w->db();
         const QString plan = testsupport::queryPlan(db, THDEDIFile::PassRowsSql(db),
-                                                    {{QStringLiteral("labs"), QStringLiteral("[\"24065-0001\"]")},
-                                                     {QStringLiteral("codes"), QStringLiteral("[\"ACME\"]")}});
+                                                    {{QStringLiteral("labs"), data::textList(db, {QStringLiteral("24065-0001")})},
+                                                     {QStringLiteral("codes"), data::textList(db, {QStringLiteral("ACME")})}});
         if (db.isPostgres()) {
             QVERIFY2(!plan.contains(QLatin1String("Seq Scan")), qPrintable(plan));
         } else {

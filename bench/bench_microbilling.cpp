@@ -231,7 +231,7 @@ void printPlan(data::Db &db)
     data::Params p;
     SQLEomCom = QStringLiteral("COM");
     TReportCriteria c = criteria();
-    const QString sql = TBillingSelections::MicroSelection(c, QStringLiteral("*"), p);
+    const QString sql = TBillingSelections::MicroSelection(c, p);
     benchgen::printPlan(db, sql, p);
 }
 

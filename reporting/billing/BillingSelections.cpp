@@ -51,9 +51,9 @@ void TBillingSelections::OpenBuildInv(TDMAcctAr &accounts, const QString &sql, c
     build.open();
 }
 
-QString TBillingSelections::MicroSelection(const TReportCriteria &c, const QString &columns, data::Params &params)
+QString TBillingSelections::MicroSelection(const TReportCriteria &c, data::Params &params)
 {
-    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Labs WHERE ") + MicroConditions(c, params)
+    return QStringLiteral("SELECT * FROM Labs WHERE ") + MicroConditions(c, params)
            + QStringLiteral(" ORDER BY LabNo");
 }
 
@@ -75,6 +75,6 @@ QString TBillingSelections::MicroConditions(const TReportCriteria &c, data::Para
 void TBillingSelections::OpenMicroSelection(TDMAcctAr &accounts, const TReportCriteria &c)
 {
     data::Params params;
-    const QString sql = MicroSelection(c, QStringLiteral("*"), params);
+    const QString sql = MicroSelection(c, params);
     OpenBuildInv(accounts, sql, params);
 }

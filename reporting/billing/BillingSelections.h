@@ -69,10 +69,10 @@ public:
     // The same on Query_BuildInv, with DataSource_BuildInv enabled before it opens.
     static void OpenBuildInv(TDMAcctAr &accounts, const QString &sql, const data::Params &params);
 
-    // The text of report 3's selection for the half SQLEomCom names, reading
-    // the columns given (a list of Labs columns, or "*"); its parameters are
-    // added to params. MicroConditions: its conditions on a Labs row alone.
-    static QString MicroSelection(const TReportCriteria &c, const QString &columns, data::Params &params);
+    // The text of report 3's selection for the half SQLEomCom names; its
+    // parameters are added to params. MicroConditions: its conditions on a
+    // Labs row alone.
+    static QString MicroSelection(const TReportCriteria &c, data::Params &params);
     static QString MicroConditions(const TReportCriteria &c, data::Params &params);
     // Report 3's selection of all Labs columns in Query_BuildInv.
     static void OpenMicroSelection(TDMAcctAr &accounts, const TReportCriteria &c);

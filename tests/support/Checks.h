@@ -33,6 +33,18 @@ inline QStringList messages(const ui::ScriptedSeam &seam)
     return out;
 }
 
+// The statement with its values written in, each quoted by the driver
+// (PostgreSQL explains no prepared statement).
+inline QString valuesWrittenIn(data::Db &db, QString sql, const data::Params &params)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        QSqlField field(it.key(), it.value().metaType());
+        field.setValue(db.bindable(it.value()));
+        sql.replace(QLatin1Char(':') + it.key(), db.qdb().driver()->formatValue(field));
+    }
+    return sql;
+}
+
 // The engine's plan of a statement with its values, a line per step
 // (PostgreSQL: EXPLAIN with the values written in, as it explains no prepared
 // statement; SQLite: EXPLAIN QUERY PLAN). Sequential scans are off on
@@ -41,11 +53,8 @@ inline QStringList messages(const ui::ScriptedSeam &seam)
 inline QString queryPlan(data::Db &db, QString sql, const data::Params &params)
 {
     data::Params bound;
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QVariant v = db.bindable(it.value());
-        if (db.isPostgres()) sql.replace(QLatin1Char(':') + it.key(), QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
-        else bound.insert(it.key(), v);
-    }
+    if (db.isPostgres()) sql = valuesWrittenIn(db, sql, params);
+    else bound = params;
     if (db.isPostgres()) db.exec(QStringLiteral("SET enable_seqscan = off"));
     QSqlQuery q = db.exec((db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql, bound);
     QStringList lines;
@@ -55,22 +64,16 @@ inline QString queryPlan(data::Db &db, QString sql, const data::Params &params)
 }
 
 // The steps of PostgreSQL's plan of a statement as it ran (EXPLAIN ANALYZE,
-// in a transaction rolled back), with the values written in (quoted by the
-// driver): each step's kind, index, runs (loops) and the rows it made or
-// filtered out in all its runs.
+// in a transaction rolled back), with its values written in: each step's
+// kind, index, runs (loops) and the rows it made or filtered out in all its runs.
 struct PlanStep {
     QString kind, index;
     qint64 loops = 0, rows = 0;
 };
-inline QList<PlanStep> planRun(data::Db &db, QString sql, const data::Params &params)
+inline QList<PlanStep> planRun(data::Db &db, const QString &sql, const data::Params &params)
 {
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        QSqlField field(it.key(), it.value().metaType());
-        field.setValue(db.bindable(it.value()));
-        sql.replace(QLatin1Char(':') + it.key(), db.qdb().driver()->formatValue(field));
-    }
     data::Transaction tx(db);
-    QSqlQuery q = db.exec(QStringLiteral("EXPLAIN (ANALYZE, FORMAT JSON) ") + sql);
+    QSqlQuery q = db.exec(QStringLiteral("EXPLAIN (ANALYZE, FORMAT JSON) ") + valuesWrittenIn(db, sql, params));
     QList<PlanStep> steps;
     if (!q.next()) return steps;
     const QJsonArray plans = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array();
@@ -101,6 +104,18 @@ inline QString notLinear(const QList<PlanStep> &steps, qint64 n, const QString &
             return QStringLiteral("%1 %2 run %3 times").arg(s.kind, s.index).arg(s.loops);
     }
     return rows > 20 * n ? QStringLiteral("%1 rows worked for %2").arg(rows).arg(n) : QString();
+}
+
+// The first of the statements whose plan as it ran is not linear in n rows,
+// with the reason; empty when every one is.
+inline QString firstNotLinear(data::Db &db, const QStringList &statements, const data::Params &params, qint64 n,
+                              const QString &key)
+{
+    for (const QString &sql : statements) {
+        const QString why = notLinear(planRun(db, sql, params), n, key);
+        if (!why.isEmpty()) return why + u'\n' + sql.left(160);
+    }
+    return {};
 }
 
 }  // namespace testsupport

@@ -585,14 +585,14 @@ private slots:
         if (db().isPostgres()) {
             const data::Params p{{QStringLiteral("labs"), data::textList(db(), labs)}};
             const QString selected = TEOMBilling::ReadyLabs(db());
-            for (const QString &sql : {QStringLiteral("SELECT COUNT(*) ") + selected,
-                                       QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT Customer_code, "
-                                                      "COALESCE(Po, '') AS P ") + selected + QStringLiteral(") g"),
-                                       QStringLiteral("UPDATE Labs SET Invoice_no = 7 FROM (SELECT LabNo AS Lab ") + selected
-                                           + QStringLiteral(") r WHERE Labs.LabNo = r.Lab")}) {
-                const QString why = testsupport::notLinear(testsupport::planRun(db(), sql, p), kLabs, "labs_pkey");
-                QVERIFY2(why.isEmpty(), qPrintable(why + u'\n' + sql.left(160)));
-            }
+            const QStringList statements{
+                QStringLiteral("SELECT COUNT(*) ") + selected,
+                QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT Customer_code, COALESCE(Po, '') AS P ") + selected
+                    + QStringLiteral(") g"),
+                QStringLiteral("UPDATE Labs SET Invoice_no = 7 FROM (SELECT LabNo AS Lab ") + selected
+                    + QStringLiteral(") r WHERE Labs.LabNo = r.Lab")};
+            const QString why = testsupport::firstNotLinear(db(), statements, p, kLabs, QStringLiteral("labs_pkey"));
+            QVERIFY2(why.isEmpty(), qPrintable(why));
         }
         run->Process(Rpt2EOMBills, criteria());
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));

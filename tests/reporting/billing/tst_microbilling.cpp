@@ -484,13 +484,13 @@ private slots:
         if (db().isPostgres()) {
             data::Params p{{QStringLiteral("labs"), data::textList(db(), labs)}};
             const QString open = TMicroBilling::OpenLabs(db(), criteria(), p);
-            for (const QString &sql : {QStringLiteral("SELECT COUNT(*) FROM Labs WHERE ") + open,
-                                       QStringLiteral("UPDATE Labs SET Batch = 7 FROM (SELECT LabNo AS Lab FROM Labs WHERE ")
-                                           + open + QStringLiteral(") r WHERE Labs.LabNo = r.Lab"),
-                                       QStringLiteral("UPDATE Labs SET Batch = 7 WHERE ") + open}) {
-                const QString why = testsupport::notLinear(testsupport::planRun(db(), sql, p), kLabs, "labs_pkey");
-                QVERIFY2(why.isEmpty(), qPrintable(why + u'\n' + sql.left(160)));
-            }
+            const QStringList statements{
+                QStringLiteral("SELECT COUNT(*) FROM Labs WHERE ") + open,
+                QStringLiteral("UPDATE Labs SET Batch = 7 FROM (SELECT LabNo AS Lab FROM Labs WHERE ") + open
+                    + QStringLiteral(") r WHERE Labs.LabNo = r.Lab"),
+                QStringLiteral("UPDATE Labs SET Batch = 7 WHERE ") + open};
+            const QString why = testsupport::firstNotLinear(db(), statements, p, kLabs, QStringLiteral("labs_pkey"));
+            QVERIFY2(why.isEmpty(), qPrintable(why));
         }
         run->Process(Rpt3MicroBio, criteria());
         QCOMPARE(memo.last(), TMicroBilling::CompleteText);
